@@ -1,0 +1,50 @@
+#pragma once
+
+#include "report/CustomLabel.h"
+
+// A report label whose caption is drawn turned counter-clockwise by Escapement whole degrees.
+class TSkewline : public TQRCustomLabel {
+    Q_OBJECT
+    Q_PROPERTY(qint16 Escapement READ Escapement WRITE SetEscapement)
+    Q_PROPERTY(bool AutoSize READ AutoSize WRITE SetAutoSize)
+
+public:
+    explicit TSkewline(QWidget* owner = nullptr);
+
+    qint16 Escapement() const { return FEscapement; }
+    void SetEscapement(qint16 value);
+    bool AutoSize() const { return FAutoSize; }
+    void SetAutoSize(bool value);
+    void SetAlignment(TAlignment value) override;
+
+    // The rotated layout: the caption's unrotated extent in the label's own font, the start point
+    // inside the box, and the bounding box (auto-size, alignment, printer mapping).
+    void MeasureCaption(SIZE& Extent, const QString& Text) const;
+    void RotationOffset(int& X, int& Y, const SIZE& Extent) const;
+    void FitRotatedBox(RECT& Box, const SIZE& Extent);
+    void DrawRotatedCaption(TCanvas& ACanvas, RECT ARect, QString AText);
+
+    // The caption as every output draws it: followed by one space, at most 255 characters.
+    QString DrawnText() const;
+
+    bool Printing() const { return FPrinting; }
+    qint16 PrintOffsetX() const { return FPrintOffsetX; }
+    qint16 PrintOffsetY() const { return FPrintOffsetY; }
+
+    TPublishedList Published() const override;
+
+protected:
+    void Paint() override;
+    // A rotated label is never split into lines, wrapped or sized the way the base label is.
+    void FormatLines() override { }
+
+private:
+    int Zoomed(long double value) const;
+    bool PrintingToPrinter() const;
+
+    qint16 FEscapement = 0;
+    bool FAutoSize = false;
+    bool FPrinting = false;
+    qint16 FPrintOffsetX = 0;
+    qint16 FPrintOffsetY = 0;
+};

@@ -1,0 +1,16 @@
+#pragma once
+
+#include "forms/Form.h"
+
+class QPushButton;
+
+class TfrmAbout : public TForm {
+    Q_OBJECT
+
+public:
+    explicit TfrmAbout(QWidget* parent = nullptr);
+
+    QPushButton* OKButton;
+};
+
+extern TfrmAbout* frmAbout;

@@ -1,0 +1,216 @@
+#include "Main.h"
+
+#include "About.h"
+#include "Rpdemo.h"
+#include "Skewline.h"
+#include "forms/Glyph.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QFocusEvent>
+#include <QFrame>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+TfrmMain* frmMain = nullptr;
+
+TfrmMain::TfrmMain(QWidget* parent)
+    : TForm(parent)
+{
+    TFormLoader loader;
+    loader.RegisterClass<TSkewline>();
+    LoadLayout(QStringLiteral(":/resources/Main.ui"), loader);
+
+    Panel1 = Component<QFrame>("Panel1");
+    Label1 = Component<QLabel>("Label1");
+    BitBtn1 = Component<QPushButton>("BitBtn1");
+    GroupBox1 = Component<QGroupBox>("GroupBox1");
+    Label2 = Component<QLabel>("Label2");
+    Label3 = Component<QLabel>("Label3");
+    Label4 = Component<QLabel>("Label4");
+    Image1 = Component<QLabel>("Image1");
+    DemoLabel = Component<TSkewline>("DemoLabel");
+    CheckBox1 = Component<QCheckBox>("CheckBox1");
+    RadioButton1 = Component<QRadioButton>("RadioButton1");
+    RadioButton2 = Component<QRadioButton>("RadioButton2");
+    Edit1 = Component<QLineEdit>("Edit1");
+    ComboBox1 = Component<QComboBox>("ComboBox1");
+    BitBtn2 = Component<QPushButton>("BitBtn2");
+    BitBtn3 = Component<QPushButton>("BitBtn3");
+    BitBtn4 = Component<QPushButton>("BitBtn4");
+    BitBtn5 = Component<QPushButton>("BitBtn5");
+    Label5 = Component<QLabel>("Label5");
+    Edit2 = Component<QLineEdit>("Edit2");
+
+    SetGlyph(BitBtn1, QStringLiteral(":/resources/door.bmp"), 2);
+    SetGlyph(BitBtn2, QStringLiteral(":/resources/preview.bmp"), 1);
+    SetGlyph(BitBtn3, QStringLiteral(":/resources/about.bmp"), 1);
+    SetGlyph(BitBtn4, QStringLiteral(":/resources/crayons.bmp"), 1);
+    SetGlyph(BitBtn5, QStringLiteral(":/resources/letters.bmp"), 2);
+    FontDialog1.Options = TFontDialogOption::TrueTypeOnly | TFontDialogOption::Effects;
+
+    connect(BitBtn1, &QPushButton::clicked, this, &TfrmMain::BitBtn1Click);
+    connect(BitBtn4, &QPushButton::clicked, this, &TfrmMain::SpeedButton2Click);
+    connect(BitBtn5, &QPushButton::clicked, this, &TfrmMain::SpeedButton1Click);
+    connect(ComboBox1, &QComboBox::activated, this, &TfrmMain::ComboBox1Change);
+    connect(RadioButton2, &QRadioButton::toggled, this, [this](bool on) {
+        if (on)
+            RadioButton2Click();
+    });
+    connect(RadioButton1, &QRadioButton::toggled, this, [this](bool on) {
+        if (on)
+            RadioButton1Click();
+    });
+    connect(CheckBox1, &QCheckBox::toggled, this, &TfrmMain::CheckBox1Click);
+    connect(Edit2, &QLineEdit::textChanged, this, &TfrmMain::Edit2Change);
+    connect(BitBtn2, &QPushButton::clicked, this, &TfrmMain::BitBtn2Click);
+    connect(BitBtn3, &QPushButton::clicked, this, &TfrmMain::BitBtn3Click);
+    Edit1->installEventFilter(this);
+}
+
+void TfrmMain::showEvent(QShowEvent* event)
+{
+    if (!FShown) {
+        FShown = true;
+        lShow();
+    }
+    TForm::showEvent(event);
+}
+
+bool TfrmMain::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == Edit1) {
+        if (event->type() == QEvent::KeyPress) {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+                QChar c(13);
+                Edit1KeyPress(c);
+                if (c.isNull())
+                    return true;
+            }
+        } else if (event->type() == QEvent::FocusOut) {
+            // Leaving the box for another control of this form, not the window losing focus.
+            const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+            if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+                Edit1Exit();
+        }
+    }
+    return TForm::eventFilter(watched, event);
+}
+
+void TfrmMain::CenterDemoLabel()
+{
+    DemoLabel->SetLeft(Panel1->width() / 2 - DemoLabel->Width() / 2);
+    DemoLabel->SetTop(Panel1->height() / 2 - DemoLabel->Height() / 2);
+}
+
+bool TfrmMain::ApplyAngle()
+{
+    bool ok = false;
+    const int typed = Edit1->text().toInt(&ok);
+    if (!ok)
+        return false;
+    // The whole number is brought into a turn here, so that angles beyond 16 bits keep their
+    // meaning; 360 stays a full turn.
+    int angle = typed;
+    if (angle != 360) {
+        angle %= 360;
+        if (angle < 0)
+            angle += 360;
+    }
+    DemoLabel->SetEscapement(qint16(angle));
+    QCoreApplication::processEvents();
+    CenterDemoLabel();
+    return true;
+}
+
+void TfrmMain::lShow()
+{
+    Edit1->setText(QString::number(DemoLabel->Escapement()));
+    Edit2->setText(DemoLabel->Caption());
+    ComboBox1->setCurrentIndex(0);
+    RadioButton1->setChecked(true);
+}
+
+void TfrmMain::Edit2Change()
+{
+    DemoLabel->SetCaption(Edit2->text());
+    CenterDemoLabel();
+}
+
+void TfrmMain::Edit1KeyPress(QChar& Key)
+{
+    if (Key != QChar(13))
+        return;
+    if (!Edit1->text().isEmpty() && ApplyAngle())
+        Edit1->selectAll();
+    Key = QChar();
+}
+
+void TfrmMain::Edit1Exit()
+{
+    if (!Edit1->text().isEmpty())
+        ApplyAngle();
+}
+
+void TfrmMain::ComboBox1Change()
+{
+    const int index = ComboBox1->currentIndex();
+    if (index != 0) {
+        RadioButton2->setChecked(true);
+        RadioButton2Click();
+    }
+    DemoLabel->SetAlignment(TAlignment(index));
+}
+
+void TfrmMain::RadioButton2Click() { DemoLabel->SetAutoSize(false); }
+
+void TfrmMain::RadioButton1Click()
+{
+    DemoLabel->SetAutoSize(true);
+    CheckBox1->setChecked(false);
+    CenterDemoLabel();
+}
+
+void TfrmMain::CheckBox1Click()
+{
+    if (CheckBox1->isChecked()) {
+        RadioButton2->setChecked(true);
+        RadioButton2Click();
+        DemoLabel->SetLeft(0);
+        DemoLabel->SetTop(0);
+        DemoLabel->SetWidth(Panel1->width());
+        DemoLabel->SetHeight(Panel1->height());
+    } else {
+        RadioButton1->setChecked(true);
+        RadioButton1Click();
+    }
+}
+
+void TfrmMain::SpeedButton2Click()
+{
+    ColorDialog1.Color = DemoLabel->Color();
+    if (ColorDialog1.Execute(this))
+        DemoLabel->SetColor(ColorDialog1.Color);
+}
+
+void TfrmMain::SpeedButton1Click()
+{
+    FontDialog1.Font().Assign(*DemoLabel->Font());
+    if (FontDialog1.Execute(this)) {
+        DemoLabel->SetFont(FontDialog1.Font());
+        QCoreApplication::processEvents();
+        CenterDemoLabel();
+    }
+}
+
+void TfrmMain::BitBtn1Click() { close(); }
+
+void TfrmMain::BitBtn3Click() { frmAbout->ShowModal(); }
+
+void TfrmMain::BitBtn2Click() { repDemo->Preview(this); }

@@ -1,0 +1,66 @@
+#pragma once
+
+// The enumerations that stored forms name, registered once so that layouts can spell them
+// (<enum>Platform::taCenter</enum>) and the saver can write them back by name.
+
+#include <QFlags>
+#include <QObject>
+#include <QtGlobal>
+
+namespace Platform {
+Q_NAMESPACE
+
+// Old-style colour: 0x00BBGGRR, or a system colour (high bit set, low byte the palette index).
+enum TColor : qint32 {
+    clBlack = 0x000000,
+    clMaroon = 0x000080,
+    clGreen = 0x008000,
+    clOlive = 0x008080,
+    clNavy = 0x800000,
+    clPurple = 0x800080,
+    clTeal = 0x808000,
+    clGray = 0x808080,
+    clSilver = 0xC0C0C0,
+    clRed = 0x0000FF,
+    clLime = 0x00FF00,
+    clYellow = 0x00FFFF,
+    clBlue = 0xFF0000,
+    clFuchsia = 0xFF00FF,
+    clAqua = 0xFFFF00,
+    clWhite = 0xFFFFFF,
+    clWindow = qint32(0x80000005),
+    clWindowText = qint32(0x80000008),
+    clHighlight = qint32(0x8000000D),
+    clHighlightText = qint32(0x8000000E),
+    clBtnFace = qint32(0x8000000F),
+    clBtnShadow = qint32(0x80000010),
+    clGrayText = qint32(0x80000011),
+    clBtnText = qint32(0x80000012),
+    clBtnHighlight = qint32(0x80000014),
+};
+Q_ENUM_NS(TColor)
+
+enum TAlignment { taLeftJustify = 0, taRightJustify = 1, taCenter = 2 };
+Q_ENUM_NS(TAlignment)
+
+enum TFontStyle { fsBold = 0x1, fsItalic = 0x2, fsUnderline = 0x4, fsStrikeOut = 0x8 };
+Q_DECLARE_FLAGS(TFontStyles, TFontStyle)
+Q_FLAG_NS(TFontStyles)
+
+enum TFontPitch { fpDefault, fpVariable, fpFixed };
+Q_ENUM_NS(TFontPitch)
+
+enum TBrushStyle { bsSolid, bsClear };
+Q_ENUM_NS(TBrushStyle)
+
+enum TFormBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog };
+Q_ENUM_NS(TFormBorderStyle)
+
+enum TPosition { poDesigned, poScreenCenter };
+Q_ENUM_NS(TPosition)
+
+} // namespace Platform
+
+Q_DECLARE_OPERATORS_FOR_FLAGS(Platform::TFontStyles)
+
+using namespace Platform;

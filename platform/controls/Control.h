@@ -1,0 +1,120 @@
+#pragma once
+
+#include "../Types.h"
+#include "../graphics/Canvas.h"
+#include "../graphics/Font.h"
+
+#include <QList>
+#include <QPair>
+#include <QVariant>
+#include <QWidget>
+
+#include <vector>
+
+// How the saver decides whether a published property goes into a stored form.
+enum class TStoreRule {
+    Always,
+    WhenNotEmpty, // strings
+    WhenFalse, // Booleans whose default is True
+    WhenNonZero, // numbers whose default is 0
+    ColorRule, // while ParentColor is off, and only when not clWindow
+    FontRule, // while ParentFont is off, as its separate values
+    WhenAssigned, // events
+};
+
+struct TPublishedProperty {
+    const char* Name;
+    TStoreRule Rule;
+};
+using TPublishedList = std::vector<TPublishedProperty>;
+// A value stored under a dotted or defined name ("Font.Height", "FontSize").
+using TStoredValues = QList<QPair<QString, QVariant>>;
+
+// The windowed control base: pixel bounds, colour and font that can follow the parent's, a canvas
+// for painting, and what stored forms need (published list, nested values, Loaded).
+class TCustomControl : public QWidget {
+    Q_OBJECT
+    Q_CLASSINFO("StoredValues", "Font.Charset Font.Color Font.Height Font.Name Font.Pitch Font.Style")
+    Q_PROPERTY(int Tag READ Tag WRITE SetTag)
+    Q_PROPERTY(int Left READ Left WRITE SetLeft)
+    Q_PROPERTY(int Top READ Top WRITE SetTop)
+    Q_PROPERTY(int Width READ Width WRITE SetWidth)
+    Q_PROPERTY(int Height READ Height WRITE SetHeight)
+    Q_PROPERTY(int Cursor READ Cursor WRITE SetCursor)
+    Q_PROPERTY(QString Hint READ Hint WRITE SetHint)
+    Q_PROPERTY(int HelpContext READ HelpContext WRITE SetHelpContext)
+    Q_PROPERTY(Platform::TColor Color READ Color WRITE SetColor)
+    Q_PROPERTY(bool ParentColor READ ParentColor WRITE SetParentColor)
+    Q_PROPERTY(bool ParentFont READ ParentFont WRITE SetParentFont)
+
+public:
+    explicit TCustomControl(QWidget* parent = nullptr);
+    ~TCustomControl() override;
+
+    int Tag() const { return FTag; }
+    void SetTag(int tag) { FTag = tag; }
+    int Left() const { return x(); }
+    void SetLeft(int left) { SetBounds(left, Top(), Width(), Height()); }
+    int Top() const { return y(); }
+    void SetTop(int top) { SetBounds(Left(), top, Width(), Height()); }
+    int Width() const { return width(); }
+    void SetWidth(int width) { SetBounds(Left(), Top(), width, Height()); }
+    int Height() const { return height(); }
+    void SetHeight(int height) { SetBounds(Left(), Top(), Width(), height); }
+    virtual void SetBounds(int left, int top, int width, int height);
+    int Cursor() const { return FCursor; }
+    void SetCursor(int cursor) { FCursor = cursor; }
+    QString Hint() const { return toolTip(); }
+    void SetHint(const QString& hint) { setToolTip(hint); }
+    int HelpContext() const { return FHelpContext; }
+    void SetHelpContext(int context) { FHelpContext = context; }
+
+    TColor Color() const { return FColor; }
+    void SetColor(TColor color);
+    bool ParentColor() const { return FParentColor; }
+    void SetParentColor(bool parentColor);
+    TFont* Font() { return &FFont; }
+    const TFont* Font() const { return &FFont; }
+    void SetFont(const TFont& font) { FFont.Assign(font); }
+    bool ParentFont() const { return FParentFont; }
+    void SetParentFont(bool parentFont);
+
+    void Invalidate() { update(); }
+    void Update() { repaint(); }
+    RECT ClientRect() const { return RECT { 0, 0, Width(), Height() }; }
+    TCanvas& Canvas() { return FCanvas; }
+
+    // Stored forms: the published properties in stream order, the separate values behind a
+    // nested property, and values the class defines beyond its properties.
+    virtual TPublishedList Published() const;
+    virtual TStoredValues NestedValues(const QString& property) const;
+    virtual TStoredValues DefinedValues() const { return {}; }
+    // Takes a dotted or defined value while a form loads; false when the name means nothing here.
+    virtual bool ReadStoredValue(const QString& name, const QVariant& value);
+    static bool AcceptsStoredValue(const QMetaObject& type, const QString& name);
+    void BeginLoading() { FLoading = true; }
+    // Called once every stored value of the form is in.
+    virtual void Loaded() { FLoading = false; }
+    bool Loading() const { return FLoading; }
+
+protected:
+    virtual void Paint() { }
+    void paintEvent(QPaintEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    void TakeParentFont();
+    void TakeParentColor();
+    void FontChanged();
+
+    int FTag = 0;
+    int FCursor = 0;
+    int FHelpContext = 0;
+    TColor FColor = clWindow;
+    bool FParentColor = true;
+    bool FParentFont = true;
+    bool FTakingParentFont = false;
+    bool FLoading = false;
+    TFont FFont;
+    TCanvas FCanvas;
+};

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+#include <memory>
+#include <vector>
+
+// The application object: its title, the forms it owns in creation order (the first is the main
+// form) and the message loop.
+class TApplication {
+public:
+    TApplication() = default;
+    ~TApplication();
+    TApplication(const TApplication&) = delete;
+    TApplication& operator=(const TApplication&) = delete;
+
+    QString Title() const { return FTitle; }
+    void SetTitle(const QString& title);
+
+    template <class T>
+    void CreateForm(T*& reference)
+    {
+        auto form = std::make_unique<T>();
+        reference = form.get();
+        FForms.push_back(std::move(form));
+    }
+    QWidget* MainForm() const { return FForms.empty() ? nullptr : FForms.front().get(); }
+
+    // Shows the main form and runs until it is closed; the exit code.
+    int Run();
+
+private:
+    QString FTitle;
+    std::vector<std::unique_ptr<QWidget>> FForms;
+};

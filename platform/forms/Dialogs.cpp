@@ -1,0 +1,86 @@
+#include "Dialogs.h"
+
+#include "../graphics/Color.h"
+
+#include <QColorDialog>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFontDialog>
+#include <QFormLayout>
+#include <QMetaEnum>
+#include <QVBoxLayout>
+
+bool TColorDialog::Execute(QWidget* parent)
+{
+    QColorDialog dialog(ColorToRGB(Color), parent);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    Color = RGBToColor(dialog.currentColor());
+    return true;
+}
+
+TFontDialog::TFontDialog() = default;
+
+bool TFontDialog::Execute(QWidget* parent)
+{
+    // Qt's font chooser, with the colour choice that the old dialog offered beside the effects.
+    QDialog dialog(parent);
+    dialog.setWindowTitle(QObject::tr("Font"));
+    auto* chooser = new QFontDialog(&dialog);
+    chooser->setWindowFlags(Qt::Widget);
+    QFontDialog::FontDialogOptions options = QFontDialog::NoButtons | QFontDialog::DontUseNativeDialog;
+    if (Options.testFlag(TFontDialogOption::TrueTypeOnly))
+        options |= QFontDialog::ScalableFonts;
+    chooser->setOptions(options);
+    QFont initial = FFont.ToQFont();
+    initial.setPointSize(std::max(1, FFont.Size()));
+    chooser->setCurrentFont(initial);
+
+    auto* colour = new QComboBox(&dialog);
+    colour->setObjectName(QStringLiteral("FontColor"));
+    const QMetaEnum colours = QMetaEnum::fromType<TColor>();
+    for (int i = 0; i < colours.keyCount(); ++i) {
+        const auto value = TColor(colours.value(i));
+        if (quint32(value) & 0x80000000u)
+            continue;
+        QPixmap swatch(16, 12);
+        swatch.fill(ColorToRGB(value));
+        colour->addItem(QIcon(swatch), QString::fromLatin1(colours.key(i)).mid(2), int(value));
+    }
+    int current = colour->findData(int(FFont.Color()));
+    if (current < 0) {
+        colour->addItem(ColorToString(FFont.Color()), int(FFont.Color()));
+        current = colour->count() - 1;
+    }
+    colour->setCurrentIndex(current);
+    colour->setEnabled(Options.testFlag(TFontDialogOption::Effects));
+
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    auto* form = new QFormLayout;
+    form->addRow(QObject::tr("Colour:"), colour);
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->addWidget(chooser);
+    layout->addLayout(form);
+    layout->addWidget(buttons);
+
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    const QFont chosen = chooser->currentFont();
+    int size = chosen.pointSize();
+    if (MinFontSize > 0)
+        size = std::max(size, MinFontSize);
+    if (MaxFontSize > 0)
+        size = std::min(size, MaxFontSize);
+    FFont.SetName(chosen.family());
+    FFont.SetSize(size);
+    TFontStyles style;
+    style.setFlag(fsBold, chosen.bold());
+    style.setFlag(fsItalic, chosen.italic());
+    style.setFlag(fsUnderline, chosen.underline());
+    style.setFlag(fsStrikeOut, chosen.strikeOut());
+    FFont.SetStyle(style);
+    FFont.SetColor(TColor(colour->currentData().toInt()));
+    return true;
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "../Types.h"
+#include "../graphics/Font.h"
+
+class QWidget;
+
+class TColorDialog {
+public:
+    TColor Color = clBlack;
+    // Runs the dialog; true and the new Color on OK, nothing changed on Cancel.
+    bool Execute(QWidget* parent);
+};
+
+enum class TFontDialogOption { TrueTypeOnly = 0x1, Effects = 0x2 };
+Q_DECLARE_FLAGS(TFontDialogOptions, TFontDialogOption)
+Q_DECLARE_OPERATORS_FOR_FLAGS(TFontDialogOptions)
+
+class TFontDialog {
+public:
+    TFontDialog();
+    TFont& Font() { return FFont; }
+    TFontDialogOptions Options;
+    int MinFontSize = 0; // 0: no limit
+    int MaxFontSize = 0;
+    // Runs the dialog; true and the new Font on OK, nothing changed on Cancel.
+    bool Execute(QWidget* parent);
+
+private:
+    TFont FFont;
+};

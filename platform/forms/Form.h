@@ -1,0 +1,53 @@
+#pragma once
+
+#include "../Types.h"
+#include "FormLoader.h"
+
+#include <QDialog>
+
+// A form of the application: built from its stored layout, with the old form's frame, placement
+// and first focus. Shown modally through ShowModal; otherwise an ordinary window.
+class TForm : public QDialog {
+    Q_OBJECT
+    Q_PROPERTY(Platform::TFormBorderStyle BorderStyle READ BorderStyle WRITE SetBorderStyle)
+    Q_PROPERTY(Platform::TPosition Position READ Position WRITE SetPosition)
+    Q_PROPERTY(QString ActiveControl READ ActiveControlName WRITE SetActiveControlName)
+
+public:
+    explicit TForm(QWidget* parent = nullptr);
+
+    TFormBorderStyle BorderStyle() const { return FBorderStyle; }
+    void SetBorderStyle(TFormBorderStyle style);
+    TPosition Position() const { return FPosition; }
+    void SetPosition(TPosition position) { FPosition = position; }
+    QString ActiveControlName() const { return FActiveControl; }
+    void SetActiveControlName(const QString& name) { FActiveControl = name; }
+
+    // Runs until the form is closed; gives the modal result.
+    int ShowModal();
+
+protected:
+    void LoadLayout(const QString& path, TFormLoader& loader);
+    // A component of the loaded layout by its name; a layout without it is refused.
+    template <class T>
+    T* Component(const char* name)
+    {
+        T* component = findChild<T*>(QLatin1String(name));
+        if (!component)
+            throw EFormError(QStringLiteral("%1: the layout has no %2 \"%3\"")
+                                 .arg(FLayoutPath, QLatin1String(T::staticMetaObject.className()),
+                                     QLatin1String(name))
+                                 .toStdString());
+        return component;
+    }
+
+    void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    TFormBorderStyle FBorderStyle = bsSizeable;
+    TPosition FPosition = poDesigned;
+    QString FActiveControl;
+    QString FLayoutPath;
+    bool FModal = false;
+};

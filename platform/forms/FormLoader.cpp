@@ -1,0 +1,143 @@
+#include "FormLoader.h"
+
+#include "../controls/Control.h"
+#include "../report/QuickRep.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QMetaProperty>
+#include <QXmlStreamReader>
+
+#include <memory>
+
+namespace {
+
+[[noreturn]] void Fail(const QString& path, const QString& problem)
+{
+    throw EFormError(QStringLiteral("%1: %2").arg(path, problem).toStdString());
+}
+
+} // namespace
+
+TFormLoader::TFormLoader(QObject* parent)
+    : QUiLoader(parent)
+{
+    RegisterClass<TQuickRep>();
+}
+
+const QMetaObject* TFormLoader::MetaObjectFor(const QString& className)
+{
+    if (auto it = FClasses.constFind(className); it != FClasses.cend())
+        return it->Meta;
+    if (auto it = FQtClasses.constFind(className); it != FQtClasses.cend())
+        return *it;
+    if (!availableWidgets().contains(className))
+        return nullptr;
+    const std::unique_ptr<QWidget> probe(QUiLoader::createWidget(className, nullptr, QString()));
+    const QMetaObject* meta = probe ? probe->metaObject() : nullptr;
+    FQtClasses.insert(className, meta);
+    return meta;
+}
+
+void TFormLoader::Validate(const QString& path, const QByteArray& data)
+{
+    QXmlStreamReader xml(data);
+    QList<const QMetaObject*> widgets; // the class of each open <widget>, innermost last
+    QList<QString> elements;
+    bool sawRoot = false;
+    while (!xml.atEnd()) {
+        const QXmlStreamReader::TokenType token = xml.readNext();
+        const QString line = QStringLiteral("line %1").arg(xml.lineNumber());
+        if (token == QXmlStreamReader::StartElement) {
+            const QString element = xml.name().toString();
+            if (elements.isEmpty() && element != QLatin1String("ui"))
+                Fail(path, line + QStringLiteral(": not a form layout (the root element is <%1>)").arg(element));
+            if (element == QLatin1String("widget")) {
+                const QString className = xml.attributes().value(QLatin1String("class")).toString();
+                const QMetaObject* meta = nullptr;
+                if (!sawRoot && FForm && FForm->inherits(className.toLatin1().constData()))
+                    meta = FForm->metaObject();
+                else
+                    meta = MetaObjectFor(className);
+                if (!meta)
+                    Fail(path, line + QStringLiteral(": unknown class \"%1\"").arg(className));
+                sawRoot = true;
+                widgets.append(meta);
+            } else if (element == QLatin1String("property") && !elements.isEmpty()
+                && elements.last() == QLatin1String("widget")) {
+                const QString name = xml.attributes().value(QLatin1String("name")).toString();
+                const QMetaObject* meta = widgets.last();
+                const bool known = meta->indexOfProperty(name.toLatin1().constData()) >= 0
+                    || TCustomControl::AcceptsStoredValue(*meta, name);
+                if (!known)
+                    Fail(path, line + QStringLiteral(": unknown property \"%1\" of class %2").arg(name,
+                                          QString::fromLatin1(meta->className())));
+            }
+            elements.append(element);
+        } else if (token == QXmlStreamReader::EndElement) {
+            if (elements.takeLast() == QLatin1String("widget"))
+                widgets.removeLast();
+        }
+    }
+    if (xml.hasError())
+        Fail(path, QStringLiteral("line %1: malformed layout: %2").arg(xml.lineNumber()).arg(xml.errorString()));
+    if (!sawRoot)
+        Fail(path, QStringLiteral("the layout holds no form"));
+}
+
+void TFormLoader::Load(const QString& path, QWidget* form)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        Fail(path, QStringLiteral("cannot be opened: %1").arg(file.errorString()));
+    const QByteArray data = file.readAll();
+    FForm = form;
+    FRootCreated = false;
+    FCreated.clear();
+    Validate(path, data);
+
+    QBuffer buffer;
+    buffer.setData(data);
+    buffer.open(QIODevice::ReadOnly);
+    QWidget* root = load(&buffer, nullptr);
+    FForm = nullptr;
+    if (root != form)
+        Fail(path, errorString().isEmpty() ? QStringLiteral("the layout could not be built") : errorString());
+
+    for (QWidget* widget : std::as_const(FCreated)) {
+        const QList<QByteArray> leftover = widget->dynamicPropertyNames();
+        if (!leftover.isEmpty()) {
+            Fail(path, QStringLiteral("unreadable value \"%1\" = \"%2\" of %3")
+                           .arg(QString::fromLatin1(leftover.first()),
+                               widget->property(leftover.first().constData()).toString(), widget->objectName()));
+        }
+    }
+    for (QWidget* widget : std::as_const(FCreated)) {
+        if (auto* control = qobject_cast<TCustomControl*>(widget))
+            control->Loaded();
+    }
+}
+
+QWidget* TFormLoader::createWidget(const QString& className, QWidget* parent, const QString& name)
+{
+    if (!FRootCreated && FForm) {
+        FRootCreated = true;
+        FForm->setObjectName(name);
+        return FForm;
+    }
+    QWidget* widget = nullptr;
+    if (auto it = FClasses.constFind(className); it != FClasses.cend()) {
+        widget = it->Create();
+        widget->setObjectName(name);
+        if (auto* control = qobject_cast<TCustomControl*>(widget))
+            control->BeginLoading();
+        // Constructed first and placed afterwards, as a component is, so a parent font arrives
+        // after the constructor has run.
+        widget->setParent(parent);
+    } else {
+        widget = QUiLoader::createWidget(className, parent, name);
+    }
+    if (widget)
+        FCreated.append(widget);
+    return widget;
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QHash>
+#include <QUiLoader>
+
+#include <functional>
+#include <stdexcept>
+
+class QWidget;
+
+// A stored layout that cannot be read: the message names the file and the problem.
+class EFormError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Loads Qt Designer layouts that name our classes. Every stored value goes through its writer in
+// file order, then each of our components gets Loaded().
+class TFormLoader : public QUiLoader {
+    Q_OBJECT
+
+public:
+    explicit TFormLoader(QObject* parent = nullptr);
+
+    template <class T>
+    void RegisterClass()
+    {
+        FClasses.insert(QString::fromLatin1(T::staticMetaObject.className()),
+            { &T::staticMetaObject, [] { return static_cast<QWidget*>(new T(nullptr)); } });
+    }
+
+    // The layout's root element becomes the form itself.
+    void Load(const QString& path, QWidget* form);
+
+protected:
+    QWidget* createWidget(const QString& className, QWidget* parent, const QString& name) override;
+
+private:
+    struct TClass {
+        const QMetaObject* Meta;
+        std::function<QWidget*()> Create;
+    };
+    void Validate(const QString& path, const QByteArray& data);
+    const QMetaObject* MetaObjectFor(const QString& className);
+
+    QHash<QString, TClass> FClasses;
+    QHash<QString, const QMetaObject*> FQtClasses;
+    QWidget* FForm = nullptr;
+    bool FRootCreated = false;
+    QList<QWidget*> FCreated;
+};

@@ -1,0 +1,87 @@
+#pragma once
+
+#include "../Types.h"
+#include "Font.h"
+#include "Gdi.h"
+
+#include <QObject>
+#include <QPoint>
+
+#include <memory>
+#include <span>
+
+class TBrush : public QObject {
+    Q_OBJECT
+
+public:
+    TColor Color() const { return FColor; }
+    void SetColor(TColor color);
+    TBrushStyle Style() const { return FStyle; }
+    void SetStyle(TBrushStyle style);
+    HBRUSH Handle() const;
+
+signals:
+    void Changed();
+
+private:
+    TColor FColor = clWhite;
+    TBrushStyle FStyle = bsSolid;
+    mutable std::unique_ptr<TBrushObject> FHandle;
+};
+
+class TPen : public QObject {
+    Q_OBJECT
+
+public:
+    TColor Color() const { return FColor; }
+    void SetColor(TColor color);
+    int Width() const { return FWidth; }
+    void SetWidth(int width);
+    HPEN Handle() const;
+
+signals:
+    void Changed();
+
+private:
+    TColor FColor = clBlack;
+    int FWidth = 1;
+    mutable std::unique_ptr<TPenObject> FHandle;
+};
+
+// Font, pen and brush over a device context. Getting Handle realises all three and records them
+// as selected; a later change of one puts the stock object back and clears its record.
+class TCanvas {
+public:
+    TCanvas();
+    ~TCanvas();
+    TCanvas(const TCanvas&) = delete;
+    TCanvas& operator=(const TCanvas&) = delete;
+
+    TFont& Font() { return FFont; }
+    TBrush& Brush() { return FBrush; }
+    TPen& Pen() { return FPen; }
+
+    HDC Handle();
+    // The font's resolution follows the context, so sizes in points keep their physical size.
+    void SetHandle(HDC dc);
+    bool HandleAllocated() const { return FHandle != nullptr; }
+
+    void FillRect(const RECT& rect);
+    // Clipped text output; selects the canvas font only when it is not recorded as selected.
+    void TextRect(const RECT& rect, int x, int y, const QString& text);
+    SIZE TextExtent(const QString& text);
+    int TextWidth(const QString& text) { return TextExtent(text).cx; }
+    int TextHeight(const QString& text) { return TextExtent(text).cy; }
+    // Each segment as LineTo draws it: its end pixel is left for the next one.
+    void Polyline(std::span<const QPoint> points);
+
+private:
+    enum State { FontValid = 1, PenValid = 2, BrushValid = 4 };
+    void RequireState(int state);
+
+    TFont FFont;
+    TBrush FBrush;
+    TPen FPen;
+    HDC FHandle = nullptr;
+    int FState = 0;
+};

@@ -1,0 +1,62 @@
+#include "Color.h"
+
+#include <QGuiApplication>
+#include <QMetaEnum>
+#include <QPalette>
+
+namespace {
+
+QPalette::ColorRole SystemColorRole(int index)
+{
+    switch (index) {
+    case 5: return QPalette::Base;
+    case 8: return QPalette::Text;
+    case 13: return QPalette::Highlight;
+    case 14: return QPalette::HighlightedText;
+    case 16: return QPalette::Dark;
+    case 17: return QPalette::PlaceholderText;
+    case 18: return QPalette::ButtonText;
+    case 20: return QPalette::Light;
+    default: return QPalette::Button;
+    }
+}
+
+} // namespace
+
+QColor ColorToRGB(TColor color)
+{
+    const auto value = static_cast<quint32>(color);
+    if (value & 0x80000000u)
+        return QGuiApplication::palette().color(QPalette::Active, SystemColorRole(int(value & 0xFF)));
+    return QColor(int(value & 0xFF), int((value >> 8) & 0xFF), int((value >> 16) & 0xFF));
+}
+
+TColor RGBToColor(const QColor& rgb)
+{
+    return TColor(rgb.red() | (rgb.green() << 8) | (rgb.blue() << 16));
+}
+
+QString ColorToString(TColor color)
+{
+    if (const char* key = QMetaEnum::fromType<TColor>().valueToKey(color))
+        return QString::fromLatin1(key);
+    return ColorToRGB(color).name().toUpper();
+}
+
+bool StringToColor(const QString& text, TColor& color)
+{
+    bool ok = false;
+    const int value = QMetaEnum::fromType<TColor>().keyToValue(text.toLatin1().constData(), &ok);
+    if (ok) {
+        color = TColor(value);
+        return true;
+    }
+    if (text.size() == 7 && text.startsWith(u'#')) {
+        const QColor rgb = QColor::fromString(text);
+        if (rgb.isValid()) {
+            color = RGBToColor(rgb);
+            return true;
+        }
+    }
+    return false;
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "../Types.h"
+#include "Gdi.h"
+
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+// A font as the old class library kept it: Height in pixels at PixelsPerInch (negative: character
+// height without internal leading), Size in points derived from it.
+class TFont : public QObject {
+    Q_OBJECT
+
+public:
+    explicit TFont(QObject* parent = nullptr);
+    ~TFont() override;
+
+    QString Name() const { return FName; }
+    void SetName(const QString& name);
+    int Size() const;
+    void SetSize(int points);
+    int Height() const { return FHeight; }
+    void SetHeight(int height);
+    TFontStyles Style() const { return FStyle; }
+    void SetStyle(TFontStyles style);
+    TColor Color() const { return FColor; }
+    void SetColor(TColor color);
+    TFontPitch Pitch() const { return FPitch; }
+    void SetPitch(TFontPitch pitch);
+    // The resolution Height is measured in; changing it keeps Height, as a device's font does.
+    int PixelsPerInch() const { return FPixelsPerInch; }
+    void SetPixelsPerInch(int pixelsPerInch);
+
+    // Copies face, size, style, colour and pitch; the size carries over in points between resolutions.
+    void Assign(const TFont& source);
+    bool SameAs(const TFont& other) const;
+
+    LOGFONT LogFont() const;
+    // The realised font object, owned by this font and remade after any change.
+    HFONT Handle() const;
+    QFont ToQFont() const { return Handle()->Realized(); }
+    // Takes a Qt widget font (the parent of a control that is not one of ours).
+    void AssignQFont(const QFont& font);
+
+signals:
+    void Changed();
+
+private:
+    void Change();
+
+    QString FName = QStringLiteral("MS Sans Serif");
+    int FHeight = -11;
+    TFontStyles FStyle;
+    TColor FColor = clWindowText;
+    TFontPitch FPitch = fpDefault;
+    int FPixelsPerInch = 96;
+    mutable std::unique_ptr<TFontObject> FHandle;
+};

@@ -1,0 +1,362 @@
+#include "Gdi.h"
+
+#include "PainterGuard.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+int LiveObjects = 0;
+int LiveContexts = 0;
+
+LOGFONT SystemLogFont()
+{
+    LOGFONT lf {};
+    lf.lfHeight = -13;
+    lf.lfWeight = FW_BOLD;
+    std::strncpy(lf.lfFaceName, "System", sizeof lf.lfFaceName - 1);
+    return lf;
+}
+
+HFONT StockFont()
+{
+    static TFontObject font(SystemLogFont(), true);
+    return &font;
+}
+
+HPEN StockPen()
+{
+    static TPenObject pen(Qt::black, 1, true);
+    return &pen;
+}
+
+HBRUSH StockBrush()
+{
+    static TBrushObject brush(Qt::white, false, true);
+    return &brush;
+}
+
+QRect ToQRect(const RECT& r) { return QRect(r.left, r.top, r.right - r.left, r.bottom - r.top); }
+
+QFontMetrics Metrics(HDC dc)
+{
+    if (QPainter* painter = dc->Painter(); painter && painter->device())
+        return QFontMetrics(dc->Font->Realized(), painter->device());
+    return QFontMetrics(dc->Font->Realized());
+}
+
+// One line of DrawText output after prefix and tab processing.
+struct TTextLine {
+    struct Run {
+        QString Text;
+        int X; // from the line's start
+    };
+    QList<Run> Runs;
+    QList<std::pair<int, int>> Underlines; // x and width of each prefixed character
+    int Width = 0;
+};
+
+TTextLine LayOutLine(QStringView source, unsigned format, const QFontMetrics& fm)
+{
+    TTextLine line;
+    const int tabWidth = 8 * fm.averageCharWidth();
+    QString run;
+    int runX = 0;
+    auto closeRun = [&] {
+        if (!run.isEmpty())
+            line.Runs.append({ run, runX });
+        runX += fm.horizontalAdvance(run);
+        run.clear();
+    };
+    for (qsizetype i = 0; i < source.size(); ++i) {
+        QChar ch = source[i];
+        if (ch == u'\t' && (format & DT_EXPANDTABS) && tabWidth > 0) {
+            closeRun();
+            runX = (runX / tabWidth + 1) * tabWidth;
+            continue;
+        }
+        if (ch == u'&' && !(format & DT_NOPREFIX)) {
+            if (i + 1 >= source.size())
+                continue;
+            ch = source[++i];
+            if (ch != u'&') {
+                const int x = runX + fm.horizontalAdvance(run);
+                line.Underlines.append({ x, fm.horizontalAdvance(ch) });
+            }
+        }
+        run.append(ch);
+    }
+    closeRun();
+    line.Width = runX;
+    return line;
+}
+
+QList<QStringView> SplitLines(QStringView text)
+{
+    QList<QStringView> lines;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == u'\r' || text[i] == u'\n') {
+            lines.append(text.sliced(start, i - start));
+            if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
+                ++i;
+            start = i + 1;
+        }
+    }
+    lines.append(text.sliced(start));
+    return lines;
+}
+
+// Word wrapping for DT_WORDBREAK: breaks at blanks, and inside a word only when it alone is too wide.
+QList<QString> WrapLine(QStringView line, int width, const QFontMetrics& fm)
+{
+    QList<QString> out;
+    QString current;
+    qsizetype i = 0;
+    while (i < line.size()) {
+        qsizetype end = i;
+        while (end < line.size() && line[end] != u' ')
+            ++end;
+        while (end < line.size() && line[end] == u' ')
+            ++end;
+        const QString word = line.sliced(i, end - i).toString();
+        if (!current.isEmpty() && fm.horizontalAdvance(QString(current + word).trimmed()) > width) {
+            out.append(current);
+            current.clear();
+        }
+        current += word;
+        i = end;
+    }
+    out.append(current);
+    return out;
+}
+
+} // namespace
+
+TGdiObject::TGdiObject(bool stock)
+    : FStock(stock)
+{
+    if (!FStock)
+        ++LiveObjects;
+}
+
+TGdiObject::~TGdiObject()
+{
+    if (!FStock)
+        --LiveObjects;
+}
+
+int TGdiObject::LiveCount() { return LiveObjects; }
+
+TFontObject::TFontObject(const LOGFONT& logFont, bool stock)
+    : TGdiObject(stock)
+    , FLogFont(logFont)
+{
+}
+
+const QFont& TFontObject::Realized() const
+{
+    if (!FRealized) {
+        const char* face = FLogFont.lfFaceName;
+        QFont font(QString::fromLatin1(face, qsizetype(strnlen(face, sizeof FLogFont.lfFaceName))));
+        font.setPixelSize(std::max(1, std::abs(int(FLogFont.lfHeight ? FLogFont.lfHeight : 16))));
+        font.setWeight(QFont::Weight(std::clamp(FLogFont.lfWeight ? int(FLogFont.lfWeight) : FW_NORMAL, 1, 1000)));
+        font.setItalic(FLogFont.lfItalic);
+        font.setUnderline(FLogFont.lfUnderline);
+        font.setStrikeOut(FLogFont.lfStrikeOut);
+        // Plain advance widths, as the old text output used: no pair kerning.
+        font.setKerning(false);
+        FRealized = font;
+    }
+    return *FRealized;
+}
+
+TPenObject::TPenObject(const QColor& color, int width, bool stock)
+    : TGdiObject(stock)
+    , Color(color)
+    , Width(width)
+{
+}
+
+TBrushObject::TBrushObject(const QColor& color, bool hollow, bool stock)
+    : TGdiObject(stock)
+    , Color(color)
+    , Hollow(hollow)
+{
+}
+
+TDeviceContext::TDeviceContext(QPainter* painter, int pixelsPerInchX, int pixelsPerInchY)
+    : Font(StockFont())
+    , Pen(StockPen())
+    , Brush(StockBrush())
+    , FPainter(painter)
+    , FPixelsPerInchX(pixelsPerInchX)
+    , FPixelsPerInchY(pixelsPerInchY)
+{
+    ++LiveContexts;
+}
+
+TDeviceContext::~TDeviceContext() { --LiveContexts; }
+
+int TDeviceContext::LiveCount() { return LiveContexts; }
+
+HGDIOBJ GetStockFont() { return StockFont(); }
+
+HDC GetDC(QWidget*)
+{
+    // Widgets are drawn only inside their paint events, so any context got here is for measuring.
+    return new TDeviceContext(nullptr, 96, 96);
+}
+
+int ReleaseDC(QWidget*, HDC dc)
+{
+    delete dc;
+    return 1;
+}
+
+HGDIOBJ SelectObject(HDC dc, HGDIOBJ object)
+{
+    if (!dc || !object)
+        return nullptr;
+    if (auto* font = dynamic_cast<HFONT>(object))
+        return std::exchange(dc->Font, font);
+    if (auto* pen = dynamic_cast<HPEN>(object))
+        return std::exchange(dc->Pen, pen);
+    if (auto* brush = dynamic_cast<HBRUSH>(object))
+        return std::exchange(dc->Brush, brush);
+    return nullptr;
+}
+
+int GetObject(HGDIOBJ object, int size, void* buffer)
+{
+    const auto* font = dynamic_cast<HFONT>(object);
+    if (!font || !buffer || size <= 0)
+        return 0;
+    const int n = std::min<int>(size, sizeof(LOGFONT));
+    std::memcpy(buffer, &font->LogFont(), size_t(n));
+    return n;
+}
+
+HFONT CreateFontIndirect(const LOGFONT& logFont) { return new TFontObject(logFont); }
+
+bool DeleteObject(HGDIOBJ object)
+{
+    if (!object || object->IsStock())
+        return false;
+    delete object;
+    return true;
+}
+
+bool GetTextExtentPoint(HDC dc, const QString& text, int count, SIZE& size)
+{
+    if (!dc)
+        return false;
+    const QFontMetrics fm = Metrics(dc);
+    size.cx = fm.horizontalAdvance(text.left(count));
+    size.cy = fm.height();
+    return true;
+}
+
+bool GetTextMetrics(HDC dc, TEXTMETRIC& metrics)
+{
+    if (!dc)
+        return false;
+    const QFontMetrics fm = Metrics(dc);
+    metrics.tmHeight = fm.height();
+    metrics.tmAscent = fm.ascent();
+    metrics.tmDescent = fm.descent();
+    metrics.tmAveCharWidth = fm.averageCharWidth();
+    return true;
+}
+
+int SetBkMode(HDC dc, int mode)
+{
+    if (!dc)
+        return 0;
+    return std::exchange(dc->BkMode, mode);
+}
+
+QColor SetBkColor(HDC dc, const QColor& color) { return dc ? std::exchange(dc->BkColor, color) : QColor(); }
+
+QColor SetTextColor(HDC dc, const QColor& color) { return dc ? std::exchange(dc->TextColor, color) : QColor(); }
+
+int DrawText(HDC dc, const QString& text, int count, RECT& rect, unsigned format)
+{
+    if (!dc)
+        return 0;
+    const QFontMetrics fm = Metrics(dc);
+    const int lineHeight = fm.height();
+    QList<TTextLine> lines;
+    for (QStringView source : SplitLines(QStringView(text).left(count))) {
+        if (format & DT_WORDBREAK) {
+            for (const QString& wrapped : WrapLine(source, rect.right - rect.left, fm))
+                lines.append(LayOutLine(wrapped, format, fm));
+        } else {
+            lines.append(LayOutLine(source, format, fm));
+        }
+    }
+    QPainter* painter = dc->Painter();
+    if (!painter)
+        return lineHeight * int(lines.size());
+
+    TPainterGuard guard(*painter);
+    if (!(format & DT_NOCLIP))
+        painter->setClipRect(ToQRect(rect), Qt::IntersectClip);
+    painter->setFont(dc->Font->Realized());
+    painter->setPen(dc->TextColor);
+    int y = rect.top;
+    for (const TTextLine& line : lines) {
+        int x = rect.left;
+        if (format & DT_RIGHT)
+            x = rect.right - line.Width;
+        else if (format & DT_CENTER)
+            x = (rect.left + rect.right - line.Width) / 2;
+        if (dc->BkMode == OPAQUE)
+            painter->fillRect(QRect(x, y, line.Width, lineHeight), dc->BkColor);
+        for (const TTextLine::Run& run : line.Runs)
+            painter->drawText(QPoint(x + run.X, y + fm.ascent()), run.Text);
+        for (auto [ux, width] : line.Underlines)
+            painter->fillRect(QRect(x + ux, y + fm.ascent() + fm.underlinePos(), width, std::max(1, fm.lineWidth())),
+                dc->TextColor);
+        y += lineHeight;
+    }
+    return y - rect.top;
+}
+
+bool ExtTextOut(HDC dc, int x, int y, unsigned options, const RECT* rect, const QString& text, int count)
+{
+    if (!dc)
+        return false;
+    QPainter* painter = dc->Painter();
+    if (!painter)
+        return true;
+    TPainterGuard guard(*painter);
+    if (rect && (options & ETO_OPAQUE))
+        painter->fillRect(ToQRect(*rect), dc->BkColor);
+    if (rect && (options & ETO_CLIPPED))
+        painter->setClipRect(ToQRect(*rect), Qt::IntersectClip);
+    const QFont& font = dc->Font->Realized();
+    const QString shown = text.left(count);
+    const QFontMetrics fm(font, painter->device());
+    painter->translate(x, y);
+    // Escapement turns counter-clockwise on the page, which is a negative angle with y pointing down.
+    if (dc->Font->LogFont().lfEscapement != 0)
+        painter->rotate(-dc->Font->LogFont().lfEscapement / 10.0);
+    if (dc->BkMode == OPAQUE)
+        painter->fillRect(QRect(0, 0, fm.horizontalAdvance(shown), fm.height()), dc->BkColor);
+    painter->setFont(font);
+    painter->setPen(dc->TextColor);
+    painter->drawText(QPoint(0, fm.ascent()), shown);
+    return true;
+}
+
+int MulDiv(int number, int numerator, int denominator)
+{
+    if (denominator == 0)
+        return -1;
+    return int(std::llround(static_cast<long double>(number) * numerator / denominator));
+}

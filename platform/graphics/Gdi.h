@@ -1,0 +1,160 @@
+#pragma once
+
+// A small device-context model over QPainter: the handful of calls the label makes directly.
+// A context records what is selected into it; text is drawn with the selected font, rotated by
+// its escapement about the top-left corner of the first character cell.
+
+#include <QColor>
+#include <QFont>
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+
+class QPainter;
+class QWidget;
+
+struct SIZE {
+    int cx = 0;
+    int cy = 0;
+};
+
+// Device coordinates, right and bottom exclusive. 32-bit so that pages at printer resolution fit.
+struct RECT {
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+    bool operator==(const RECT&) const = default;
+};
+
+struct LOGFONT {
+    int16_t lfHeight;
+    int16_t lfWidth;
+    int16_t lfEscapement; // tenths of a degree, counter-clockwise
+    int16_t lfOrientation;
+    int16_t lfWeight;
+    uint8_t lfItalic;
+    uint8_t lfUnderline;
+    uint8_t lfStrikeOut;
+    uint8_t lfCharSet;
+    uint8_t lfOutPrecision;
+    uint8_t lfClipPrecision;
+    uint8_t lfQuality;
+    uint8_t lfPitchAndFamily;
+    char lfFaceName[32];
+};
+static_assert(sizeof(LOGFONT) == 50, "the font record keeps its stored size");
+
+struct TEXTMETRIC {
+    int tmHeight = 0;
+    int tmAscent = 0;
+    int tmDescent = 0;
+    int tmAveCharWidth = 0;
+};
+
+enum : unsigned {
+    DT_LEFT = 0x0000,
+    DT_CENTER = 0x0001,
+    DT_RIGHT = 0x0002,
+    DT_WORDBREAK = 0x0010,
+    DT_EXPANDTABS = 0x0040,
+    DT_NOCLIP = 0x0100,
+    DT_NOPREFIX = 0x0800,
+};
+enum : unsigned { ETO_OPAQUE = 0x0002, ETO_CLIPPED = 0x0004 };
+enum : int { TRANSPARENT = 1, OPAQUE = 2 };
+enum : int { FW_NORMAL = 400, FW_BOLD = 700 };
+
+class TGdiObject {
+public:
+    virtual ~TGdiObject();
+    TGdiObject(const TGdiObject&) = delete;
+    TGdiObject& operator=(const TGdiObject&) = delete;
+    bool IsStock() const { return FStock; }
+    // Objects made and not yet deleted, stock objects excluded.
+    static int LiveCount();
+
+protected:
+    explicit TGdiObject(bool stock);
+
+private:
+    bool FStock;
+};
+
+class TFontObject final : public TGdiObject {
+public:
+    explicit TFontObject(const LOGFONT& logFont, bool stock = false);
+    const LOGFONT& LogFont() const { return FLogFont; }
+    // The font at its own pixel height; the escapement is applied when text is drawn.
+    const QFont& Realized() const;
+
+private:
+    LOGFONT FLogFont;
+    mutable std::optional<QFont> FRealized;
+};
+
+class TPenObject final : public TGdiObject {
+public:
+    TPenObject(const QColor& color, int width, bool stock = false);
+    QColor Color;
+    int Width;
+};
+
+class TBrushObject final : public TGdiObject {
+public:
+    TBrushObject(const QColor& color, bool hollow, bool stock = false);
+    QColor Color;
+    bool Hollow;
+};
+
+using HGDIOBJ = TGdiObject*;
+using HFONT = TFontObject*;
+using HPEN = TPenObject*;
+using HBRUSH = TBrushObject*;
+
+class TDeviceContext {
+public:
+    // Painter may be null: a context for measuring only.
+    TDeviceContext(QPainter* painter, int pixelsPerInchX, int pixelsPerInchY);
+    ~TDeviceContext();
+    TDeviceContext(const TDeviceContext&) = delete;
+    TDeviceContext& operator=(const TDeviceContext&) = delete;
+
+    QPainter* Painter() const { return FPainter; }
+    int PixelsPerInchX() const { return FPixelsPerInchX; }
+    int PixelsPerInchY() const { return FPixelsPerInchY; }
+    static int LiveCount();
+
+    HFONT Font;
+    HPEN Pen;
+    HBRUSH Brush;
+    int BkMode = OPAQUE;
+    QColor BkColor = Qt::white;
+    QColor TextColor = Qt::black;
+
+private:
+    QPainter* FPainter;
+    int FPixelsPerInchX;
+    int FPixelsPerInchY;
+};
+
+using HDC = TDeviceContext*;
+
+HGDIOBJ GetStockFont();
+// With no window, a context for the whole screen at 96 pixels per inch.
+HDC GetDC(QWidget* window);
+int ReleaseDC(QWidget* window, HDC dc);
+HGDIOBJ SelectObject(HDC dc, HGDIOBJ object);
+int GetObject(HGDIOBJ object, int size, void* buffer);
+HFONT CreateFontIndirect(const LOGFONT& logFont);
+bool DeleteObject(HGDIOBJ object);
+bool GetTextExtentPoint(HDC dc, const QString& text, int count, SIZE& size);
+bool GetTextMetrics(HDC dc, TEXTMETRIC& metrics);
+int SetBkMode(HDC dc, int mode);
+QColor SetBkColor(HDC dc, const QColor& color);
+QColor SetTextColor(HDC dc, const QColor& color);
+int DrawText(HDC dc, const QString& text, int count, RECT& rect, unsigned format);
+bool ExtTextOut(HDC dc, int x, int y, unsigned options, const RECT* rect, const QString& text, int count);
+
+int MulDiv(int number, int numerator, int denominator);

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QPainter>
+
+// Keeps every translate, rotate and clip of a drawing step inside one save/restore pair.
+class TPainterGuard {
+public:
+    explicit TPainterGuard(QPainter& painter)
+        : FPainter(painter)
+    {
+        FPainter.save();
+    }
+    ~TPainterGuard() { FPainter.restore(); }
+    TPainterGuard(const TPainterGuard&) = delete;
+    TPainterGuard& operator=(const TPainterGuard&) = delete;
+
+private:
+    QPainter& FPainter;
+};

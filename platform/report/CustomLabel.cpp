@@ -1,0 +1,92 @@
+#include "CustomLabel.h"
+
+TQRCustomLabel::TQRCustomLabel(QWidget* parent)
+    : TQRPrintable(parent)
+{
+    SetBounds(Left(), Top(), 10, 10);
+    SetColor(clWhite);
+}
+
+void TQRCustomLabel::SetCaption(const QString& caption)
+{
+    FCaption = caption.left(MaxCaption);
+    FormatLines();
+    Invalidate();
+}
+
+void TQRCustomLabel::SetAlignment(TAlignment alignment)
+{
+    FAlignment = alignment;
+    if (FAlignToBand)
+        AlignIt();
+    Invalidate();
+    if (alignment != taLeftJustify)
+        FAutoSize = false;
+}
+
+void TQRCustomLabel::SetAlignToBand(bool alignToBand)
+{
+    FAlignToBand = alignToBand;
+    if (FAlignToBand)
+        AlignIt();
+}
+
+void TQRCustomLabel::AlignIt()
+{
+    const QWidget* band = parentWidget();
+    if (!band)
+        return;
+    switch (FAlignment) {
+    case taLeftJustify:
+        SetLeft(0);
+        break;
+    case taRightJustify:
+        SetLeft(band->width() - Width());
+        break;
+    case taCenter:
+        SetLeft((band->width() - Width()) / 2);
+        break;
+    }
+}
+
+void TQRCustomLabel::SetTransparent(bool transparent)
+{
+    if (transparent == FTransparent)
+        return;
+    FTransparent = transparent;
+    Invalidate();
+}
+
+void TQRCustomLabel::SetOnPrint(TQRLabelOnPrintEvent handler, const QString& name)
+{
+    FOnPrint = std::move(handler);
+    FOnPrintName = FOnPrint ? name : QString();
+}
+
+TStoredValues TQRCustomLabel::DefinedValues() const { return { { "FontSize", Font()->Size() } }; }
+
+bool TQRCustomLabel::ReadStoredValue(const QString& name, const QVariant& value)
+{
+    if (name == QLatin1String("FontSize")) {
+        // The size goes on once every other value is in, as the font values may come after it.
+        FPendingFontSize = value.toInt();
+        if (!Loading())
+            Loaded();
+        return true;
+    }
+    if (name == QLatin1String("Visible")) {
+        // Older forms said Visible where reports now say Enabled.
+        SetEnabled(value.toBool());
+        return true;
+    }
+    return TQRPrintable::ReadStoredValue(name, value);
+}
+
+void TQRCustomLabel::Loaded()
+{
+    TQRPrintable::Loaded();
+    if (FPendingFontSize > 0) {
+        Font()->SetSize(FPendingFontSize);
+        FPendingFontSize = 0;
+    }
+}

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "Printable.h"
+
+#include <functional>
+
+using TQRLabelOnPrintEvent = std::function<void(QObject* sender, QString& value)>;
+
+// The base label of a report: caption, alignment within the label and within its band,
+// transparency, its own auto-size flag, and the print event.
+class TQRCustomLabel : public TQRPrintable {
+    Q_OBJECT
+    Q_CLASSINFO("StoredValues", "FontSize Visible")
+    Q_PROPERTY(Platform::TAlignment Alignment READ Alignment WRITE SetAlignment)
+    Q_PROPERTY(bool AlignToBand READ AlignToBand WRITE SetAlignToBand)
+    Q_PROPERTY(QString Caption READ Caption WRITE SetCaption)
+    Q_PROPERTY(bool Transparent READ Transparent WRITE SetTransparent)
+    // The name of the form's handler; the form binds it after loading.
+    Q_PROPERTY(QString OnPrint READ OnPrintName WRITE SetOnPrintName)
+
+public:
+    static constexpr int MaxCaption = 255;
+
+    explicit TQRCustomLabel(QWidget* parent = nullptr);
+
+    QString Caption() const { return FCaption; }
+    void SetCaption(const QString& caption);
+    TAlignment Alignment() const { return FAlignment; }
+    virtual void SetAlignment(TAlignment alignment);
+    bool AlignToBand() const { return FAlignToBand; }
+    void SetAlignToBand(bool alignToBand);
+    bool Transparent() const { return FTransparent; }
+    void SetTransparent(bool transparent);
+
+    QString OnPrintName() const { return FOnPrintName; }
+    void SetOnPrintName(const QString& name) { FOnPrintName = name; }
+    const TQRLabelOnPrintEvent& OnPrint() const { return FOnPrint; }
+    void SetOnPrint(TQRLabelOnPrintEvent handler, const QString& name);
+
+    TStoredValues DefinedValues() const override;
+    bool ReadStoredValue(const QString& name, const QVariant& value) override;
+    void Loaded() override;
+
+protected:
+    bool LabelAutoSize() const { return FAutoSize; }
+    void SetLabelAutoSize(bool autoSize) { FAutoSize = autoSize; }
+    // Splits the caption into lines and sizes the label to them.
+    virtual void FormatLines() { }
+    // Moves the label within its band by the alignment.
+    void AlignIt();
+
+private:
+    QString FCaption;
+    TAlignment FAlignment = taLeftJustify;
+    bool FAlignToBand = false;
+    bool FTransparent = false;
+    bool FAutoSize = true;
+    int FPendingFontSize = 0;
+    QString FOnPrintName;
+    TQRLabelOnPrintEvent FOnPrint;
+};

@@ -1,0 +1,190 @@
+#include "Printable.h"
+
+#include "QuickRep.h"
+#include "../graphics/Color.h"
+
+#include <QStringList>
+
+#include <cmath>
+
+void TQRFrame::SetColor(TColor color)
+{
+    FColor = color;
+    emit Changed();
+}
+
+void TQRFrame::SetDrawTop(bool draw)
+{
+    FDrawTop = draw;
+    emit Changed();
+}
+
+void TQRFrame::SetDrawBottom(bool draw)
+{
+    FDrawBottom = draw;
+    emit Changed();
+}
+
+void TQRFrame::SetDrawLeft(bool draw)
+{
+    FDrawLeft = draw;
+    emit Changed();
+}
+
+void TQRFrame::SetDrawRight(bool draw)
+{
+    FDrawRight = draw;
+    emit Changed();
+}
+
+void TQRFrame::SetWidth(int width)
+{
+    FWidth = width;
+    emit Changed();
+}
+
+TQRPrintable::TQRPrintable(QWidget* parent)
+    : TCustomControl(parent)
+{
+    connect(&FFrame, &TQRFrame::Changed, this, &TCustomControl::Invalidate);
+}
+
+long double TQRPrintable::PixelsToUnits(int pixels, int zoom)
+{
+    return static_cast<long double>(pixels) * 254.0L / 96.0L * 100.0L / zoom;
+}
+
+int TQRPrintable::UnitsToPixels(long double units, int zoom)
+{
+    return int(std::nearbyintl(units * 96.0L / 254.0L * zoom / 100.0L));
+}
+
+void TQRPrintable::SetBounds(int left, int top, int width, int height)
+{
+    TCustomControl::SetBounds(left, top, width, height);
+    if (FApplyingSize)
+        return;
+    FSizeValues[szHeight] = PixelsToUnits(Height(), FZoom);
+    FSizeValues[szLeft] = PixelsToUnits(Left(), FZoom);
+    FSizeValues[szTop] = PixelsToUnits(Top(), FZoom);
+    FSizeValues[szWidth] = PixelsToUnits(Width(), FZoom);
+}
+
+void TQRPrintable::SetSizeValue(int index, long double value)
+{
+    FSizeValues[size_t(index)] = value;
+    ApplySizeValues();
+}
+
+void TQRPrintable::ApplySizeValues()
+{
+    FApplyingSize = true;
+    TCustomControl::SetBounds(UnitsToPixels(FSizeValues[szLeft], FZoom), UnitsToPixels(FSizeValues[szTop], FZoom),
+        UnitsToPixels(FSizeValues[szWidth], FZoom), UnitsToPixels(FSizeValues[szHeight], FZoom));
+    FApplyingSize = false;
+}
+
+void TQRPrintable::SetZoom(int zoom)
+{
+    if (zoom == FZoom || zoom <= 0)
+        return;
+    FZoom = zoom;
+    ApplySizeValues();
+    Invalidate();
+}
+
+TQuickRep* TQRPrintable::ParentReport() const
+{
+    for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
+        if (auto* report = qobject_cast<TQuickRep*>(w))
+            return report;
+    }
+    return nullptr;
+}
+
+void TQRPrintable::Print(qint16, qint16) { }
+
+void TQRPrintable::PaintCorners()
+{
+    TCanvas& canvas = Canvas();
+    canvas.Pen().SetColor(clBlack);
+    canvas.Pen().SetWidth(1);
+    const int w = Width(), h = Height();
+    const QPoint marks[4][3] = {
+        { { 0, 4 }, { 0, 0 }, { 4, 0 } },
+        { { 0, h - 5 }, { 0, h - 1 }, { 4, h - 1 } },
+        { { w - 5, 0 }, { w - 1, 0 }, { w - 1, 4 } },
+        { { w - 5, h - 1 }, { w - 1, h - 1 }, { w - 1, h - 5 } },
+    };
+    for (const auto& mark : marks)
+        canvas.Polyline(mark);
+}
+
+TPublishedList TQRPrintable::Published() const
+{
+    TPublishedList list = TCustomControl::Published();
+    list.insert(list.end(),
+        {
+            { "Enabled", TStoreRule::WhenFalse },
+            { "Frame", TStoreRule::Always },
+            { "Size", TStoreRule::Always },
+        });
+    return list;
+}
+
+TStoredValues TQRPrintable::NestedValues(const QString& property) const
+{
+    if (property == QLatin1String("Frame")) {
+        TStoredValues values {
+            { "Frame.Color", ColorToString(FFrame.Color()) },
+            { "Frame.DrawTop", FFrame.DrawTop() },
+            { "Frame.DrawBottom", FFrame.DrawBottom() },
+            { "Frame.DrawLeft", FFrame.DrawLeft() },
+            { "Frame.DrawRight", FFrame.DrawRight() },
+        };
+        if (FFrame.Width() != 1)
+            values.append({ "Frame.Width", FFrame.Width() });
+        return values;
+    }
+    if (property == QLatin1String("Size")) {
+        QStringList numbers;
+        for (long double v : FSizeValues)
+            numbers.append(QString::number(double(v), 'g', 15));
+        return { { "Size.Values", numbers.join(u' ') } };
+    }
+    return TCustomControl::NestedValues(property);
+}
+
+bool TQRPrintable::ReadStoredValue(const QString& name, const QVariant& value)
+{
+    if (name == QLatin1String("Frame.Color")) {
+        TColor color;
+        if (!StringToColor(value.toString(), color))
+            return false;
+        FFrame.SetColor(color);
+    } else if (name == QLatin1String("Frame.DrawTop")) {
+        FFrame.SetDrawTop(value.toBool());
+    } else if (name == QLatin1String("Frame.DrawBottom")) {
+        FFrame.SetDrawBottom(value.toBool());
+    } else if (name == QLatin1String("Frame.DrawLeft")) {
+        FFrame.SetDrawLeft(value.toBool());
+    } else if (name == QLatin1String("Frame.DrawRight")) {
+        FFrame.SetDrawRight(value.toBool());
+    } else if (name == QLatin1String("Frame.Width")) {
+        FFrame.SetWidth(value.toInt());
+    } else if (name == QLatin1String("Size.Values")) {
+        const QStringList parts = value.toString().split(u' ', Qt::SkipEmptyParts);
+        if (parts.size() != 4)
+            return false;
+        for (int i = 0; i < 4; ++i) {
+            bool ok = false;
+            FSizeValues[size_t(i)] = parts[i].toDouble(&ok);
+            if (!ok)
+                return false;
+        }
+        ApplySizeValues();
+    } else {
+        return TCustomControl::ReadStoredValue(name, value);
+    }
+    return true;
+}

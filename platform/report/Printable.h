@@ -1,0 +1,89 @@
+#pragma once
+
+#include "../controls/Control.h"
+
+#include <QObject>
+
+#include <array>
+
+class TQuickRep;
+
+class TQRFrame : public QObject {
+    Q_OBJECT
+
+public:
+    TColor Color() const { return FColor; }
+    void SetColor(TColor color);
+    bool DrawTop() const { return FDrawTop; }
+    void SetDrawTop(bool draw);
+    bool DrawBottom() const { return FDrawBottom; }
+    void SetDrawBottom(bool draw);
+    bool DrawLeft() const { return FDrawLeft; }
+    void SetDrawLeft(bool draw);
+    bool DrawRight() const { return FDrawRight; }
+    void SetDrawRight(bool draw);
+    int Width() const { return FWidth; }
+    void SetWidth(int width);
+    bool AnyDrawn() const { return FDrawTop || FDrawBottom || FDrawLeft || FDrawRight; }
+
+signals:
+    void Changed();
+
+private:
+    TColor FColor = clBlack;
+    bool FDrawTop = false;
+    bool FDrawBottom = false;
+    bool FDrawLeft = false;
+    bool FDrawRight = false;
+    int FWidth = 1;
+};
+
+// A control that a report prints. Its size values, in report units (tenths of a millimetre),
+// and its pixel bounds at 96 ppi and the report's zoom are kept in step.
+class TQRPrintable : public TCustomControl {
+    Q_OBJECT
+    Q_CLASSINFO("StoredValues",
+        "Frame.Color Frame.DrawTop Frame.DrawBottom Frame.DrawLeft Frame.DrawRight Frame.Width Size.Values")
+    Q_PROPERTY(bool Enabled READ Enabled WRITE SetEnabled)
+
+public:
+    enum TSizeIndex { szHeight = 0, szLeft = 1, szTop = 2, szWidth = 3 };
+
+    explicit TQRPrintable(QWidget* parent = nullptr);
+
+    bool Enabled() const { return FEnabled; }
+    void SetEnabled(bool enabled) { FEnabled = enabled; }
+    TQRFrame& Frame() { return FFrame; }
+    const TQRFrame& Frame() const { return FFrame; }
+
+    long double SizeValue(int index) const { return FSizeValues[size_t(index)]; }
+    void SetSizeValue(int index, long double value);
+    int Zoom() const { return FZoom; }
+    // The owning report hands its zoom to every printable in it.
+    void SetZoom(int zoom);
+    TQuickRep* ParentReport() const;
+
+    // Prints into the report's current page, at the origin of the band being printed.
+    virtual void Print(qint16 OfsX, qint16 OfsY);
+
+    void SetBounds(int left, int top, int width, int height) override;
+    TPublishedList Published() const override;
+    TStoredValues NestedValues(const QString& property) const override;
+    bool ReadStoredValue(const QString& name, const QVariant& value) override;
+
+    static long double PixelsToUnits(int pixels, int zoom);
+    static int UnitsToPixels(long double units, int zoom);
+
+protected:
+    // The marks at the four corners that show a report control's extent on screen.
+    void PaintCorners();
+
+private:
+    void ApplySizeValues();
+
+    bool FEnabled = true;
+    TQRFrame FFrame;
+    std::array<long double, 4> FSizeValues {};
+    int FZoom = 100;
+    bool FApplyingSize = false;
+};
