@@ -2,6 +2,7 @@
 
 #include "forms/Glyph.h"
 
+#include <QLabel>
 #include <QPushButton>
 
 TfrmAbout* frmAbout = nullptr;
@@ -12,6 +13,12 @@ TfrmAbout::TfrmAbout(QWidget* parent)
     TFormLoader loader;
     LoadLayout(QStringLiteral(":/resources/About.ui"), loader);
     OKButton = Component<QPushButton>("OKButton");
+    // Each label sizes itself to its text and stands centred in the panel.
+    const QWidget* panel = Component<QWidget>("Panel1");
+    for (QLabel* label : panel->findChildren<QLabel*>()) {
+        label->adjustSize();
+        label->move((panel->width() - label->width()) / 2, label->y());
+    }
     SetGlyph(OKButton, QStringLiteral(":/resources/ok.bmp"), 1);
     connect(OKButton, &QPushButton::clicked, this, &QDialog::accept);
 }

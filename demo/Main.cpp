@@ -47,6 +47,9 @@ TfrmMain::TfrmMain(QWidget* parent)
     Label5 = Component<QLabel>("Label5");
     Edit2 = Component<QLineEdit>("Edit2");
 
+    // These labels size themselves to their text.
+    for (QLabel* label : { Label1, Label3, Label4, Label5 })
+        label->adjustSize();
     SetGlyph(BitBtn1, QStringLiteral(":/resources/door.bmp"), 2);
     SetGlyph(BitBtn2, QStringLiteral(":/resources/preview.bmp"), 1);
     SetGlyph(BitBtn3, QStringLiteral(":/resources/about.bmp"), 1);

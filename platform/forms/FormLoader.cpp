@@ -1,9 +1,11 @@
 #include "FormLoader.h"
 
 #include "../controls/Control.h"
+#include "../graphics/Gdi.h"
 #include "../report/QuickRep.h"
 
 #include <QBuffer>
+#include <QFont>
 #include <QFile>
 #include <QMetaProperty>
 #include <QXmlStreamReader>
@@ -19,9 +21,18 @@ namespace {
 
 } // namespace
 
+void SubstituteFonts()
+{
+    // The old sans-serif screen fonts were narrow; Liberation Sans keeps the widths that the
+    // stored layouts were designed around, where a wider face would cut their texts.
+    for (const char* face : { "MS Sans Serif", "System" })
+        QFont::insertSubstitutions(QString::fromLatin1(face), { "Liberation Sans", "Arial", "DejaVu Sans" });
+}
+
 TFormLoader::TFormLoader(QObject* parent)
     : QUiLoader(parent)
 {
+    SubstituteFonts();
     RegisterClass<TQuickRep>();
 }
 
@@ -113,6 +124,13 @@ void TFormLoader::Load(const QString& path, QWidget* form)
         }
     }
     for (QWidget* widget : std::as_const(FCreated)) {
+        // Layouts are designed at 96 ppi: a font in points keeps its designed pixel height on any
+        // screen, as the old forms' fonts did.
+        if (widget->testAttribute(Qt::WA_SetFont) && widget->font().pointSize() > 0) {
+            QFont font = widget->font();
+            font.setPixelSize(MulDiv(font.pointSize(), 96, 72));
+            widget->setFont(font);
+        }
         if (auto* control = qobject_cast<TCustomControl*>(widget))
             control->Loaded();
     }

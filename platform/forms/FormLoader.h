@@ -14,6 +14,9 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// Maps the old screen fonts that layouts name onto installed faces of the same widths.
+void SubstituteFonts();
+
 // Loads Qt Designer layouts that name our classes. Every stored value goes through its writer in
 // file order, then each of our components gets Loaded().
 class TFormLoader : public QUiLoader {
