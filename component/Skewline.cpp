@@ -244,6 +244,51 @@ void TSkewline::Paint()
     DrawText(canvas.Handle(), text, int(text.size()), r, format);
 }
 
+TSkewline::TPrintingScope::TPrintingScope(TSkewline& label, qint16 ofsX, qint16 ofsY)
+    : FLabel(label)
+{
+    FLabel.FPrinting = true;
+    FLabel.FPrintOffsetX = ofsX;
+    FLabel.FPrintOffsetY = ofsY;
+}
+
+void TSkewline::Print(qint16 OfsX, qint16 OfsY)
+{
+    TQuickRep* report = ParentReport();
+    if (!report || !report->QRPrinter())
+        return;
+    TQRPrinter& printer = *report->QRPrinter();
+    const long double left = SizeValue(szLeft) + OfsX;
+    const long double top = SizeValue(szTop) + OfsY;
+    const RECT r { printer.XPos(left), printer.YPos(top), printer.XPos(SizeValue(szWidth) + left),
+        printer.YPos(SizeValue(szHeight) + top) };
+    TCanvas& canvas = printer.Canvas();
+    if (!Transparent()) {
+        canvas.Brush().SetColor(Color());
+        canvas.Brush().SetStyle(bsSolid);
+        canvas.FillRect(r);
+    }
+    canvas.Brush().SetStyle(bsClear);
+
+    const TPrintingScope printing(*this, OfsX, OfsY);
+    const unsigned format = AlignmentFormat(Alignment()) | DT_EXPANDTABS;
+    // As with any report label, a print handler sees the caption and may change what is printed.
+    QString value = Caption();
+    if (OnPrint())
+        OnPrint()(this, value);
+    const QString text = (value + u' ').left(MaxCaption);
+    canvas.Font().Assign(*Font());
+    canvas.Font().SetSize(Zoomed(canvas.Font().Size()));
+    canvas.Font().SetColor(Font()->Color());
+    if (FEscapement != 0) {
+        DrawRotatedCaption(canvas, r, text);
+    } else {
+        RECT box = r;
+        DrawText(canvas.Handle(), text, int(text.size()), box, format);
+    }
+    PrintFrame(r);
+}
+
 TPublishedList TSkewline::Published() const
 {
     TPublishedList list = TQRPrintable::Published();

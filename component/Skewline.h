@@ -27,6 +27,20 @@ public:
     // The caption as every output draws it: followed by one space, at most 255 characters.
     QString DrawnText() const;
 
+    // Marks the label as printing at the given offsets for the scope's lifetime; on leaving it,
+    // normally or by an exception, the label is no longer printing. The offsets stay.
+    class TPrintingScope {
+    public:
+        TPrintingScope(TSkewline& label, qint16 ofsX, qint16 ofsY);
+        ~TPrintingScope() { FLabel.FPrinting = false; }
+        TPrintingScope(const TPrintingScope&) = delete;
+        TPrintingScope& operator=(const TPrintingScope&) = delete;
+
+    private:
+        TSkewline& FLabel;
+    };
+
+    void Print(qint16 OfsX, qint16 OfsY) override;
     bool Printing() const { return FPrinting; }
     qint16 PrintOffsetX() const { return FPrintOffsetX; }
     qint16 PrintOffsetY() const { return FPrintOffsetY; }

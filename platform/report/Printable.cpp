@@ -3,6 +3,7 @@
 #include "QuickRep.h"
 #include "../graphics/Color.h"
 
+#include <QPainter>
 #include <QStringList>
 
 #include <cmath>
@@ -118,6 +119,31 @@ void TQRPrintable::PaintCorners()
     };
     for (const auto& mark : marks)
         canvas.Polyline(mark);
+}
+
+void TQRPrintable::PrintFrame(const RECT& rect)
+{
+    const TQuickRep* report = ParentReport();
+    if (!FFrame.AnyDrawn() || !report || !report->QRPrinter())
+        return;
+    TQRPrinter& printer = *report->QRPrinter();
+    const HDC dc = printer.Canvas().Handle();
+    if (!dc || !dc->Painter())
+        return;
+    // The frame's width is in screen pixels, so it keeps its thickness on paper.
+    const int wx = std::max(1, MulDiv(FFrame.Width(), printer.XPixelsPerInch(), 96));
+    const int wy = std::max(1, MulDiv(FFrame.Width(), printer.YPixelsPerInch(), 96));
+    const QColor color = ColorToRGB(FFrame.Color());
+    QPainter& painter = *dc->Painter();
+    const int w = rect.right - rect.left, h = rect.bottom - rect.top;
+    if (FFrame.DrawTop())
+        painter.fillRect(rect.left, rect.top, w, wy, color);
+    if (FFrame.DrawBottom())
+        painter.fillRect(rect.left, rect.bottom - wy, w, wy, color);
+    if (FFrame.DrawLeft())
+        painter.fillRect(rect.left, rect.top, wx, h, color);
+    if (FFrame.DrawRight())
+        painter.fillRect(rect.right - wx, rect.top, wx, h, color);
 }
 
 TPublishedList TQRPrintable::Published() const

@@ -77,6 +77,8 @@ public:
 protected:
     // The marks at the four corners that show a report control's extent on screen.
     void PaintCorners();
+    // The frame's sides that are switched on, inside the printed rectangle, on the report's page.
+    void PrintFrame(const RECT& rect);
 
 private:
     void ApplySizeValues();
