@@ -40,6 +40,17 @@ HBRUSH StockBrush()
     return &brush;
 }
 
+// Plain text output takes every character as it is: a control character is drawn as a box on the
+// same line, never as a tab or a line break.
+QString Literal(const QString& text, int count)
+{
+    QString shown = text.left(count);
+    for (QChar& ch : shown)
+        if (ch.unicode() < 0x20)
+            ch = QChar(0x25A1);
+    return shown;
+}
+
 QRect ToQRect(const RECT& r) { return QRect(r.left, r.top, r.right - r.left, r.bottom - r.top); }
 
 QFontMetrics Metrics(HDC dc)
@@ -84,8 +95,8 @@ TTextLine LayOutLine(QStringView source, unsigned format, const QFontMetrics& fm
                 continue;
             ch = source[++i];
             if (ch != u'&') {
-                const int x = runX + fm.horizontalAdvance(run);
-                line.Underlines.append({ x, fm.horizontalAdvance(ch) });
+                const int before = fm.horizontalAdvance(run);
+                line.Underlines.append({ runX + before, fm.horizontalAdvance(run + ch) - before });
             }
         }
         run.append(ch);
@@ -256,7 +267,7 @@ bool GetTextExtentPoint(HDC dc, const QString& text, int count, SIZE& size)
     if (!dc)
         return false;
     const QFontMetrics fm = Metrics(dc);
-    size.cx = fm.horizontalAdvance(text.left(count));
+    size.cx = fm.horizontalAdvance(Literal(text, count));
     size.cy = fm.height();
     return true;
 }
@@ -340,7 +351,7 @@ bool ExtTextOut(HDC dc, int x, int y, unsigned options, const RECT* rect, const 
     if (rect && (options & ETO_CLIPPED))
         painter->setClipRect(ToQRect(*rect), Qt::IntersectClip);
     const QFont& font = dc->Font->Realized();
-    const QString shown = text.left(count);
+    const QString shown = Literal(text, count);
     const QFontMetrics fm(font, painter->device());
     painter->translate(x, y);
     // Escapement turns counter-clockwise on the page, which is a negative angle with y pointing down.

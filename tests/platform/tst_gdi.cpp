@@ -1,0 +1,141 @@
+#include "../support/Ink.h"
+
+#include <QFontMetrics>
+#include <QTest>
+
+namespace {
+
+QImage Drawn(const QString& text, unsigned format, RECT rect = { 10, 10, 290, 90 })
+{
+    TSurface s(300, 100);
+    DrawText(s.Dc.get(), text, int(text.size()), rect, format);
+    return s.Finish();
+}
+
+QFontMetrics ArialMetrics()
+{
+    TFont font;
+    font.SetName("Arial");
+    font.SetSize(10);
+    return QFontMetrics(font.ToQFont());
+}
+
+} // namespace
+
+class tst_Gdi : public QObject {
+    Q_OBJECT
+
+private slots:
+    void prefixUnderlinesTheNextCharacter()
+    {
+        const QImage marked = Drawn("A&BC", DT_LEFT);
+        const QImage plain = Drawn("ABC", DT_LEFT);
+        QVERIFY(marked != plain);
+        const QFontMetrics fm = ArialMetrics();
+        const int from = 10 + fm.horizontalAdvance("A"), to = 10 + fm.horizontalAdvance("AB");
+        int changed = 0;
+        for (int y = 0; y < marked.height(); ++y)
+            for (int x = 0; x < marked.width(); ++x)
+                if (marked.pixel(x, y) != plain.pixel(x, y)) {
+                    ++changed;
+                    QVERIFY2(x >= from && x < to, qPrintable(QString("only the B is underlined: %1,%2 not in %3..%4").arg(x).arg(y).arg(from).arg(to)));
+                    QVERIFY2(y >= 10 + fm.ascent(), "the underline lies below the baseline");
+                }
+        QVERIFY(changed >= fm.horizontalAdvance("B") - 1);
+    }
+
+    void doubleAmpersandDrawsOne()
+    {
+        QCOMPARE(Drawn("A&&B", DT_LEFT), Drawn("A&B", DT_LEFT | DT_NOPREFIX));
+    }
+
+    void tabsExpandToEightAverageWidths()
+    {
+        const int stop = 8 * ArialMetrics().averageCharWidth();
+        TSurface s(300, 100);
+        RECT a { 10, 10, 290, 90 }, b { 10 + stop, 10, 290, 90 };
+        DrawText(s.Dc.get(), "A", 1, a, DT_LEFT);
+        DrawText(s.Dc.get(), "B", 1, b, DT_LEFT);
+        QCOMPARE(Drawn("A\tB", DT_LEFT | DT_EXPANDTABS), s.Finish());
+    }
+
+    void lineBreaks_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("CR") << "A\rB";
+        QTest::newRow("LF") << "A\nB";
+        QTest::newRow("CR LF") << "A\r\nB";
+    }
+    void lineBreaks()
+    {
+        QFETCH(QString, text);
+        const int line = ArialMetrics().height();
+        TSurface s(300, 100);
+        RECT a { 10, 10, 290, 90 }, b { 10, 10 + line, 290, 90 };
+        DrawText(s.Dc.get(), "A", 1, a, DT_LEFT);
+        DrawText(s.Dc.get(), "B", 1, b, DT_LEFT);
+        RECT r { 10, 10, 290, 90 };
+        TSurface t(300, 100);
+        QCOMPARE(DrawText(t.Dc.get(), text, int(text.size()), r, DT_LEFT), 2 * line);
+        QCOMPARE(t.Finish(), s.Finish());
+    }
+
+    void alignmentAndClipping_data()
+    {
+        QTest::addColumn<unsigned>("format");
+        QTest::addColumn<int>("left");
+        QTest::addColumn<int>("right");
+        const int w = ArialMetrics().horizontalAdvance("Wide text");
+        QTest::newRow("left") << unsigned(DT_LEFT) << 10 << 10 + w;
+        QTest::newRow("right") << unsigned(DT_RIGHT) << 290 - w << 290;
+        QTest::newRow("center") << unsigned(DT_CENTER) << (300 - w) / 2 << (300 + w) / 2;
+    }
+    void alignmentAndClipping()
+    {
+        QFETCH(unsigned, format);
+        QFETCH(int, left);
+        QFETCH(int, right);
+        const QRect ink = InkBounds(Drawn("Wide text", format));
+        QVERIFY2(std::abs(ink.left() - left) <= 2, qPrintable(QString::number(ink.left())));
+        QVERIFY2(std::abs(ink.right() + 1 - right) <= 2, qPrintable(QString::number(ink.right())));
+        QVERIFY2(ink.top() >= 10 && ink.top() <= 14, "top-aligned in the rectangle");
+
+        const QRect clipped = InkBounds(Drawn("Wide text", format, { 40, 10, 60, 18 }));
+        QVERIFY(!clipped.isNull());
+        QVERIFY2(QRect(40, 10, 20, 8).contains(clipped), "nothing is drawn outside the rectangle");
+    }
+
+    void escapementTurnsCounterClockwiseAboutTheCellCorner()
+    {
+        TSurface s(200, 200);
+        LOGFONT lf = s.Font.LogFont();
+        lf.lfEscapement = 900;
+        const HFONT up = CreateFontIndirect(lf);
+        SelectObject(s.Dc.get(), up);
+        ExtTextOut(s.Dc.get(), 100, 150, 0, nullptr, "Upwards", 7);
+        SelectObject(s.Dc.get(), s.Font.Handle());
+        DeleteObject(up);
+        const QRect ink = InkBounds(s.Finish());
+        const QFontMetrics fm = ArialMetrics();
+        // Turned a quarter left, the text runs up from the point, its cell to the right of it.
+        QVERIFY2(ink.left() >= 100 && ink.right() < 100 + fm.height(), "the cell lies right of the point");
+        QVERIFY2(ink.bottom() <= 150 && ink.top() > 150 - fm.horizontalAdvance("Upwards") - 2, "runs upwards");
+    }
+
+    void objectsAndContextsAreCounted()
+    {
+        const int objects = TGdiObject::LiveCount(), contexts = TDeviceContext::LiveCount();
+        const HDC dc = GetDC(nullptr);
+        LOGFONT lf {};
+        const HFONT font = CreateFontIndirect(lf);
+        QCOMPARE(TGdiObject::LiveCount(), objects + 1);
+        QCOMPARE(TDeviceContext::LiveCount(), contexts + 1);
+        DeleteObject(font);
+        ReleaseDC(nullptr, dc);
+        QCOMPARE(TGdiObject::LiveCount(), objects);
+        QCOMPARE(TDeviceContext::LiveCount(), contexts);
+    }
+};
+
+QTEST_MAIN(tst_Gdi)
+#include "tst_gdi.moc"

@@ -1,0 +1,67 @@
+#pragma once
+
+// Small helpers for tests that look at pixels: a white image with a device context over it, and
+// the dark pixels ("ink") that text leaves on it.
+
+#include "graphics/Font.h"
+#include "graphics/Gdi.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QRegion>
+
+#include <memory>
+
+inline bool IsInk(QRgb c) { return qGray(c) < 160; }
+
+inline QRect InkBounds(const QImage& image, const QRect& within = QRect())
+{
+    const QRect area = within.isNull() ? image.rect() : within & image.rect();
+    int left = INT_MAX, top = INT_MAX, right = INT_MIN, bottom = INT_MIN;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (IsInk(image.pixel(x, y))) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    return left == INT_MAX ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
+inline int InkCount(const QImage& image)
+{
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            n += IsInk(image.pixel(x, y));
+    return n;
+}
+
+// A white image with a context that has an Arial 10 pt font selected, drawing transparently.
+struct TSurface {
+    QImage Image;
+    std::unique_ptr<QPainter> Painter;
+    std::unique_ptr<TDeviceContext> Dc;
+    TFont Font;
+
+    TSurface(int width, int height, int pixelsPerInch = 96)
+        : Image(width, height, QImage::Format_RGB32)
+    {
+        Image.fill(Qt::white);
+        Painter = std::make_unique<QPainter>(&Image);
+        Dc = std::make_unique<TDeviceContext>(Painter.get(), pixelsPerInch, pixelsPerInch);
+        Font.SetPixelsPerInch(pixelsPerInch);
+        Font.SetName("Arial");
+        Font.SetSize(10);
+        SelectObject(Dc.get(), Font.Handle());
+        SetBkMode(Dc.get(), TRANSPARENT);
+        SetTextColor(Dc.get(), Qt::black);
+    }
+    // Ends drawing and gives the picture.
+    QImage Finish()
+    {
+        Painter->end();
+        return Image;
+    }
+};
