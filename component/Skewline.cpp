@@ -131,22 +131,27 @@ void TSkewline::RotationOffset(int& X, int& Y, const SIZE& Extent) const
     Y += Zoomed(Trunc(dy));
 }
 
-void TSkewline::FitRotatedBox(RECT& Box, const SIZE& Extent)
+SIZE TSkewline::BoundingBox(const SIZE& Extent) const
 {
     const long double W = Extent.cx;
     const long double H = Extent.cy;
     const int a = FEscapement;
-    int boxW = std::abs(Trunc(H * SinDeg(a))) + std::abs(Trunc(W * CosDeg(a)));
-    int boxH = std::abs(Trunc(H * CosDeg(a))) + std::abs(Trunc(W * SinDeg(a)));
-    boxW = Zoomed(boxW);
-    boxH = Zoomed(boxH);
+    // Each product is cut on its own before the sum.
+    const int boxW = std::abs(Trunc(H * SinDeg(a))) + std::abs(Trunc(W * CosDeg(a)));
+    const int boxH = std::abs(Trunc(H * CosDeg(a))) + std::abs(Trunc(W * SinDeg(a)));
+    return SIZE { Zoomed(boxW), Zoomed(boxH) };
+}
 
+void TSkewline::FitRotatedBox(RECT& Box, const SIZE& Extent)
+{
+    const int a = FEscapement;
+    const SIZE box = BoundingBox(Extent);
     if (FAutoSize) {
-        SetWidth(boxW);
-        SetHeight(boxH);
+        SetWidth(box.cx);
+        SetHeight(box.cy);
     } else {
-        const int dw = Width() - boxW;
-        const int dh = Height() - boxH;
+        const int dw = Width() - box.cx;
+        const int dh = Height() - box.cy;
         switch (Alignment()) {
         case taLeftJustify:
             if (a > 90 && a <= 270)

@@ -22,6 +22,8 @@ public:
     void MeasureCaption(SIZE& Extent, const QString& Text) const;
     void RotationOffset(int& X, int& Y, const SIZE& Extent) const;
     void FitRotatedBox(RECT& Box, const SIZE& Extent);
+    // The rotated caption's bounding box at the label's zoom.
+    SIZE BoundingBox(const SIZE& Extent) const;
     void DrawRotatedCaption(TCanvas& ACanvas, RECT ARect, QString AText);
 
     // The caption as every output draws it: followed by one space, at most 255 characters.
