@@ -139,16 +139,27 @@ void TCanvas::Polyline(std::span<const QPoint> points)
     if (!FHandle || !FHandle->Painter() || points.size() < 2)
         return;
     QPainter& painter = *FHandle->Painter();
-    QList<QPoint> pixels;
+    const QColor color = FHandle->Pen->Color;
     for (size_t i = 0; i + 1 < points.size(); ++i) {
+        const QPoint from = points[i], to = points[i + 1];
+        if (from.y() == to.y() || from.x() == to.x()) {
+            // A straight run: every pixel from the start up to, not including, the end.
+            const QPoint last = from.y() == to.y() ? QPoint(to.x() + (to.x() > from.x() ? -1 : 1), to.y())
+                                                   : QPoint(to.x(), to.y() + (to.y() > from.y() ? -1 : 1));
+            if (from != to) {
+                const QPoint topLeft(std::min(from.x(), last.x()), std::min(from.y(), last.y()));
+                const QPoint bottomRight(std::max(from.x(), last.x()), std::max(from.y(), last.y()));
+                painter.fillRect(QRect(topLeft, bottomRight), color);
+            }
+            continue;
+        }
         // Bresenham from the start point up to, not including, the end point.
-        int x = points[i].x(), y = points[i].y();
-        const int x1 = points[i + 1].x(), y1 = points[i + 1].y();
-        const int dx = std::abs(x1 - x), sx = x < x1 ? 1 : -1;
-        const int dy = -std::abs(y1 - y), sy = y < y1 ? 1 : -1;
+        int x = from.x(), y = from.y();
+        const int dx = std::abs(to.x() - x), sx = x < to.x() ? 1 : -1;
+        const int dy = -std::abs(to.y() - y), sy = y < to.y() ? 1 : -1;
         int err = dx + dy;
-        while (x != x1 || y != y1) {
-            pixels.append(QPoint(x, y));
+        while (x != to.x() || y != to.y()) {
+            painter.fillRect(QRect(x, y, 1, 1), color);
             const int e2 = 2 * err;
             if (e2 >= dy) {
                 err += dy;
@@ -160,6 +171,4 @@ void TCanvas::Polyline(std::span<const QPoint> points)
             }
         }
     }
-    for (const QPoint& p : pixels)
-        painter.fillRect(QRect(p, QSize(1, 1)), FHandle->Pen->Color);
 }

@@ -3,6 +3,7 @@
 #include "PainterGuard.h"
 
 #include <QFontMetrics>
+#include <QHash>
 #include <QPainter>
 
 #include <cmath>
@@ -169,9 +170,21 @@ TFontObject::TFontObject(const LOGFONT& logFont, bool stock)
 {
 }
 
-const QFont& TFontObject::Realized() const
+const TFontObject::TRealization& TFontObject::Realization() const
 {
-    if (!FRealized) {
+    if (FRealization)
+        return *FRealization;
+    // Fonts that differ only in escapement share one realisation: looking a face up is the
+    // costly part, and a rotated font is made for every rotated draw.
+    static QHash<QByteArray, TRealization> realized;
+    LOGFONT key = FLogFont;
+    key.lfEscapement = 0;
+    key.lfOrientation = 0;
+    const QByteArray bytes(reinterpret_cast<const char*>(&key), sizeof key);
+    auto it = realized.find(bytes);
+    if (it == realized.end()) {
+        if (realized.size() >= 256)
+            realized.clear();
         const char* face = FLogFont.lfFaceName;
         QFont font(QString::fromLatin1(face, qsizetype(strnlen(face, sizeof FLogFont.lfFaceName))));
         font.setPixelSize(std::max(1, std::abs(int(FLogFont.lfHeight ? FLogFont.lfHeight : 16))));
@@ -181,9 +194,20 @@ const QFont& TFontObject::Realized() const
         font.setStrikeOut(FLogFont.lfStrikeOut);
         // Plain advance widths, as the old text output used: no pair kerning.
         font.setKerning(false);
-        FRealized = font;
+        const QFontMetrics fm(font);
+        it = realized.insert(bytes, { font, fm.ascent(), fm.descent(), fm.height(), fm.averageCharWidth() });
     }
-    return *FRealized;
+    FRealization = &*it;
+    return *FRealization;
+}
+
+int TFontObject::TextWidth(const QString& text) const
+{
+    if (FMeasuredWidth < 0 || text != FMeasuredText) {
+        FMeasuredText = text;
+        FMeasuredWidth = QFontMetrics(Realized()).horizontalAdvance(text);
+    }
+    return FMeasuredWidth;
 }
 
 TPenObject::TPenObject(const QColor& color, int width, bool stock)
@@ -266,9 +290,8 @@ bool GetTextExtentPoint(HDC dc, const QString& text, int count, SIZE& size)
 {
     if (!dc)
         return false;
-    const QFontMetrics fm = Metrics(dc);
-    size.cx = fm.horizontalAdvance(Literal(text, count));
-    size.cy = fm.height();
+    size.cx = dc->Font->TextWidth(Literal(text, count));
+    size.cy = dc->Font->Realization().Height;
     return true;
 }
 
@@ -276,11 +299,11 @@ bool GetTextMetrics(HDC dc, TEXTMETRIC& metrics)
 {
     if (!dc)
         return false;
-    const QFontMetrics fm = Metrics(dc);
-    metrics.tmHeight = fm.height();
-    metrics.tmAscent = fm.ascent();
-    metrics.tmDescent = fm.descent();
-    metrics.tmAveCharWidth = fm.averageCharWidth();
+    const TFontObject::TRealization& r = dc->Font->Realization();
+    metrics.tmHeight = r.Height;
+    metrics.tmAscent = r.Ascent;
+    metrics.tmDescent = r.Descent;
+    metrics.tmAveCharWidth = r.AveCharWidth;
     return true;
 }
 
@@ -350,18 +373,17 @@ bool ExtTextOut(HDC dc, int x, int y, unsigned options, const RECT* rect, const 
         painter->fillRect(ToQRect(*rect), dc->BkColor);
     if (rect && (options & ETO_CLIPPED))
         painter->setClipRect(ToQRect(*rect), Qt::IntersectClip);
-    const QFont& font = dc->Font->Realized();
+    const TFontObject::TRealization& font = dc->Font->Realization();
     const QString shown = Literal(text, count);
-    const QFontMetrics fm(font, painter->device());
     painter->translate(x, y);
     // Escapement turns counter-clockwise on the page, which is a negative angle with y pointing down.
     if (dc->Font->LogFont().lfEscapement != 0)
         painter->rotate(-dc->Font->LogFont().lfEscapement / 10.0);
     if (dc->BkMode == OPAQUE)
-        painter->fillRect(QRect(0, 0, fm.horizontalAdvance(shown), fm.height()), dc->BkColor);
-    painter->setFont(font);
+        painter->fillRect(QRect(0, 0, dc->Font->TextWidth(shown), font.Height), dc->BkColor);
+    painter->setFont(font.Font);
     painter->setPen(dc->TextColor);
-    painter->drawText(QPoint(0, fm.ascent()), shown);
+    painter->drawText(QPoint(0, font.Ascent), shown);
     return true;
 }
 

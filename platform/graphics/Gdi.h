@@ -87,11 +87,25 @@ public:
     explicit TFontObject(const LOGFONT& logFont, bool stock = false);
     const LOGFONT& LogFont() const { return FLogFont; }
     // The font at its own pixel height; the escapement is applied when text is drawn.
-    const QFont& Realized() const;
+    const QFont& Realized() const { return Realization().Font; }
+    int Ascent() const { return Realization().Ascent; }
+    // The advance width of text in this font, remembered for the last text asked.
+    int TextWidth(const QString& text) const;
+
+    struct TRealization {
+        QFont Font;
+        int Ascent;
+        int Descent;
+        int Height;
+        int AveCharWidth;
+    };
+    const TRealization& Realization() const;
 
 private:
     LOGFONT FLogFont;
-    mutable std::optional<QFont> FRealized;
+    mutable const TRealization* FRealization = nullptr;
+    mutable QString FMeasuredText;
+    mutable int FMeasuredWidth = -1;
 };
 
 class TPenObject final : public TGdiObject {

@@ -1,0 +1,41 @@
+#pragma once
+
+// Console output as usual, plus each benchmark's time against its floor, measured in the same run.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+class TRatioReporter : public benchmark::ConsoleReporter {
+public:
+    // Pairs of (benchmark, floor) names, as Google Benchmark names them.
+    explicit TRatioReporter(std::vector<std::pair<std::string, std::string>> pairs)
+        : FPairs(std::move(pairs))
+    {
+    }
+
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs)
+            if (run.run_type == Run::RT_Iteration && run.iterations > 0)
+                FTimes[run.benchmark_name()] = run.GetAdjustedRealTime();
+    }
+
+    void Finalize() override
+    {
+        ConsoleReporter::Finalize();
+        for (const auto& [name, floor] : FPairs) {
+            if (FTimes.count(name) && FTimes.count(floor) && FTimes[floor] > 0)
+                std::printf("ratio %-40s %.3f x %s\n", name.c_str(), FTimes[name] / FTimes[floor], floor.c_str());
+        }
+    }
+
+private:
+    std::vector<std::pair<std::string, std::string>> FPairs;
+    std::map<std::string, double> FTimes;
+};
