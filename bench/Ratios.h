@@ -21,9 +21,15 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
         ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0)
-                FTimes[run.benchmark_name()] = run.GetAdjustedRealTime();
+        // With repetitions, the median stands for the benchmark.
+        for (const Run& run : runs) {
+            if (run.run_type == Run::RT_Iteration && run.iterations > 0 && !FMedian.count(run.run_name.function_name))
+                FTimes[run.run_name.function_name] = run.GetAdjustedRealTime();
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
+                FTimes[run.run_name.function_name] = run.GetAdjustedRealTime();
+                FMedian[run.run_name.function_name] = true;
+            }
+        }
     }
 
     void Finalize() override
@@ -38,4 +44,5 @@ public:
 private:
     std::vector<std::pair<std::string, std::string>> FPairs;
     std::map<std::string, double> FTimes;
+    std::map<std::string, bool> FMedian;
 };

@@ -3,30 +3,50 @@
 #include "graphics/Color.h"
 #include "report/QuickRep.h"
 
+#include <array>
 #include <cmath>
 
 namespace {
 
 constexpr long double Pi = 3.141592653589793238462643383279502884L;
 
-// At whole quarter turns the exact values, so products such as W * sin 90 are not truncated one
-// pixel short.
-long double SinDeg(int degrees)
+// Sine and cosine of a whole angle. At whole quarter turns the exact values, so products such as
+// W * sin 90 are not truncated one pixel short.
+struct TSinCos {
+    long double Sin;
+    long double Cos;
+};
+
+TSinCos Compute(int degrees)
 {
-    switch (((degrees % 360) + 360) % 360) {
+    switch (degrees) {
     case 0:
-    case 180:
-        return 0;
+    case 360:
+        return { 0, 1 };
     case 90:
-        return 1;
+        return { 1, 0 };
+    case 180:
+        return { 0, -1 };
     case 270:
-        return -1;
-    default:
-        return std::sin(degrees * Pi / 180);
+        return { -1, 0 };
+    default: {
+        const long double radians = degrees * Pi / 180;
+        return { std::sin(radians), std::cos(radians) };
+    }
     }
 }
 
-long double CosDeg(int degrees) { return SinDeg(degrees + 90); }
+// Angles are whole degrees from 0 to 360, so every value the layout needs is worked out once.
+TSinCos SinCos(int degrees)
+{
+    static const std::array<TSinCos, 361> table = [] {
+        std::array<TSinCos, 361> t {};
+        for (int a = 0; a <= 360; ++a)
+            t[size_t(a)] = Compute(a);
+        return t;
+    }();
+    return degrees >= 0 && degrees <= 360 ? table[size_t(degrees)] : Compute(((degrees % 360) + 360) % 360);
+}
 
 int Trunc(long double value) { return int(std::trunc(value)); }
 
@@ -87,7 +107,16 @@ void TSkewline::SetAlignment(TAlignment value)
 
 QString TSkewline::DrawnText() const { return (Caption() + u' ').left(MaxCaption); }
 
-int TSkewline::Zoomed(long double value) const { return Round(Zoom() * value / 100.0L); }
+int TSkewline::Zoomed(int value) const
+{
+    // Round(Z * v / 100) with halves to even, worked in whole numbers so that it is exact.
+    const long long product = static_cast<long long>(Zoom()) * value;
+    long long q = product / 100;
+    const long long r = product % 100;
+    if (2 * std::llabs(r) > 100 || (2 * std::llabs(r) == 100 && q % 2 != 0))
+        q += product < 0 ? -1 : 1;
+    return int(q);
+}
 
 bool TSkewline::PrintingToPrinter() const
 {
@@ -114,18 +143,20 @@ void TSkewline::RotationOffset(int& X, int& Y, const SIZE& Extent) const
     const long double W = Extent.cx;
     const long double H = Extent.cy;
     const int a = FEscapement;
+    const TSinCos t = SinCos(a);
     long double dx = 0;
     long double dy = 0;
+    // cos(180 - a) = -cos a, sin(a - 180) = -sin a, sin(270 - a) = -cos a, sin(360 - a) = -sin a.
     if (a <= 90) {
-        dy = W * SinDeg(a);
+        dy = W * t.Sin;
     } else if (a <= 180) {
-        dx = -W * CosDeg(a);
-        dy = W * SinDeg(a) + H * CosDeg(180 - a);
+        dx = -W * t.Cos;
+        dy = W * t.Sin + H * -t.Cos;
     } else if (a <= 270) {
-        dx = -W * CosDeg(a) + H * SinDeg(a - 180);
-        dy = H * SinDeg(270 - a);
+        dx = -W * t.Cos + H * -t.Sin;
+        dy = H * -t.Cos;
     } else {
-        dx = H * SinDeg(360 - a);
+        dx = H * -t.Sin;
     }
     X += Zoomed(Trunc(dx));
     Y += Zoomed(Trunc(dy));
@@ -135,10 +166,10 @@ SIZE TSkewline::BoundingBox(const SIZE& Extent) const
 {
     const long double W = Extent.cx;
     const long double H = Extent.cy;
-    const int a = FEscapement;
+    const TSinCos t = SinCos(FEscapement);
     // Each product is cut on its own before the sum.
-    const int boxW = std::abs(Trunc(H * SinDeg(a))) + std::abs(Trunc(W * CosDeg(a)));
-    const int boxH = std::abs(Trunc(H * CosDeg(a))) + std::abs(Trunc(W * SinDeg(a)));
+    const int boxW = std::abs(Trunc(H * t.Sin)) + std::abs(Trunc(W * t.Cos));
+    const int boxH = std::abs(Trunc(H * t.Cos)) + std::abs(Trunc(W * t.Sin));
     return SIZE { Zoomed(boxW), Zoomed(boxH) };
 }
 

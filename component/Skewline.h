@@ -55,7 +55,7 @@ protected:
     void FormatLines() override { }
 
 private:
-    int Zoomed(long double value) const;
+    int Zoomed(int value) const;
     bool PrintingToPrinter() const;
 
     qint16 FEscapement = 0;

@@ -18,7 +18,9 @@ TCustomControl::~TCustomControl() = default;
 
 void TCustomControl::SetBounds(int left, int top, int width, int height)
 {
-    setGeometry(left, top, std::max(0, width), std::max(0, height));
+    const QRect bounds(left, top, std::max(0, width), std::max(0, height));
+    if (bounds != geometry())
+        setGeometry(bounds);
 }
 
 void TCustomControl::SetColor(TColor color)

@@ -6,6 +6,8 @@
 
 void TBrush::SetColor(TColor color)
 {
+    if (color == FColor)
+        return;
     FColor = color;
     FHandle.reset();
     emit Changed();
@@ -13,6 +15,8 @@ void TBrush::SetColor(TColor color)
 
 void TBrush::SetStyle(TBrushStyle style)
 {
+    if (style == FStyle)
+        return;
     FStyle = style;
     FHandle.reset();
     emit Changed();
@@ -27,6 +31,8 @@ HBRUSH TBrush::Handle() const
 
 void TPen::SetColor(TColor color)
 {
+    if (color == FColor)
+        return;
     FColor = color;
     FHandle.reset();
     emit Changed();
@@ -34,6 +40,8 @@ void TPen::SetColor(TColor color)
 
 void TPen::SetWidth(int width)
 {
+    if (width == FWidth)
+        return;
     FWidth = width;
     FHandle.reset();
     emit Changed();

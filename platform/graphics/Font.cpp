@@ -74,15 +74,22 @@ void TFont::Assign(const TFont& source)
 {
     if (&source == this)
         return;
-    QSignalBlocker blocker(this);
+    const int height = source.FPixelsPerInch == FPixelsPerInch ? source.FHeight
+                                                                : -MulDiv(source.Size(), FPixelsPerInch, 72);
+    if (FName == source.FName && FHeight == height && FStyle == source.FStyle && FColor == source.FColor
+        && FPitch == source.FPitch)
+        return;
+    const bool sameFace = FName == source.FName && FHeight == height && FStyle == source.FStyle
+        && FPitch == source.FPitch;
     FName = source.FName;
-    FHeight = source.FPixelsPerInch == FPixelsPerInch ? source.FHeight
-                                                       : -MulDiv(source.Size(), FPixelsPerInch, 72);
+    FHeight = height;
     FStyle = source.FStyle;
     FColor = source.FColor;
     FPitch = source.FPitch;
-    blocker.unblock();
-    Change();
+    if (sameFace)
+        emit Changed();
+    else
+        Change();
 }
 
 bool TFont::SameAs(const TFont& other) const

@@ -3,11 +3,11 @@
 #include "PainterGuard.h"
 
 #include <QFontMetrics>
-#include <QHash>
 #include <QPainter>
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -45,7 +45,10 @@ HBRUSH StockBrush()
 // same line, never as a tab or a line break.
 QString Literal(const QString& text, int count)
 {
-    QString shown = text.left(count);
+    QString shown = count < text.size() ? text.left(count) : text;
+    const auto control = std::find_if(shown.cbegin(), shown.cend(), [](QChar ch) { return ch.unicode() < 0x20; });
+    if (control == shown.cend())
+        return shown;
     for (QChar& ch : shown)
         if (ch.unicode() < 0x20)
             ch = QChar(0x25A1);
@@ -149,8 +152,9 @@ QList<QString> WrapLine(QStringView line, int width, const QFontMetrics& fm)
 
 } // namespace
 
-TGdiObject::TGdiObject(bool stock)
-    : FStock(stock)
+TGdiObject::TGdiObject(TKind kind, bool stock)
+    : FKind(kind)
+    , FStock(stock)
 {
     if (!FStock)
         ++LiveObjects;
@@ -165,7 +169,7 @@ TGdiObject::~TGdiObject()
 int TGdiObject::LiveCount() { return LiveObjects; }
 
 TFontObject::TFontObject(const LOGFONT& logFont, bool stock)
-    : TGdiObject(stock)
+    : TGdiObject(TKind::Font, stock)
     , FLogFont(logFont)
 {
 }
@@ -175,29 +179,33 @@ const TFontObject::TRealization& TFontObject::Realization() const
     if (FRealization)
         return *FRealization;
     // Fonts that differ only in escapement share one realisation: looking a face up is the
-    // costly part, and a rotated font is made for every rotated draw.
-    static QHash<QByteArray, TRealization> realized;
+    // costly part, and a rotated font is made for every rotated draw. Few faces are in use at a
+    // time, so a short list searched from the newest does.
+    static std::vector<std::shared_ptr<const TRealization>> realized;
     LOGFONT key = FLogFont;
     key.lfEscapement = 0;
     key.lfOrientation = 0;
-    const QByteArray bytes(reinterpret_cast<const char*>(&key), sizeof key);
-    auto it = realized.find(bytes);
-    if (it == realized.end()) {
-        if (realized.size() >= 256)
-            realized.clear();
-        const char* face = FLogFont.lfFaceName;
-        QFont font(QString::fromLatin1(face, qsizetype(strnlen(face, sizeof FLogFont.lfFaceName))));
-        font.setPixelSize(std::max(1, std::abs(int(FLogFont.lfHeight ? FLogFont.lfHeight : 16))));
-        font.setWeight(QFont::Weight(std::clamp(FLogFont.lfWeight ? int(FLogFont.lfWeight) : FW_NORMAL, 1, 1000)));
-        font.setItalic(FLogFont.lfItalic);
-        font.setUnderline(FLogFont.lfUnderline);
-        font.setStrikeOut(FLogFont.lfStrikeOut);
-        // Plain advance widths, as the old text output used: no pair kerning.
-        font.setKerning(false);
-        const QFontMetrics fm(font);
-        it = realized.insert(bytes, { font, fm.ascent(), fm.descent(), fm.height(), fm.averageCharWidth() });
+    for (auto it = realized.rbegin(); it != realized.rend(); ++it) {
+        if (std::memcmp(&(*it)->Key, &key, sizeof key) == 0) {
+            FRealization = *it;
+            return *FRealization;
+        }
     }
-    FRealization = &*it;
+    const char* face = FLogFont.lfFaceName;
+    QFont font(QString::fromLatin1(face, qsizetype(strnlen(face, sizeof FLogFont.lfFaceName))));
+    font.setPixelSize(std::max(1, std::abs(int(FLogFont.lfHeight ? FLogFont.lfHeight : 16))));
+    font.setWeight(QFont::Weight(std::clamp(FLogFont.lfWeight ? int(FLogFont.lfWeight) : FW_NORMAL, 1, 1000)));
+    font.setItalic(FLogFont.lfItalic);
+    font.setUnderline(FLogFont.lfUnderline);
+    font.setStrikeOut(FLogFont.lfStrikeOut);
+    // Plain advance widths, as the old text output used: no pair kerning.
+    font.setKerning(false);
+    const QFontMetrics fm(font);
+    if (realized.size() >= 64)
+        realized.erase(realized.begin());
+    realized.push_back(std::make_shared<const TRealization>(
+        TRealization { key, font, fm.ascent(), fm.descent(), fm.height(), fm.averageCharWidth() }));
+    FRealization = realized.back();
     return *FRealization;
 }
 
@@ -211,14 +219,14 @@ int TFontObject::TextWidth(const QString& text) const
 }
 
 TPenObject::TPenObject(const QColor& color, int width, bool stock)
-    : TGdiObject(stock)
+    : TGdiObject(TKind::Pen, stock)
     , Color(color)
     , Width(width)
 {
 }
 
 TBrushObject::TBrushObject(const QColor& color, bool hollow, bool stock)
-    : TGdiObject(stock)
+    : TGdiObject(TKind::Brush, stock)
     , Color(color)
     , Hollow(hollow)
 {
@@ -257,20 +265,22 @@ HGDIOBJ SelectObject(HDC dc, HGDIOBJ object)
 {
     if (!dc || !object)
         return nullptr;
-    if (auto* font = dynamic_cast<HFONT>(object))
-        return std::exchange(dc->Font, font);
-    if (auto* pen = dynamic_cast<HPEN>(object))
-        return std::exchange(dc->Pen, pen);
-    if (auto* brush = dynamic_cast<HBRUSH>(object))
-        return std::exchange(dc->Brush, brush);
+    switch (object->Kind()) {
+    case TGdiObject::TKind::Font:
+        return std::exchange(dc->Font, static_cast<HFONT>(object));
+    case TGdiObject::TKind::Pen:
+        return std::exchange(dc->Pen, static_cast<HPEN>(object));
+    case TGdiObject::TKind::Brush:
+        return std::exchange(dc->Brush, static_cast<HBRUSH>(object));
+    }
     return nullptr;
 }
 
 int GetObject(HGDIOBJ object, int size, void* buffer)
 {
-    const auto* font = dynamic_cast<HFONT>(object);
-    if (!font || !buffer || size <= 0)
+    if (!object || object->Kind() != TGdiObject::TKind::Font || !buffer || size <= 0)
         return 0;
+    const auto* font = static_cast<HFONT>(object);
     const int n = std::min<int>(size, sizeof(LOGFONT));
     std::memcpy(buffer, &font->LogFont(), size_t(n));
     return n;
@@ -391,5 +401,11 @@ int MulDiv(int number, int numerator, int denominator)
 {
     if (denominator == 0)
         return -1;
-    return int(std::llround(static_cast<long double>(number) * numerator / denominator));
+    // Rounded to the nearest, halves away from zero, in whole numbers.
+    const long long product = static_cast<long long>(number) * numerator;
+    const bool negative = (product < 0) != (denominator < 0);
+    const long long n = product < 0 ? -product : product;
+    const long long d = denominator < 0 ? -static_cast<long long>(denominator) : denominator;
+    const long long q = (2 * n + d) / (2 * d);
+    return int(negative ? -q : q);
 }

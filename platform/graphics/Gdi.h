@@ -9,7 +9,7 @@
 #include <QString>
 
 #include <cstdint>
-#include <optional>
+#include <memory>
 
 class QPainter;
 class QWidget;
@@ -68,7 +68,9 @@ enum : int { FW_NORMAL = 400, FW_BOLD = 700 };
 
 class TGdiObject {
 public:
+    enum class TKind { Font, Pen, Brush };
     virtual ~TGdiObject();
+    TKind Kind() const { return FKind; }
     TGdiObject(const TGdiObject&) = delete;
     TGdiObject& operator=(const TGdiObject&) = delete;
     bool IsStock() const { return FStock; }
@@ -76,9 +78,10 @@ public:
     static int LiveCount();
 
 protected:
-    explicit TGdiObject(bool stock);
+    TGdiObject(TKind kind, bool stock);
 
 private:
+    TKind FKind;
     bool FStock;
 };
 
@@ -93,6 +96,7 @@ public:
     int TextWidth(const QString& text) const;
 
     struct TRealization {
+        LOGFONT Key; // the record without escapement and orientation
         QFont Font;
         int Ascent;
         int Descent;
@@ -103,7 +107,7 @@ public:
 
 private:
     LOGFONT FLogFont;
-    mutable const TRealization* FRealization = nullptr;
+    mutable std::shared_ptr<const TRealization> FRealization;
     mutable QString FMeasuredText;
     mutable int FMeasuredWidth = -1;
 };

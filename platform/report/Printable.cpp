@@ -62,6 +62,9 @@ int TQRPrintable::UnitsToPixels(long double units, int zoom)
 
 void TQRPrintable::SetBounds(int left, int top, int width, int height)
 {
+    // Unchanged bounds keep the size values they have, fractions included.
+    if (QRect(left, top, std::max(0, width), std::max(0, height)) == geometry())
+        return;
     TCustomControl::SetBounds(left, top, width, height);
     if (FApplyingSize)
         return;
