@@ -70,6 +70,26 @@ void BM_FloorCyclingAngles(benchmark::State& state) { Floor(state, true); }
 void BM_LabelCyclingAngles(benchmark::State& state) { Label(state, true); }
 
 BENCHMARK(BM_FloorOneAngle);
+// The caption alone (measure, layout, rotated font made and deleted, clipped output): the part of
+// the paint that the floor's drawing stands for, without the label's background and corner marks.
+void BM_CaptionOneAngle(benchmark::State& state)
+{
+    QImage image(200, 200, QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&image);
+    TDeviceContext dc(&painter, 96, 96);
+    TSkewline label;
+    label.SetParentFont(false);
+    label.Font()->SetName("Arial");
+    label.Font()->SetSize(10);
+    TCanvas canvas;
+    canvas.SetHandle(&dc);
+    canvas.Font().Assign(*label.Font());
+    canvas.Brush().SetStyle(bsClear);
+    for (auto _ : state)
+        label.DrawRotatedCaption(canvas, RECT { 0, 0, 86, 86 }, Text);
+    canvas.SetHandle(nullptr);
+}
+BENCHMARK(BM_CaptionOneAngle);
 BENCHMARK(BM_LabelOneAngle);
 BENCHMARK(BM_FloorCyclingAngles);
 BENCHMARK(BM_LabelCyclingAngles);
@@ -81,7 +101,7 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    TRatioReporter reporter({ { "BM_LabelOneAngle", "BM_FloorOneAngle" },
+    TRatioReporter reporter({ { "BM_LabelOneAngle", "BM_FloorOneAngle" }, { "BM_CaptionOneAngle", "BM_FloorOneAngle" },
         { "BM_LabelCyclingAngles", "BM_FloorCyclingAngles" } });
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();

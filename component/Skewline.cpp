@@ -48,7 +48,8 @@ TSinCos SinCos(int degrees)
     return degrees >= 0 && degrees <= 360 ? table[size_t(degrees)] : Compute(((degrees % 360) + 360) % 360);
 }
 
-int Trunc(long double value) { return int(std::trunc(value)); }
+// Conversion to an integer cuts toward zero.
+int Trunc(long double value) { return int(static_cast<long long>(value)); }
 
 int Round(long double value) { return int(std::nearbyintl(value)); }
 
