@@ -4,7 +4,9 @@
 
 #include <QDynamicPropertyChangeEvent>
 #include <QMetaEnum>
+#include <QImage>
 #include <QPainter>
+#include <QWindow>
 
 TCustomControl::TCustomControl(QWidget* parent)
     : QWidget(parent)
@@ -21,6 +23,21 @@ void TCustomControl::SetBounds(int left, int top, int width, int height)
     const QRect bounds(left, top, std::max(0, width), std::max(0, height));
     if (bounds != geometry())
         setGeometry(bounds);
+}
+
+void TCustomControl::Update()
+{
+    const QWindow* window = this->window()->windowHandle();
+    if (isVisible() && window && window->isExposed()) {
+        repaint();
+        return;
+    }
+    // A control without a parent has nothing to paint on yet. One whose window is not on screen
+    // yet paints into a scratch image, so that what painting decides (an automatic size) holds now.
+    if (!parentWidget())
+        return;
+    QImage scratch(std::max(1, Width()), std::max(1, Height()), QImage::Format_ARGB32_Premultiplied);
+    render(&scratch, QPoint(), QRegion(), RenderFlags());
 }
 
 void TCustomControl::SetColor(TColor color)

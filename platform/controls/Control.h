@@ -80,7 +80,8 @@ public:
     void SetParentFont(bool parentFont);
 
     void Invalidate() { update(); }
-    void Update() { repaint(); }
+    // Carries out a pending repaint now.
+    void Update();
     RECT ClientRect() const { return RECT { 0, 0, Width(), Height() }; }
     TCanvas& Canvas() { return FCanvas; }
 

@@ -1,0 +1,265 @@
+#include "Main.h"
+#include "Skewline.h"
+#include "graphics/Color.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QColorDialog>
+#include <QComboBox>
+#include <QFontDialog>
+#include <QFrame>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+// Runs `act` on the next modal dialog once it is open.
+void OnModal(std::function<void(QDialog*)> act)
+{
+    auto* timer = new QTimer;
+    timer->setInterval(20);
+    QObject::connect(timer, &QTimer::timeout, [timer, act] {
+        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            timer->stop();
+            timer->deleteLater();
+            act(dialog);
+        }
+    });
+    timer->start();
+}
+
+} // namespace
+
+class tst_Main : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TfrmMain> FForm;
+
+    TSkewline* Label() const { return FForm->DemoLabel; }
+    QPoint Centred() const
+    {
+        return QPoint(FForm->Panel1->width() / 2 - Label()->Width() / 2,
+            FForm->Panel1->height() / 2 - Label()->Height() / 2);
+    }
+    QPoint Place() const { return QPoint(Label()->Left(), Label()->Top()); }
+    void Settle()
+    {
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+    }
+    void TypeAngle(const QString& text)
+    {
+        FForm->Edit1->setFocus();
+        FForm->Edit1->selectAll();
+        QTest::keyClick(FForm->Edit1, Qt::Key_Backspace);
+        QTest::keyClicks(FForm->Edit1, text);
+    }
+
+private slots:
+    void init()
+    {
+        FForm = std::make_unique<TfrmMain>();
+        FForm->show();
+        QApplication::setActiveWindow(FForm.get());
+        QVERIFY(QTest::qWaitForWindowActive(FForm.get()));
+        Settle();
+    }
+    void cleanup() { FForm.reset(); }
+
+    void startState()
+    {
+        QCOMPARE(FForm->Edit2->text(), QString("DemoSkewline"));
+        QCOMPARE(FForm->Edit1->text(), QString("45"));
+        QCOMPARE(FForm->ComboBox1->currentText(), QString("taLeftJustify"));
+        QVERIFY(FForm->RadioButton1->isChecked());
+        QVERIFY(!FForm->RadioButton2->isChecked());
+        QVERIFY(!FForm->CheckBox1->isChecked());
+        QVERIFY(Label()->AutoSize());
+        QCOMPARE(Place(), Centred());
+        QCOMPARE(FForm->focusWidget(), static_cast<QWidget*>(FForm->Edit2));
+        QCOMPARE(FForm->size(), QSize(493, 327));
+        QCOMPARE(FForm->Panel1->geometry(), QRect(26, 27, 302, 169));
+        QCOMPARE(FForm->Edit2->maxLength(), 255);
+        // The label took its automatic size at 45 degrees while it painted.
+        SIZE extent;
+        Label()->MeasureCaption(extent, Label()->DrawnText());
+        const SIZE box = Label()->BoundingBox(extent);
+        QCOMPARE(QSize(Label()->Width(), Label()->Height()), QSize(box.cx, box.cy));
+    }
+
+    void anglesThroughTheKeyboard_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("angle");
+        QTest::addColumn<bool>("selected");
+        QTest::newRow("-90") << "-90" << 270 << true;
+        QTest::newRow("360") << "360" << 360 << true;
+        QTest::newRow("720") << "720" << 0 << true;
+        QTest::newRow("70000") << "70000" << 160 << true;
+        QTest::newRow("-70000") << "-70000" << 200 << true;
+        QTest::newRow("abc") << "abc" << 45 << false;
+        QTest::newRow("beyond 32 bits") << "4294967296" << 45 << false;
+        QTest::newRow("empty") << "" << 45 << false;
+    }
+    void anglesThroughTheKeyboard()
+    {
+        QFETCH(QString, typed);
+        QFETCH(int, angle);
+        QFETCH(bool, selected);
+        TypeAngle(typed);
+        QSignalSpy returned(FForm->Edit1, &QLineEdit::returnPressed);
+        QTest::keyClick(FForm->Edit1, Qt::Key_Return);
+        QCOMPARE(int(Label()->Escapement()), angle);
+        QCOMPARE(returned.count(), 0);
+        QCOMPARE(FForm->Edit1->text(), typed);
+        QCOMPARE(FForm->Edit1->hasSelectedText(), selected && !typed.isEmpty());
+        if (selected)
+            QCOMPARE(Place(), Centred());
+    }
+
+    void tabAppliesWithoutSelecting()
+    {
+        TypeAngle("90");
+        QTest::keyClick(FForm->Edit1, Qt::Key_Tab);
+        QCOMPARE(Label()->Escapement(), qint16(90));
+        QVERIFY(!FForm->Edit1->hasSelectedText());
+        QCOMPARE(Place(), Centred());
+        SIZE extent;
+        Label()->MeasureCaption(extent, Label()->DrawnText());
+        QCOMPARE(QSize(Label()->Width(), Label()->Height()), QSize(extent.cy, extent.cx));
+    }
+
+    void alignmentTurnsAutoSizeOff()
+    {
+        FForm->ComboBox1->setFocus();
+        const QPoint before = Place();
+        QTest::keyClick(FForm->ComboBox1, Qt::Key_Down);
+        QTest::keyClick(FForm->ComboBox1, Qt::Key_Down);
+        QCOMPARE(FForm->ComboBox1->currentText(), QString("taCenter"));
+        QCOMPARE(Label()->Alignment(), taCenter);
+        QVERIFY(FForm->RadioButton2->isChecked());
+        QVERIFY(!Label()->AutoSize());
+        QCOMPARE(Place(), before);
+        QTest::keyClick(FForm->ComboBox1, Qt::Key_Up);
+        QTest::keyClick(FForm->ComboBox1, Qt::Key_Up);
+        QCOMPARE(Label()->Alignment(), taLeftJustify);
+        QVERIFY(!Label()->AutoSize());
+        QVERIFY(FForm->RadioButton2->isChecked());
+    }
+
+    void clientSizeAndBack()
+    {
+        FForm->ComboBox1->setFocus();
+        QTest::keyClick(FForm->ComboBox1, Qt::Key_Down);
+        QTest::mouseClick(FForm->CheckBox1, Qt::LeftButton);
+        QVERIFY(FForm->CheckBox1->isChecked());
+        QCOMPARE(QRect(Label()->Left(), Label()->Top(), Label()->Width(), Label()->Height()), QRect(0, 0, 302, 169));
+        QVERIFY(FForm->RadioButton2->isChecked());
+        QCOMPARE(Label()->Alignment(), taRightJustify);
+        Settle();
+        QCOMPARE(QSize(Label()->Width(), Label()->Height()), QSize(302, 169));
+
+        QTest::mouseClick(FForm->CheckBox1, Qt::LeftButton);
+        QVERIFY(!FForm->CheckBox1->isChecked());
+        QVERIFY(FForm->RadioButton1->isChecked());
+        QVERIFY(Label()->AutoSize());
+        QCOMPARE(Place(), Centred());
+        QVERIFY(Label()->Width() < 302);
+    }
+
+    void trueWhileTheBoxIsTicked()
+    {
+        QTest::mouseClick(FForm->CheckBox1, Qt::LeftButton);
+        QVERIFY(FForm->RadioButton2->isChecked());
+        QTest::mouseClick(FForm->RadioButton1, Qt::LeftButton);
+        QVERIFY(FForm->RadioButton1->isChecked());
+        QVERIFY(!FForm->CheckBox1->isChecked());
+        QVERIFY(Label()->AutoSize());
+        QCOMPARE(Place(), Centred());
+    }
+
+    void captionCentresByThePreviousSize()
+    {
+        const QSize before(Label()->Width(), Label()->Height());
+        FForm->Edit2->setFocus();
+        FForm->Edit2->end(false);
+        QTest::keyClicks(FForm->Edit2, " grows");
+        QCOMPARE(Label()->Caption(), QString("DemoSkewline grows"));
+        // The last keystroke centred the label by the size it had before that keystroke's repaint.
+        const QPoint placed = Place();
+        Settle();
+        QVERIFY(Label()->Width() > before.width());
+        QCOMPARE(Place(), placed);
+        QVERIFY(Place() != Centred());
+    }
+
+    void colourDoesNotMoveTheLabel()
+    {
+        const QPoint before = Place();
+        OnModal([](QDialog* dialog) {
+            auto* colours = qobject_cast<QColorDialog*>(dialog);
+            QVERIFY(colours);
+            colours->setCurrentColor(QColor(0, 0, 255));
+            dialog->accept();
+        });
+        QTest::mouseClick(FForm->BitBtn4, Qt::LeftButton);
+        QCOMPARE(Label()->Color(), clBlue);
+        Settle();
+        QCOMPARE(Place(), before);
+    }
+
+    void fontRecentresAfterResizing()
+    {
+        const QSize before(Label()->Width(), Label()->Height());
+        OnModal([](QDialog* dialog) {
+            auto* chooser = dialog->findChild<QFontDialog*>();
+            QVERIFY(chooser);
+            QFont font("Liberation Serif");
+            font.setPointSize(16);
+            font.setBold(true);
+            chooser->setCurrentFont(font);
+            dialog->accept();
+        });
+        QTest::mouseClick(FForm->BitBtn5, Qt::LeftButton);
+        QCOMPARE(Label()->Font()->Name(), QString("Liberation Serif"));
+        QCOMPARE(Label()->Font()->Size(), 16);
+        QVERIFY(Label()->Font()->Style().testFlag(fsBold));
+        QVERIFY(Label()->Width() > before.width());
+        QCOMPARE(Place(), Centred());
+    }
+
+    void cancelledDialogsChangeNothing()
+    {
+        const TColor colour = Label()->Color();
+        TFont font;
+        font.Assign(*Label()->Font());
+        OnModal([](QDialog* dialog) { dialog->reject(); });
+        QTest::mouseClick(FForm->BitBtn4, Qt::LeftButton);
+        OnModal([](QDialog* dialog) {
+            dialog->findChild<QFontDialog*>()->setCurrentFont(QFont("Liberation Mono", 30));
+            dialog->reject();
+        });
+        QTest::mouseClick(FForm->BitBtn5, Qt::LeftButton);
+        QCOMPARE(Label()->Color(), colour);
+        QVERIFY(Label()->Font()->SameAs(font));
+    }
+
+    void angleBoxExitsBeforeTheButtonClicks()
+    {
+        TypeAngle("120");
+        int angleWhenClicked = -1;
+        OnModal([&](QDialog* dialog) {
+            angleWhenClicked = Label()->Escapement();
+            dialog->reject();
+        });
+        QTest::mouseClick(FForm->BitBtn4, Qt::LeftButton);
+        QCOMPARE(angleWhenClicked, 120);
+    }
+};
+
+QTEST_MAIN(tst_Main)
+#include "tst_main.moc"
