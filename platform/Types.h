@@ -59,8 +59,28 @@ Q_ENUM_NS(TFormBorderStyle)
 enum TPosition { poDesigned, poScreenCenter };
 Q_ENUM_NS(TPosition)
 
+enum TQRBandType { rbTitle, rbPageHeader, rbDetail, rbPageFooter, rbSummary, rbChild };
+Q_ENUM_NS(TQRBandType)
+
+enum TQRPaperSize { Letter, Legal, A4, A5 };
+Q_ENUM_NS(TQRPaperSize)
+
+enum TPrinterOrientation { poPortrait, poLandscape };
+Q_ENUM_NS(TPrinterOrientation)
+
+enum TQRUnit { MM, Inches, Pixels, Native };
+Q_ENUM_NS(TQRUnit)
+
+enum TQROption { FirstPageHeader = 0x1, LastPageFooter = 0x2 };
+Q_DECLARE_FLAGS(TQROptions, TQROption)
+Q_FLAG_NS(TQROptions)
+
+enum TQRBin { First, Upper, Lower, Middle, Manual, Auto };
+Q_ENUM_NS(TQRBin)
+
 } // namespace Platform
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(Platform::TFontStyles)
+Q_DECLARE_OPERATORS_FOR_FLAGS(Platform::TQROptions)
 
 using namespace Platform;

@@ -2,6 +2,8 @@
 
 #include "../controls/Control.h"
 #include "../graphics/Gdi.h"
+#include "../report/Band.h"
+#include "../report/Label.h"
 #include "../report/QuickRep.h"
 
 #include <QBuffer>
@@ -34,6 +36,10 @@ TFormLoader::TFormLoader(QObject* parent)
 {
     SubstituteFonts();
     RegisterClass<TQuickRep>();
+    RegisterClass<TQRBand>();
+    RegisterClass<TQRChildBand>();
+    RegisterClass<TQRLabel>();
+    RegisterClass<TQRMemo>();
 }
 
 const QMetaObject* TFormLoader::MetaObjectFor(const QString& className)

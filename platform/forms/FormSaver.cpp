@@ -21,6 +21,11 @@ void WriteValue(QXmlStreamWriter& xml, const QString& name, const QVariant& valu
             xml.writeTextElement(QStringLiteral("number"), QString::number(v));
     } else if (value.typeId() == QMetaType::Bool) {
         xml.writeTextElement(QStringLiteral("bool"), value.toBool() ? "true" : "false");
+    } else if (value.typeId() == QMetaType::QStringList) {
+        xml.writeStartElement(QStringLiteral("stringlist"));
+        for (const QString& line : value.toStringList())
+            xml.writeTextElement(QStringLiteral("string"), line);
+        xml.writeEndElement();
     } else if (value.typeId() == QMetaType::QString) {
         xml.writeTextElement(QStringLiteral("string"), value.toString());
     } else {

@@ -2,10 +2,35 @@
 
 #include "../graphics/Canvas.h"
 
+#include <QList>
+#include <QPicture>
+#include <QSizeF>
+
+#include <memory>
+#include <stdexcept>
+
+class QPainter;
+class QPrinter;
+
+// A page set that could not be printed: the message says where and why.
+class EPrintError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 // Where a report's pages go and how report units become that destination's device pixels.
+// For the preview, pages are recorded as pictures at screen resolution; for the printer, they
+// are painted on a QPrinter (a real printer, or a PDF file) at its resolution.
 class TQRPrinter {
 public:
     enum TDestination { qrdMetafile, qrdPrinter };
+
+    TQRPrinter();
+    // Prints on the given printer, at its resolution and inside its unprintable margins.
+    explicit TQRPrinter(QPrinter& printer);
+    ~TQRPrinter();
+    TQRPrinter(const TQRPrinter&) = delete;
+    TQRPrinter& operator=(const TQRPrinter&) = delete;
 
     TDestination Destination() const { return FDestination; }
     void SetDestination(TDestination destination) { FDestination = destination; }
@@ -24,11 +49,29 @@ public:
     // The canvas of the page being drawn.
     TCanvas& Canvas() { return FCanvas; }
 
+    // A document of pages of the given size in report units; each page starts with NewPage.
+    void BeginDoc(const QSizeF& pageSize);
+    void NewPage();
+    void EndDoc();
+    // The pages recorded for the preview.
+    const QList<QPicture>& Pages() const { return FPages; }
+    QList<QPicture> TakePages() { return std::exchange(FPages, {}); }
+
 private:
+    void EndPage();
+
     TDestination FDestination = qrdMetafile;
     int FPixelsPerInchX = 96;
     int FPixelsPerInchY = 96;
     long double FLeftOffset = 0;
     long double FTopOffset = 0;
     TCanvas FCanvas;
+    QPrinter* FPrinter = nullptr;
+    QSizeF FPageSize;
+    QPicture FPage;
+    QList<QPicture> FPages;
+    std::unique_ptr<QPainter> FPainter;
+    std::unique_ptr<TDeviceContext> FDc;
+    bool FPageOpen = false;
+    int FPageCount = 0;
 };

@@ -3,31 +3,108 @@
 #include "../controls/Control.h"
 #include "QRPrinter.h"
 
+#include <QPicture>
+
+#include <array>
+#include <functional>
 #include <memory>
 
-// The report: hands its zoom to every printable in it, measures text on a context compatible
-// with the screen, and owns the printer object while it generates pages.
+class QPrinter;
+class TQRBand;
+
+// The page of a report: paper, orientation, columns and the page values in report units.
+struct TQRPage {
+    enum TValue { Bottom, Length, Top, Width, Left, Right, ColumnSpace };
+    TQRPaperSize PaperSize = Letter;
+    TPrinterOrientation Orientation = poPortrait;
+    int Columns = 1;
+    std::array<long double, 7> Values { 177.8L, 2794, 152.4L, 2159, 152.4L, 127, 0 };
+};
+
+struct TQRPrinterSettings {
+    int Copies = 1;
+    bool Duplex = false;
+    int FirstPage = 0; // 0 and 0: all pages
+    int LastPage = 0;
+    TQRBin OutputBin = First;
+};
+
+// The report: its page, its bands, the zoom it hands to every printable, text measurement on a
+// context compatible with the screen, and page generation for the preview and the printer.
 class TQuickRep : public TCustomControl {
     Q_OBJECT
+    Q_CLASSINFO("StoredValues",
+        "Page.Values Page.PaperSize Page.Orientation Page.Columns PrinterSettings.Copies "
+        "PrinterSettings.Duplex PrinterSettings.FirstPage PrinterSettings.LastPage PrinterSettings.OutputBin")
+    Q_PROPERTY(Platform::TQRUnit Units READ Units WRITE SetUnits)
     Q_PROPERTY(int Zoom READ Zoom WRITE SetZoom)
+    Q_PROPERTY(Platform::TQROptions Options READ Options WRITE SetOptions)
+    Q_PROPERTY(bool PrintIfEmpty READ PrintIfEmpty WRITE SetPrintIfEmpty)
+    Q_PROPERTY(QString ReportTitle READ ReportTitle WRITE SetReportTitle)
+    Q_PROPERTY(bool SnapToGrid READ SnapToGrid WRITE SetSnapToGrid)
 
 public:
     explicit TQuickRep(QWidget* parent = nullptr);
     ~TQuickRep() override;
 
+    TQRPage& Page() { return FPage; }
+    const TQRPage& Page() const { return FPage; }
+    TQRPrinterSettings& PrinterSettings() { return FPrinterSettings; }
+    TQRUnit Units() const { return FUnits; }
+    void SetUnits(TQRUnit units) { FUnits = units; }
     int Zoom() const { return FZoom; }
     void SetZoom(int zoom);
+    TQROptions Options() const { return FOptions; }
+    void SetOptions(TQROptions options) { FOptions = options; }
+    bool PrintIfEmpty() const { return FPrintIfEmpty; }
+    void SetPrintIfEmpty(bool printIfEmpty) { FPrintIfEmpty = printIfEmpty; }
+    QString ReportTitle() const { return FReportTitle; }
+    void SetReportTitle(const QString& title) { FReportTitle = title; }
+    bool SnapToGrid() const { return FSnapToGrid; }
+    void SetSnapToGrid(bool snap) { FSnapToGrid = snap; }
 
     // Screen pixels at 100 %: the text extent's width plus one, and the height of one line.
     int TextWidth(const TFont& font, const QString& text) const;
     int TextHeight(const TFont& font, const QString& text) const;
 
+    // The printer object; it exists while the report generates its pages.
     TQRPrinter* QRPrinter() const { return FPrinter.get(); }
-    // Gives the report a printer object of its own, or none.
     void SetQRPrinter(std::unique_ptr<TQRPrinter> printer);
+    bool Generating() const { return FGenerating; }
+
+    // The page size in report units, paper and orientation applied.
+    QSizeF PageSize() const;
+    // Generates every page as a picture at screen resolution, for the preview.
+    QList<QPicture> PreparePages();
+    // Generates every page on a printer (a real one, or a PDF file) at its resolution.
+    void PrintTo(QPrinter& printer);
+    // Reports each page as it is generated: the page number.
+    std::function<void(int)> OnPageGenerated;
+
+    // Shows the pages in the standard preview window and returns once it is closed; while the
+    // report is generating pages, returns at once.
+    void Preview();
+
+    TStoredValues NestedValues(const QString& property) const override;
+    bool ReadStoredValue(const QString& name, const QVariant& value) override;
+
+protected:
+    void Paint() override;
 
 private:
+    void Generate();
+    long double PrintChain(TQRBand& band, long double top);
+    QList<TQRBand*> Bands() const;
+
+    TQRPage FPage;
+    TQRPrinterSettings FPrinterSettings;
+    TQRUnit FUnits = MM;
     int FZoom = 100;
+    TQROptions FOptions = FirstPageHeader | LastPageFooter;
+    bool FPrintIfEmpty = true;
+    QString FReportTitle;
+    bool FSnapToGrid = true;
+    bool FGenerating = false;
     std::unique_ptr<TDeviceContext> FMeasureDC;
     std::unique_ptr<TQRPrinter> FPrinter;
 };

@@ -1,0 +1,77 @@
+#include "Band.h"
+
+#include "../graphics/Color.h"
+#include "Label.h"
+#include "QuickRep.h"
+
+TQRBand::TQRBand(QWidget* parent)
+    : TQRPrintable(parent)
+{
+    SetColor(clWhite);
+}
+
+long double TQRBand::PrintHeight() const
+{
+    long double height = SizeValue(szHeight);
+    for (const QObject* child : children()) {
+        if (const auto* memo = qobject_cast<const TQRMemo*>(child); memo && memo->Enabled() && memo->AutoStretch())
+            height = std::max(height, memo->SizeValue(szTop) + memo->PrintHeight());
+    }
+    return height;
+}
+
+void TQRBand::Print(qint16 OfsX, qint16 OfsY)
+{
+    TQuickRep* report = ParentReport();
+    if (!report || !report->QRPrinter())
+        return;
+    TQRPrinter& printer = *report->QRPrinter();
+    const RECT r { printer.XPos(OfsX), printer.YPos(OfsY), printer.XPos(OfsX + SizeValue(szWidth)),
+        printer.YPos(OfsY + PrintHeight()) };
+    TCanvas& canvas = printer.Canvas();
+    canvas.Brush().SetColor(Color());
+    canvas.Brush().SetStyle(bsSolid);
+    canvas.FillRect(r);
+    for (QObject* child : children()) {
+        auto* printable = qobject_cast<TQRPrintable*>(child);
+        if (printable && printable->Enabled())
+            printable->Print(OfsX, OfsY);
+    }
+    PrintFrame(r);
+}
+
+void TQRBand::Paint()
+{
+    TCanvas& canvas = Canvas();
+    canvas.Brush().SetColor(Color());
+    canvas.Brush().SetStyle(bsSolid);
+    canvas.FillRect(ClientRect());
+}
+
+TPublishedList TQRBand::Published() const
+{
+    TPublishedList list = TQRPrintable::Published();
+    list.insert(list.end(),
+        {
+            { "AlignToBottom", TStoreRule::Always },
+            { "Color", TStoreRule::ColorRule },
+            { "ForceNewColumn", TStoreRule::Always },
+            { "ForceNewPage", TStoreRule::Always },
+            { "HasChild", TStoreRule::WhenNonZero },
+            { "BandType", TStoreRule::Always },
+        });
+    return list;
+}
+
+TQRChildBand::TQRChildBand(QWidget* parent)
+    : TQRBand(parent)
+{
+    SetBandType(rbChild);
+}
+
+TPublishedList TQRChildBand::Published() const
+{
+    TPublishedList list = TQRBand::Published();
+    list.push_back({ "ParentBand", TStoreRule::WhenNotEmpty });
+    return list;
+}

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "Printable.h"
+
+// A horizontal strip of a report page holding printables. Its size values give its height and
+// width in report units; the report decides where on the page it prints.
+class TQRBand : public TQRPrintable {
+    Q_OBJECT
+    Q_PROPERTY(Platform::TQRBandType BandType READ BandType WRITE SetBandType)
+    Q_PROPERTY(bool AlignToBottom READ AlignToBottom WRITE SetAlignToBottom)
+    Q_PROPERTY(bool ForceNewColumn READ ForceNewColumn WRITE SetForceNewColumn)
+    Q_PROPERTY(bool ForceNewPage READ ForceNewPage WRITE SetForceNewPage)
+    Q_PROPERTY(bool HasChild READ HasChild WRITE SetHasChild)
+
+public:
+    explicit TQRBand(QWidget* parent = nullptr);
+
+    TQRBandType BandType() const { return FBandType; }
+    void SetBandType(TQRBandType type) { FBandType = type; }
+    bool AlignToBottom() const { return FAlignToBottom; }
+    void SetAlignToBottom(bool align) { FAlignToBottom = align; }
+    bool ForceNewColumn() const { return FForceNewColumn; }
+    void SetForceNewColumn(bool force) { FForceNewColumn = force; }
+    bool ForceNewPage() const { return FForceNewPage; }
+    void SetForceNewPage(bool force) { FForceNewPage = force; }
+    bool HasChild() const { return FHasChild; }
+    void SetHasChild(bool hasChild) { FHasChild = hasChild; }
+
+    // The band's height on the page in report units: its own, or more where a stretching
+    // printable needs it.
+    long double PrintHeight() const;
+    // Prints the band's background and frame at its origin on the page, then every enabled
+    // printable in it with that origin.
+    void Print(qint16 OfsX, qint16 OfsY) override;
+
+    TPublishedList Published() const override;
+
+protected:
+    void Paint() override;
+
+private:
+    TQRBandType FBandType = rbDetail;
+    bool FAlignToBottom = false;
+    bool FForceNewColumn = false;
+    bool FForceNewPage = false;
+    bool FHasChild = false;
+};
+
+// A band printed directly after its parent band.
+class TQRChildBand : public TQRBand {
+    Q_OBJECT
+    Q_PROPERTY(QString ParentBand READ ParentBandName WRITE SetParentBandName)
+
+public:
+    explicit TQRChildBand(QWidget* parent = nullptr);
+
+    QString ParentBandName() const { return FParentBand; }
+    void SetParentBandName(const QString& name) { FParentBand = name; }
+
+    TPublishedList Published() const override;
+
+private:
+    QString FParentBand;
+};

@@ -1,0 +1,200 @@
+#include "Label.h"
+
+#include "QuickRep.h"
+
+#include <QFontMetrics>
+
+namespace {
+
+// A measuring context for a label that sits in no report.
+int ScreenTextWidth(const TFont& font, const QString& text)
+{
+    return QFontMetrics(font.ToQFont()).horizontalAdvance(text);
+}
+
+} // namespace
+
+TQRLabel::TQRLabel(QWidget* parent)
+    : TQRCustomLabel(parent)
+{
+    connect(Font(), &TFont::Changed, this, &TQRLabel::FormatLines);
+}
+
+void TQRLabel::SetAutoSize(bool autoSize)
+{
+    SetLabelAutoSize(autoSize);
+    FormatLines();
+    Invalidate();
+}
+
+void TQRLabel::SetAutoStretch(bool autoStretch) { FAutoStretch = autoStretch; }
+
+void TQRLabel::SetWordWrap(bool wordWrap)
+{
+    FWordWrap = wordWrap;
+    Invalidate();
+}
+
+void TQRLabel::FormatLines()
+{
+    if (!LabelAutoSize() || Loading())
+        return;
+    // An auto-sizing label is as wide as its longest line.
+    int width = 0;
+    const TQuickRep* report = ParentReport();
+    const QStringList lines = qobject_cast<const TQRMemo*>(this) ? static_cast<const TQRMemo*>(this)->Lines()
+                                                                  : QStringList { Caption() };
+    for (const QString& line : lines)
+        width = std::max(width, report ? report->TextWidth(*Font(), line) : ScreenTextWidth(*Font(), line) + 1);
+    if (width > 0)
+        SetWidth(MulDiv(width, Zoom(), 100));
+}
+
+QStringList TQRLabel::Wrapped(const QStringList& lines) const
+{
+    if (!FWordWrap)
+        return lines;
+    const TQuickRep* report = ParentReport();
+    const int width = qRound(double(SizeValue(szWidth)) * 96.0 / 254.0);
+    auto measure = [&](const QString& text) {
+        return report ? report->TextWidth(*Font(), text) - 1 : ScreenTextWidth(*Font(), text);
+    };
+    QStringList out;
+    for (const QString& line : lines) {
+        QString current;
+        qsizetype i = 0;
+        while (i < line.size()) {
+            qsizetype end = i;
+            while (end < line.size() && line[end] != u' ')
+                ++end;
+            while (end < line.size() && line[end] == u' ')
+                ++end;
+            const QString word = line.sliced(i, end - i);
+            if (!current.isEmpty() && measure(QString(current + word).trimmed()) > width) {
+                out.append(current);
+                current.clear();
+            }
+            current += word;
+            i = end;
+        }
+        out.append(current);
+    }
+    return out;
+}
+
+QStringList TQRLabel::PrintLines() const { return Wrapped({ Caption() }); }
+
+long double TQRLabel::LineHeight() const
+{
+    const TQuickRep* report = ParentReport();
+    const int pixels = report ? report->TextHeight(*Font(), QString()) : QFontMetrics(Font()->ToQFont()).height();
+    return PixelsToUnits(pixels, 100);
+}
+
+long double TQRLabel::PrintHeight() const
+{
+    const long double needed = LineHeight() * PrintLines().size();
+    return FAutoStretch ? std::max(needed, SizeValue(szHeight)) : SizeValue(szHeight);
+}
+
+void TQRLabel::Print(qint16 OfsX, qint16 OfsY)
+{
+    TQuickRep* report = ParentReport();
+    if (!report || !report->QRPrinter())
+        return;
+    TQRPrinter& printer = *report->QRPrinter();
+    const long double left = SizeValue(szLeft) + OfsX;
+    const long double top = SizeValue(szTop) + OfsY;
+    const RECT r { printer.XPos(left), printer.YPos(top), printer.XPos(left + SizeValue(szWidth)),
+        printer.YPos(top + PrintHeight()) };
+    TCanvas& canvas = printer.Canvas();
+    if (!Transparent()) {
+        canvas.Brush().SetColor(Color());
+        canvas.Brush().SetStyle(bsSolid);
+        canvas.FillRect(r);
+    }
+    canvas.Brush().SetStyle(bsClear);
+    canvas.Font().Assign(*Font());
+    canvas.Font().SetSize(MulDiv(canvas.Font().Size(), Zoom(), 100));
+    canvas.Font().SetColor(Font()->Color());
+
+    QStringList lines = PrintLines();
+    if (OnPrint() && lines.size() == 1)
+        OnPrint()(this, lines.first());
+    static const unsigned formats[] = { DT_LEFT, DT_RIGHT, DT_CENTER };
+    const unsigned format = formats[Alignment()] | DT_NOPREFIX | DT_EXPANDTABS;
+    // Each line at its place in report units, so that lines fall alike on every destination.
+    const long double lineHeight = LineHeight() * Zoom() / 100;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        RECT line { r.left, printer.YPos(top + lineHeight * i), r.right, r.bottom };
+        if (line.top >= r.bottom)
+            break;
+        DrawText(canvas.Handle(), lines[i], int(lines[i].size()), line, format);
+    }
+    PrintFrame(r);
+}
+
+void TQRLabel::Loaded()
+{
+    TQRCustomLabel::Loaded();
+    FormatLines();
+}
+
+void TQRLabel::Paint()
+{
+    TCanvas& canvas = Canvas();
+    const RECT r = ClientRect();
+    if (!Transparent()) {
+        canvas.Brush().SetColor(Color());
+        canvas.Brush().SetStyle(bsSolid);
+        canvas.FillRect(r);
+    }
+    canvas.Brush().SetStyle(bsClear);
+    canvas.Font().Assign(*Font());
+    canvas.Font().SetSize(MulDiv(canvas.Font().Size(), Zoom(), 100));
+    const QString text = PrintLines().join(u'\n');
+    RECT box = r;
+    static const unsigned formats[] = { DT_LEFT, DT_RIGHT, DT_CENTER };
+    DrawText(canvas.Handle(), text, int(text.size()), box, formats[Alignment()] | DT_NOPREFIX | DT_EXPANDTABS);
+}
+
+TPublishedList TQRLabel::Published() const
+{
+    TPublishedList list = TQRPrintable::Published();
+    list.insert(list.end(),
+        {
+            { "Alignment", TStoreRule::Always },
+            { "AlignToBand", TStoreRule::Always },
+            { "AutoSize", TStoreRule::Always },
+            { "AutoStretch", TStoreRule::Always },
+            { "Caption", TStoreRule::WhenNotEmpty },
+            { "Color", TStoreRule::ColorRule },
+            { "Font", TStoreRule::FontRule },
+            { "OnPrint", TStoreRule::WhenAssigned },
+            { "ParentFont", TStoreRule::WhenFalse },
+            { "Transparent", TStoreRule::Always },
+            { "WordWrap", TStoreRule::Always },
+        });
+    return list;
+}
+
+TQRMemo::TQRMemo(QWidget* parent)
+    : TQRLabel(parent)
+{
+}
+
+void TQRMemo::SetLines(const QStringList& lines)
+{
+    FLines = lines;
+    FormatLines();
+    Invalidate();
+}
+
+QStringList TQRMemo::PrintLines() const { return Wrapped(FLines); }
+
+TPublishedList TQRMemo::Published() const
+{
+    TPublishedList list = TQRLabel::Published();
+    list.push_back({ "Lines", TStoreRule::Always });
+    return list;
+}

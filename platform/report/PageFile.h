@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QList>
+#include <QPicture>
+#include <QSizeF>
+#include <QString>
+
+#include <functional>
+#include <stdexcept>
+
+class QPrinter;
+
+// A file of saved pages that cannot be read or written: the message names the file and the
+// problem.
+class EPageFileError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct TPageFile {
+    QString Title;
+    QSizeF PageSize; // report units
+    QList<QPicture> Pages;
+};
+
+// Saved pages: "QRPAGES" and a version, then each page as the filled rectangles and the runs of
+// text it holds, in device pixels at 96 ppi, with their transform, clip, colour and font.
+void WritePageFile(const QString& path, const TPageFile& file);
+TPageFile ReadPageFile(const QString& path);
+// The same, from and to bytes; `name` is what messages call the data.
+QByteArray EncodePages(const TPageFile& file);
+TPageFile DecodePages(const QByteArray& data, const QString& name);
+
+// Paints recorded pages on a printer, page by page, scaled from 96 ppi to its resolution.
+void PrintPictures(const QList<QPicture>& pages, const QSizeF& pageSize, QPrinter& printer,
+    const std::function<void(int)>& pageDone);

@@ -1,0 +1,290 @@
+#include "Preview.h"
+
+#include "PageFile.h"
+#include "ProgressForm.h"
+#include "QuickRep.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QEventLoop>
+#include <QFileDialog>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPageSetupDialog>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStatusBar>
+#include <QStyle>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace {
+
+// Draws the current page, scaled, with a thin frame and shadow around the paper.
+class TPageView : public QWidget {
+public:
+    explicit TPageView(TQRStandardPreview& preview)
+        : FPreview(preview)
+    {
+        setAttribute(Qt::WA_OpaquePaintEvent);
+    }
+
+    QSize PagePixels() const
+    {
+        const double scale = FPreview.Scale();
+        return QSize(qRound(FPreview.PageSize().width() * 96.0 / 254.0 * scale),
+            qRound(FPreview.PageSize().height() * 96.0 / 254.0 * scale));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), palette().color(QPalette::Dark));
+        if (FPreview.PageCount() == 0)
+            return;
+        const QSize page = PagePixels();
+        const QPoint origin((width() - page.width()) / 2, Margin);
+        painter.fillRect(QRect(origin + QPoint(3, 3), page), Qt::black);
+        painter.fillRect(QRect(origin, page), Qt::white);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setRenderHint(QPainter::TextAntialiasing);
+        painter.setClipRect(QRect(origin, page));
+        painter.translate(origin);
+        painter.scale(FPreview.Scale(), FPreview.Scale());
+        painter.drawPicture(0, 0, FPreview.Pages().at(FPreview.CurrentPage() - 1));
+    }
+
+public:
+    static constexpr int Margin = 10;
+
+private:
+    TQRStandardPreview& FPreview;
+};
+
+} // namespace
+
+TQRStandardPreview::TQRStandardPreview(TQuickRep* report, QList<QPicture> pages, QSizeF pageSize,
+    const QString& title, QWidget* parent)
+    : QWidget(parent)
+    , FReport(report)
+    , FPages(std::move(pages))
+    , FPageSize(pageSize)
+    , FPrinter(std::make_unique<QPrinter>(QPrinter::HighResolution))
+{
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    setWindowTitle(title);
+    FPrinter->setDocName(title);
+
+    auto* toolbar = new QToolBar(this);
+    toolbar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    auto add = [&](const QString& name, const QString& text, QStyle::StandardPixmap icon, auto slot) {
+        QAction* action = toolbar->addAction(style()->standardIcon(icon), text);
+        action->setObjectName(name);
+        connect(action, &QAction::triggered, this, slot);
+        return action;
+    };
+    add("ZoomFit", tr("Zoom to fit"), QStyle::SP_TitleBarNormalButton, [this] { SetZoomMode(TZoomMode::Fit); });
+    add("Zoom100", tr("100 %"), QStyle::SP_TitleBarMaxButton, [this] { SetZoomMode(TZoomMode::Actual); });
+    add("ZoomWidth", tr("Page width"), QStyle::SP_ToolBarHorizontalExtensionButton,
+        [this] { SetZoomMode(TZoomMode::PageWidth); });
+    toolbar->addSeparator();
+    add("FirstPage", tr("First"), QStyle::SP_MediaSkipBackward, [this] { SetCurrentPage(1); });
+    add("PreviousPage", tr("Previous"), QStyle::SP_MediaSeekBackward, [this] { SetCurrentPage(FCurrent - 1); });
+    add("NextPage", tr("Next"), QStyle::SP_MediaSeekForward, [this] { SetCurrentPage(FCurrent + 1); });
+    add("LastPage", tr("Last"), QStyle::SP_MediaSkipForward, [this] { SetCurrentPage(PageCount()); });
+    toolbar->addSeparator();
+    add("PrinterSetup", tr("Printer setup"), QStyle::SP_FileDialogDetailedView, &TQRStandardPreview::PrinterSetup);
+    add("Print", tr("Print"), QStyle::SP_DialogApplyButton, &TQRStandardPreview::Print);
+    toolbar->addSeparator();
+    add("Save", tr("Save"), QStyle::SP_DialogSaveButton, &TQRStandardPreview::Save);
+    add("Load", tr("Load"), QStyle::SP_DialogOpenButton, &TQRStandardPreview::LoadFile);
+    toolbar->addSeparator();
+    add("Close", tr("Close"), QStyle::SP_DialogCloseButton, &QWidget::close);
+
+    FPageView = new TPageView(*this);
+    FScroll = new QScrollArea(this);
+    FScroll->setWidget(FPageView);
+    FScroll->setWidgetResizable(false);
+    FScroll->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    auto* statusBar = new QStatusBar(this);
+    FStatus = new QLabel(statusBar);
+    FStatus->setObjectName("PageStatus");
+    statusBar->addWidget(FStatus);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(toolbar);
+    layout->addWidget(FScroll, 1);
+    layout->addWidget(statusBar);
+    UpdateView();
+}
+
+TQRStandardPreview::~TQRStandardPreview() = default;
+
+QAction* TQRStandardPreview::Action(const QString& name) const { return findChild<QAction*>(name); }
+
+void TQRStandardPreview::Run(TQuickRep& report)
+{
+    QList<QPicture> pages = report.PreparePages();
+    TQRStandardPreview preview(&report, std::move(pages), report.PageSize(), report.ReportTitle());
+    QEventLoop loop;
+    connect(&preview, &TQRStandardPreview::Closed, &loop, &QEventLoop::quit);
+    preview.showMaximized();
+    loop.exec();
+}
+
+void TQRStandardPreview::Show(QList<QPicture> pages, QSizeF pageSize, const QString& title)
+{
+    TQRStandardPreview preview(nullptr, std::move(pages), pageSize, title);
+    QEventLoop loop;
+    connect(&preview, &TQRStandardPreview::Closed, &loop, &QEventLoop::quit);
+    preview.showMaximized();
+    loop.exec();
+}
+
+void TQRStandardPreview::SetCurrentPage(int page)
+{
+    FCurrent = std::clamp(page, 1, std::max(1, PageCount()));
+    UpdateView();
+}
+
+void TQRStandardPreview::SetZoomMode(TZoomMode mode)
+{
+    FZoomMode = mode;
+    UpdateView();
+}
+
+double TQRStandardPreview::Scale() const
+{
+    const QSizeF page(FPageSize.width() * 96.0 / 254.0, FPageSize.height() * 96.0 / 254.0);
+    if (page.isEmpty())
+        return 1;
+    const QSize room = FScroll->viewport()->size() - QSize(2 * TPageView::Margin, 2 * TPageView::Margin);
+    switch (FZoomMode) {
+    case TZoomMode::Actual:
+        return 1;
+    case TZoomMode::Fit:
+        return std::max(0.05, std::min(room.width() / page.width(), room.height() / page.height()));
+    case TZoomMode::PageWidth:
+        break;
+    }
+    const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    return std::max(0.05, (room.width() - scrollBar) / page.width());
+}
+
+QString TQRStandardPreview::StatusText() const
+{
+    return QStringLiteral("Page %1 of %2").arg(PageCount() ? FCurrent : 0).arg(PageCount());
+}
+
+void TQRStandardPreview::UpdateView()
+{
+    const QSize page = static_cast<TPageView*>(FPageView)->PagePixels();
+    FPageView->resize(std::max(page.width() + 2 * TPageView::Margin, FScroll->viewport()->width()),
+        page.height() + 2 * TPageView::Margin);
+    FPageView->update();
+    FStatus->setText(StatusText());
+}
+
+void TQRStandardPreview::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    UpdateView();
+}
+
+void TQRStandardPreview::closeEvent(QCloseEvent* event)
+{
+    QWidget::closeEvent(event);
+    emit Closed();
+}
+
+void TQRStandardPreview::Fail(const QString& message)
+{
+    QMessageBox::warning(this, windowTitle(), message);
+}
+
+void TQRStandardPreview::PrinterSetup()
+{
+    QPageSetupDialog dialog(FPrinter.get(), this);
+    dialog.exec();
+}
+
+void TQRStandardPreview::Print()
+{
+    QPrintDialog dialog(FPrinter.get(), this);
+    dialog.setWindowTitle(tr("Print %1").arg(windowTitle()));
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    try {
+        PrintTo(*FPrinter);
+    } catch (const std::exception& error) {
+        Fail(QString::fromUtf8(error.what()));
+    }
+}
+
+void TQRStandardPreview::PrintTo(QPrinter& printer)
+{
+    TQRProgressForm progress(windowTitle(), this);
+    if (FReport) {
+        // The report prints itself again at the printer's resolution.
+        FReport->OnPageGenerated = [&progress](int page) { progress.Step(page); };
+        struct Release {
+            TQuickRep& Report;
+            ~Release() { Report.OnPageGenerated = nullptr; }
+        } release { *FReport };
+        FReport->PrintTo(printer);
+    } else {
+        PrintPictures(FPages, FPageSize, printer, [&progress](int page) { progress.Step(page); });
+    }
+}
+
+void TQRStandardPreview::Save()
+{
+    QString selected;
+    const QString path = QFileDialog::getSaveFileName(this, tr("Save the pages"), windowTitle(),
+        tr("Report pages (*.qrp);;PDF (*.pdf)"), &selected);
+    if (path.isEmpty())
+        return;
+    try {
+        SaveTo(path);
+    } catch (const std::exception& error) {
+        Fail(QString::fromUtf8(error.what()));
+    }
+}
+
+void TQRStandardPreview::SaveTo(const QString& path)
+{
+    if (path.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive)) {
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(path);
+        printer.setFullPage(true);
+        printer.setDocName(windowTitle());
+        PrintTo(printer);
+        return;
+    }
+    WritePageFile(path, { windowTitle(), FPageSize, FPages });
+}
+
+void TQRStandardPreview::LoadFile()
+{
+    const QString path = QFileDialog::getOpenFileName(this, tr("Load pages"), QString(), tr("Report pages (*.qrp)"));
+    if (path.isEmpty())
+        return;
+    try {
+        Load(path);
+    } catch (const std::exception& error) {
+        Fail(QString::fromUtf8(error.what()));
+    }
+}
+
+void TQRStandardPreview::Load(const QString& path)
+{
+    TPageFile file = ReadPageFile(path);
+    Show(std::move(file.Pages), file.PageSize, file.Title);
+}

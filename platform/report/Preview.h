@@ -1,0 +1,80 @@
+#pragma once
+
+#include <QList>
+#include <QPicture>
+#include <QPrinter>
+#include <QWidget>
+
+#include <memory>
+
+class QAction;
+class QLabel;
+class QScrollArea;
+class TQuickRep;
+
+// The window that shows a report's recorded pages: zoom modes, paging, printing, saving and
+// loading. Pages are vector pictures, drawn afresh at every zoom.
+class TQRStandardPreview : public QWidget {
+    Q_OBJECT
+
+public:
+    enum class TZoomMode {
+        Fit, // the whole page in the window
+        Actual, // 100 %: a page inch is a screen inch at 96 ppi
+        PageWidth, // the page's width fills the window
+    };
+
+    // The pages of a report, which can print itself again at the printer's resolution; or pages
+    // loaded from a file (report null), which print as recorded.
+    TQRStandardPreview(TQuickRep* report, QList<QPicture> pages, QSizeF pageSize, const QString& title,
+        QWidget* parent = nullptr);
+    ~TQRStandardPreview() override;
+
+    // Generates the report's pages, shows them maximised and returns when the window is closed.
+    static void Run(TQuickRep& report);
+    // Shows pages (loaded from a file) and returns when the window is closed.
+    static void Show(QList<QPicture> pages, QSizeF pageSize, const QString& title);
+
+    int PageCount() const { return int(FPages.size()); }
+    int CurrentPage() const { return FCurrent; }
+    void SetCurrentPage(int page);
+    TZoomMode ZoomMode() const { return FZoomMode; }
+    void SetZoomMode(TZoomMode mode);
+    // The scale from recorded pixels (96 ppi) to the screen.
+    double Scale() const;
+    QString StatusText() const;
+    const QList<QPicture>& Pages() const { return FPages; }
+    QSizeF PageSize() const { return FPageSize; }
+
+    // The toolbar's work, callable without the dialogs that the buttons open first.
+    void PrintTo(QPrinter& printer);
+    void SaveTo(const QString& path);
+    void Load(const QString& path);
+
+    QAction* Action(const QString& name) const;
+
+signals:
+    void Closed();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void Print();
+    void PrinterSetup();
+    void Save();
+    void LoadFile();
+    void UpdateView();
+    void Fail(const QString& message);
+
+    TQuickRep* FReport;
+    QList<QPicture> FPages;
+    QSizeF FPageSize; // report units
+    int FCurrent = 1;
+    TZoomMode FZoomMode = TZoomMode::PageWidth;
+    QScrollArea* FScroll;
+    QWidget* FPageView;
+    QLabel* FStatus;
+    std::unique_ptr<QPrinter> FPrinter;
+};

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QProgressDialog>
+
+// The small window that shows which page is being printed.
+class TQRProgressForm : public QProgressDialog {
+    Q_OBJECT
+
+public:
+    explicit TQRProgressForm(const QString& title, QWidget* parent = nullptr);
+    void Step(int page);
+};
