@@ -204,18 +204,19 @@ const TFontObject::TRealization& TFontObject::Realization() const
     if (realized.size() >= 64)
         realized.erase(realized.begin());
     realized.push_back(std::make_shared<const TRealization>(
-        TRealization { key, font, fm.ascent(), fm.descent(), fm.height(), fm.averageCharWidth() }));
+        TRealization { key, font, fm.ascent(), fm.descent(), fm.height(), fm.averageCharWidth(), {} }));
     FRealization = realized.back();
     return *FRealization;
 }
 
-int TFontObject::TextWidth(const QString& text) const
+const TFontObject::TMeasure& TFontObject::TRealization::Measure(const QString& text) const
 {
-    if (FMeasuredWidth < 0 || text != FMeasuredText) {
-        FMeasuredText = text;
-        FMeasuredWidth = QFontMetrics(Realized()).horizontalAdvance(text);
-    }
-    return FMeasuredWidth;
+    if (auto it = Measured.constFind(text); it != Measured.cend())
+        return *it;
+    if (Measured.size() >= 512)
+        Measured.clear();
+    const QFontMetrics fm(Font);
+    return *Measured.insert(text, TMeasure { fm.horizontalAdvance(text), fm.boundingRect(text).translated(0, Ascent) });
 }
 
 TPenObject::TPenObject(const QColor& color, int width, bool stock)
@@ -381,16 +382,23 @@ bool ExtTextOut(HDC dc, int x, int y, unsigned options, const RECT* rect, const 
     TPainterGuard guard(*painter);
     if (rect && (options & ETO_OPAQUE))
         painter->fillRect(ToQRect(*rect), dc->BkColor);
-    if (rect && (options & ETO_CLIPPED))
-        painter->setClipRect(ToQRect(*rect), Qt::IntersectClip);
     const TFontObject::TRealization& font = dc->Font->Realization();
     const QString shown = Literal(text, count);
-    painter->translate(x, y);
+    const TFontObject::TMeasure& measure = font.Measure(shown);
     // Escapement turns counter-clockwise on the page, which is a negative angle with y pointing down.
-    if (dc->Font->LogFont().lfEscapement != 0)
-        painter->rotate(-dc->Font->LogFont().lfEscapement / 10.0);
+    const double angle = -dc->Font->LogFont().lfEscapement / 10.0;
+    // A clip costs the destination work (a PDF clip path for every run of text); glyphs that lie
+    // inside the rectangle, with a pixel to spare for smoothing, cannot be cut and need none.
+    if (rect && (options & ETO_CLIPPED)) {
+        const QRect ink = QTransform().translate(x, y).rotate(angle).mapRect(measure.Ink).adjusted(-1, -1, 1, 1);
+        if (!ToQRect(*rect).contains(ink))
+            painter->setClipRect(ToQRect(*rect), Qt::IntersectClip);
+    }
+    painter->translate(x, y);
+    if (angle != 0)
+        painter->rotate(angle);
     if (dc->BkMode == OPAQUE)
-        painter->fillRect(QRect(0, 0, dc->Font->TextWidth(shown), font.Height), dc->BkColor);
+        painter->fillRect(QRect(0, 0, measure.Width, font.Height), dc->BkColor);
     painter->setFont(font.Font);
     painter->setPen(dc->TextColor);
     painter->drawText(QPoint(0, font.Ascent), shown);

@@ -6,10 +6,12 @@
 
 #include <QColor>
 #include <QFont>
+#include <QHash>
 #include <QString>
 
 #include <cstdint>
 #include <memory>
+#include <QRect>
 
 class QPainter;
 class QWidget;
@@ -92,9 +94,13 @@ public:
     // The font at its own pixel height; the escapement is applied when text is drawn.
     const QFont& Realized() const { return Realization().Font; }
     int Ascent() const { return Realization().Ascent; }
-    // The advance width of text in this font, remembered for the last text asked.
-    int TextWidth(const QString& text) const;
+    // The advance width of text in this font.
+    int TextWidth(const QString& text) const { return Realization().Measure(text).Width; }
 
+    struct TMeasure {
+        int Width;
+        QRect Ink; // the glyphs' extent, from the top-left corner of the text cell
+    };
     struct TRealization {
         LOGFONT Key; // the record without escapement and orientation
         QFont Font;
@@ -102,14 +108,15 @@ public:
         int Descent;
         int Height;
         int AveCharWidth;
+        // Texts measured lately, shared by every font of this face whatever its escapement.
+        const TMeasure& Measure(const QString& text) const;
+        mutable QHash<QString, TMeasure> Measured;
     };
     const TRealization& Realization() const;
 
 private:
     LOGFONT FLogFont;
     mutable std::shared_ptr<const TRealization> FRealization;
-    mutable QString FMeasuredText;
-    mutable int FMeasuredWidth = -1;
 };
 
 class TPenObject final : public TGdiObject {

@@ -4,6 +4,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -127,6 +128,30 @@ private slots:
         QVERIFY2(svg.contains(">Vector"), "text stays text");
     }
 
+    void pages()
+    {
+        const QString png = FDir.filePath("page.png"), pdf = FDir.filePath("page.pdf");
+        const TRun preview = Render({ "--page", "--at", "120,10", "--angle", "30", "--layout", png });
+        const TRun printed = Render({ "--page", "--at", "120,10", "--angle", "30", "--dpi", "300", "--layout", pdf });
+        QVERIFY2(preview.ExitCode == 0 && printed.ExitCode == 0, preview.Err + printed.Err);
+        QCOMPARE(QImage(png).size(), QSize(816, 1056));
+        QFile file(pdf);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.read(5) == "%PDF-");
+        const QJsonObject a = QJsonDocument::fromJson(preview.Out).object();
+        const QJsonObject b = QJsonDocument::fromJson(printed.Out).object();
+        QCOMPARE(a["dpi"].toInt(), 96);
+        QCOMPARE(b["dpi"].toInt(), 300);
+        // The band starts at the margins, 152 report units in; the label 120 pixels to the right.
+        const int left = int(std::nearbyint((152 + 120 * 254.0 / 96) * 96 / 254));
+        QCOMPARE(a["rect"].toArray().at(0).toInt(), left);
+        for (int i = 0; i < 2; ++i) {
+            const double onScreen = a["origin"].toArray().at(i).toInt();
+            const double onPaper = b["origin"].toArray().at(i).toInt() * 96.0 / 300;
+            QVERIFY2(std::abs(onScreen - onPaper) <= 1, "the caption starts at the same place on both");
+        }
+    }
+
     void badArguments_data()
     {
         QTest::addColumn<QStringList>("args");
@@ -139,6 +164,9 @@ private slots:
         QTest::newRow("bad font") << QStringList { "--font", "Arial", "a.png" };
         QTest::newRow("unknown option") << QStringList { "--shear", "a.png" };
         QTest::newRow("other format") << QStringList { "a.jpg" };
+        QTest::newRow("page as svg") << QStringList { "--page", "a.svg" };
+        QTest::newRow("bad place") << QStringList { "--page", "--at", "left", "a.png" };
+        QTest::newRow("bad dpi") << QStringList { "--page", "--dpi", "20", "a.pdf" };
     }
     void badArguments()
     {

@@ -2,12 +2,15 @@
 
 #include "Skewline.h"
 #include "graphics/Color.h"
+#include "report/Band.h"
 #include "report/QuickRep.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QImage>
 #include <QImageWriter>
+#include <QPainter>
+#include <QPrinter>
 #include <QRegularExpression>
 #include <QSvgGenerator>
 
@@ -19,6 +22,7 @@
 namespace {
 
 const char* const Usage = R"(usage: skewline-render [options] OUTPUT.png|OUTPUT.svg
+       skewline-render --page [options] OUTPUT.png|OUTPUT.pdf
   --caption TEXT        the caption (default "DemoSkewline")
   --angle N             degrees counter-clockwise, any integer (default 45)
   --align left|right|center
@@ -30,6 +34,10 @@ const char* const Usage = R"(usage: skewline-render [options] OUTPUT.png|OUTPUT.
   --transparent         no background fill
   --zoom N              1 to 300: the label sits in a report at that zoom
   --layout              also print the layout as one JSON object
+  --page                a Letter report page with the label in a band: PNG is the preview page
+                        at 96 ppi, PDF is printed at --dpi
+  --at X,Y              the label's place in the band, pixels at 96 ppi (default 0,0)
+  --dpi N               the PDF's resolution, 72 to 2400 (default 600)
 )";
 
 struct TOptions {
@@ -46,6 +54,9 @@ struct TOptions {
     bool Transparent = false;
     std::optional<int> Zoom;
     bool Layout = false;
+    bool Page = false;
+    QPoint At;
+    int Dpi = 600;
     QString Output;
 };
 
@@ -129,6 +140,15 @@ TOptions Parse(const QStringList& args)
             o.Zoom = ToInt(value(), arg, 1, 300);
         } else if (arg == QLatin1String("--layout")) {
             o.Layout = true;
+        } else if (arg == QLatin1String("--page")) {
+            o.Page = true;
+        } else if (arg == QLatin1String("--at")) {
+            const auto m = QRegularExpression(QStringLiteral("^(-?\\d{1,4}),(-?\\d{1,4})$")).match(value());
+            if (!m.hasMatch())
+                BadUsage(QStringLiteral("--at takes X,Y in pixels, such as 120,10"));
+            o.At = QPoint(m.captured(1).toInt(), m.captured(2).toInt());
+        } else if (arg == QLatin1String("--dpi")) {
+            o.Dpi = ToInt(value(), arg, 72, 2400);
         } else if (arg.startsWith(QLatin1String("--"))) {
             BadUsage(QStringLiteral("unknown option %1").arg(arg));
         } else if (o.Output.isEmpty()) {
@@ -139,8 +159,10 @@ TOptions Parse(const QStringList& args)
     }
     if (o.Output.isEmpty())
         BadUsage(QStringLiteral("no output file"));
-    if (!o.Output.endsWith(QLatin1String(".png"), Qt::CaseInsensitive)
-        && !o.Output.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive))
+    const bool png = o.Output.endsWith(QLatin1String(".png"), Qt::CaseInsensitive);
+    if (o.Page && !png && !o.Output.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive))
+        BadUsage(QStringLiteral("a page is written as .png or .pdf"));
+    if (!o.Page && !png && !o.Output.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive))
         BadUsage(QStringLiteral("the output must end in .png or .svg"));
     return o;
 }
@@ -149,6 +171,73 @@ TOptions Parse(const QStringList& args)
 {
     std::fprintf(stderr, "skewline-render: cannot write %s: %s\n", qPrintable(path), qPrintable(reason));
     std::exit(1);
+}
+
+// The label in a band of a Letter page laid out as the demo report's; the page as the preview
+// records it (PNG) or as the printer prints it (PDF).
+int RenderPage(const TOptions& o, TSkewline& label, TQuickRep& report)
+{
+    label.SetBounds(o.At.x(), o.At.y(), label.Width(), label.Height());
+    // A first page lets an auto-sizing label take its size, as a window's paint would have.
+    report.PreparePages();
+    const bool pdf = o.Output.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive);
+    const int dpi = pdf ? o.Dpi : 96;
+    // The band's origin, in whole report units as the engine hands it over.
+    const long double ofsX = std::nearbyintl(report.Page().Values[TQRPage::Left]);
+    const long double ofsY = std::nearbyintl(report.Page().Values[TQRPage::Top]);
+    const auto px = [dpi](long double units) { return int(std::nearbyintl(units * dpi / 254.0L)); };
+    const long double left = label.SizeValue(TQRPrintable::szLeft) + ofsX;
+    const long double top = label.SizeValue(TQRPrintable::szTop) + ofsY;
+    const int rect[4] = { px(left), px(top), px(left + label.SizeValue(TQRPrintable::szWidth)),
+        px(top + label.SizeValue(TQRPrintable::szHeight)) };
+    const SIZE extent = [&] {
+        SIZE e;
+        label.MeasureCaption(e, label.DrawnText());
+        return e;
+    }();
+    QPoint origin(rect[0], rect[1]);
+
+    if (pdf) {
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(o.Output);
+        printer.setResolution(o.Dpi);
+        printer.setFullPage(true);
+        try {
+            report.PrintTo(printer);
+        } catch (const EPrintError& error) {
+            CannotWrite(o.Output, QString::fromUtf8(error.what()));
+        }
+        if (label.Escapement() != 0) {
+            report.SetQRPrinter(std::make_unique<TQRPrinter>(printer));
+            RECT box = label.ClientRect();
+            const TSkewline::TPrintingScope printing(label, qint16(ofsX), qint16(ofsY));
+            label.RotationOffset(box.left, box.top, extent);
+            label.FitRotatedBox(box, extent);
+            origin = QPoint(box.left, box.top);
+            report.SetQRPrinter(nullptr);
+        }
+    } else {
+        const QList<QPicture> pages = report.PreparePages();
+        QImage image(px(report.PageSize().width()), px(report.PageSize().height()), QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        painter.drawPicture(0, 0, pages.first());
+        painter.end();
+        QImageWriter writer(o.Output, "png");
+        if (!writer.write(image))
+            CannotWrite(o.Output, writer.errorString());
+        if (label.Escapement() != 0) {
+            RECT box { rect[0], rect[1], rect[2], rect[3] };
+            label.RotationOffset(box.left, box.top, extent);
+            label.FitRotatedBox(box, extent);
+            origin = QPoint(box.left, box.top);
+        }
+    }
+    if (o.Layout)
+        std::printf("{\"rect\":[%d,%d,%d,%d],\"origin\":[%d,%d],\"dpi\":%d}\n", rect[0], rect[1], rect[2], rect[3],
+            origin.x(), origin.y(), dpi);
+    return 0;
 }
 
 } // namespace
@@ -162,11 +251,17 @@ int main(int argc, char** argv)
 
     QWidget host;
     TQuickRep* report = nullptr;
-    if (o.Zoom) {
+    TQRBand* band = nullptr;
+    if (o.Zoom || o.Page) {
         report = new TQuickRep(&host);
         report->SetBounds(0, 0, 32000, 32000);
     }
-    auto* label = new TSkewline(report ? static_cast<QWidget*>(report) : &host);
+    if (o.Page) {
+        band = new TQRBand(report);
+        band->SetBandType(rbPageHeader);
+        band->SetBounds(58, 58, 710, 900);
+    }
+    auto* label = new TSkewline(band ? static_cast<QWidget*>(band) : report ? static_cast<QWidget*>(report) : &host);
     label->SetBounds(0, 0, o.Size.width(), o.Size.height());
     label->SetAlignment(o.Alignment);
     label->SetAutoSize(o.AutoSize);
@@ -182,8 +277,10 @@ int main(int argc, char** argv)
     // The writer takes 16 bits; a larger angle is first brought within a turn, keeping its meaning.
     const bool fits = o.Angle >= SHRT_MIN && o.Angle <= SHRT_MAX;
     label->SetEscapement(qint16(fits ? o.Angle : o.Angle % 360));
-    if (report)
+    if (report && o.Zoom)
         report->SetZoom(*o.Zoom);
+    if (o.Page)
+        return RenderPage(o, *label, *report);
 
     // A first paint lets an auto-sizing label take its size; the second draws it at that size.
     QImage scratch(std::max(1, label->Width()), std::max(1, label->Height()), QImage::Format_ARGB32_Premultiplied);

@@ -1,0 +1,180 @@
+// A page of 40 rotated labels generated through the report engine, against the same texts drawn
+// directly: recorded as pictures for the preview, and written into a 600 ppi PDF of 50 pages.
+
+#include "Ratios.h"
+#include "Skewline.h"
+#include "report/Band.h"
+#include "report/QuickRep.h"
+
+#include <QApplication>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPicture>
+#include <QPrinter>
+#include <QTemporaryDir>
+
+namespace {
+
+constexpr int Labels = 40;
+constexpr int Pages = 50;
+
+struct TPage {
+    TQuickRep Report;
+    TQRBand* Band;
+    QList<TSkewline*> Items;
+
+    TPage()
+    {
+        Report.SetBounds(0, 0, 816, 1056);
+        Band = new TQRBand(&Report);
+        Band->SetBandType(rbPageHeader);
+        Band->SetBounds(58, 58, 710, 900);
+        for (int i = 0; i < Labels; ++i) {
+            auto* label = new TSkewline(Band);
+            label->SetParentFont(false);
+            label->Font()->SetName("Arial");
+            label->Font()->SetSize(10);
+            label->SetTransparent(true);
+            label->SetCaption(QStringLiteral("Label %1").arg(i + 1));
+            label->SetEscapement(qint16((i * 9) % 360 + 1));
+            label->SetBounds(20 + (i % 5) * 135, 20 + (i / 5) * 105, 86, 86);
+            Items.append(label);
+        }
+        // Let each label take its automatic size before anything is measured.
+        Report.PreparePages();
+    }
+    // What the engine drew, for the floor: each caption's start and angle on a 96 ppi page.
+    struct TText {
+        QPointF Origin;
+        int Angle;
+        QString Text;
+    };
+    QList<TText> Texts() const
+    {
+        QList<TText> texts;
+        for (TSkewline* label : Items) {
+            RECT r { int(std::nearbyintl((label->SizeValue(TQRPrintable::szLeft) + 152) * 96 / 254)),
+                int(std::nearbyintl((label->SizeValue(TQRPrintable::szTop) + 152) * 96 / 254)), 0, 0 };
+            SIZE extent;
+            label->MeasureCaption(extent, label->DrawnText());
+            label->RotationOffset(r.left, r.top, extent);
+            texts.append({ QPointF(r.left, r.top), label->Escapement(), label->DrawnText() });
+        }
+        return texts;
+    }
+};
+
+TPage& Page()
+{
+    static TPage page;
+    return page;
+}
+
+QFont ArialAt(int pixelsPerInch)
+{
+    QFont font("Arial");
+    font.setPixelSize(MulDiv(10, pixelsPerInch, 72));
+    font.setKerning(false);
+    return font;
+}
+
+void DrawTexts(QPainter& painter, const QList<TPage::TText>& texts, double scale, const QFont& font)
+{
+    const int ascent = QFontMetrics(font, painter.device()).ascent();
+    for (const TPage::TText& t : texts) {
+        painter.save();
+        painter.translate(t.Origin * scale);
+        painter.rotate(-t.Angle);
+        painter.setFont(font);
+        painter.drawText(QPoint(0, ascent), t.Text);
+        painter.restore();
+    }
+}
+
+void BM_PreviewFloor(benchmark::State& state)
+{
+    const auto texts = Page().Texts();
+    const QFont font = ArialAt(96);
+    for (auto _ : state) {
+        QList<QPicture> pages;
+        for (int p = 0; p < Pages; ++p) {
+            QPicture picture;
+            QPainter painter(&picture);
+            DrawTexts(painter, texts, 1.0, font);
+            painter.end();
+            pages.append(picture);
+        }
+        benchmark::DoNotOptimize(pages);
+    }
+}
+
+void BM_PreviewEngine(benchmark::State& state)
+{
+    for (auto _ : state) {
+        QList<QPicture> pages;
+        for (int p = 0; p < Pages; ++p)
+            pages += Page().Report.PreparePages();
+        benchmark::DoNotOptimize(pages);
+    }
+}
+
+void BM_PdfFloor(benchmark::State& state)
+{
+    const auto texts = Page().Texts();
+    const QFont font = ArialAt(600);
+    QTemporaryDir dir;
+    for (auto _ : state) {
+        QPdfWriter writer(dir.filePath("floor.pdf"));
+        writer.setResolution(600);
+        writer.setPageSize(QPageSize(QPageSize::Letter));
+        writer.setPageMargins(QMarginsF());
+        QPainter painter(&writer);
+        for (int p = 0; p < Pages; ++p) {
+            if (p > 0)
+                writer.newPage();
+            DrawTexts(painter, texts, 600 / 96.0, font);
+        }
+        painter.end();
+    }
+}
+
+void BM_PdfEngine(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    TQuickRep& report = Page().Report;
+    for (auto _ : state) {
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(dir.filePath("engine.pdf"));
+        printer.setResolution(600);
+        printer.setFullPage(true);
+        printer.setPageSize(QPageSize(QPageSize::Letter));
+        report.SetQRPrinter(std::make_unique<TQRPrinter>(printer));
+        TQRPrinter& out = *report.QRPrinter();
+        out.BeginDoc(report.PageSize());
+        for (int p = 0; p < Pages; ++p) {
+            out.NewPage();
+            Page().Band->Print(152, 152);
+        }
+        out.EndDoc();
+        report.SetQRPrinter(nullptr);
+    }
+}
+
+BENCHMARK(BM_PreviewFloor)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PreviewEngine)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PdfFloor)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PdfEngine)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    TRatioReporter reporter({ { "BM_PreviewEngine", "BM_PreviewFloor" }, { "BM_PdfEngine", "BM_PdfFloor" } });
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}
