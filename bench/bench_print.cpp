@@ -111,7 +111,7 @@ void BM_PreviewFloor(benchmark::State& state)
 void BM_PreviewEngine(benchmark::State& state)
 {
     for (auto _ : state) {
-        QList<QPicture> pages;
+        QList<TRecordedPage> pages;
         for (int p = 0; p < Pages; ++p)
             pages += Page().Report.PreparePages();
         benchmark::DoNotOptimize(pages);

@@ -3,6 +3,8 @@
 #include "About.h"
 #include "Rpdemo.h"
 #include "Skewline.h"
+#include "report/Band.h"
+#include "report/QuickRep.h"
 #include "forms/Glyph.h"
 
 #include <QCheckBox>
@@ -216,4 +218,21 @@ void TfrmMain::BitBtn1Click() { close(); }
 
 void TfrmMain::BitBtn3Click() { frmAbout->ShowModal(); }
 
-void TfrmMain::BitBtn2Click() { repDemo->Preview(this); }
+void TfrmMain::BitBtn2Click()
+{
+    TSkewline* S = repDemo->DemoSkewline;
+    TSkewline* D = DemoLabel;
+    S->SetAlignment(D->Alignment());
+    S->SetAutoSize(D->AutoSize());
+    S->SetCaption(D->Caption());
+    S->SetFont(*D->Font());
+    S->SetColor(D->Color());
+    S->SetEscapement(D->Escapement());
+    S->SetWidth(D->Width());
+    S->SetHeight(D->Height());
+    S->SetTop(0);
+    S->SetLeft(repDemo->ChildBand1->Width() / 2 - S->Width() / 2 - 10);
+    repDemo->ChildBand1->SetHeight(S->Height());
+    repDemo->QuickRep1->Preview();
+    Edit2->setFocus();
+}

@@ -1,6 +1,8 @@
 #include "Rpdemo.h"
 
 #include "Skewline.h"
+#include "report/Band.h"
+#include "report/Label.h"
 #include "report/QuickRep.h"
 
 TrepDemo* repDemo = nullptr;
@@ -12,9 +14,19 @@ TrepDemo::TrepDemo(QWidget* parent)
     loader.RegisterClass<TSkewline>();
     LoadLayout(QStringLiteral(":/resources/Rpdemo.ui"), loader);
     QuickRep1 = Component<TQuickRep>("QuickRep1");
-}
-
-void TrepDemo::Preview(QWidget*)
-{
-    // The report's pages and preview window come with the report engine.
+    PageHeaderBand1 = Component<TQRBand>("PageHeaderBand1");
+    QRLabel1 = Component<TQRLabel>("QRLabel1");
+    PageFooterBand1 = Component<TQRBand>("PageFooterBand1");
+    QRLabel2 = Component<TQRLabel>("QRLabel2");
+    QRLabel3 = Component<TQRLabel>("QRLabel3");
+    QRMemo1 = Component<TQRMemo>("QRMemo1");
+    ChildBand1 = Component<TQRChildBand>("ChildBand1");
+    DemoSkewline = Component<TSkewline>("DemoSkewline");
+    ChildBand2 = Component<TQRChildBand>("ChildBand2");
+    QRMemo2 = Component<TQRMemo>("QRMemo2");
+    QRLabel4 = Component<TQRLabel>("QRLabel4");
+    QRLabel5 = Component<TQRLabel>("QRLabel5");
+    QRMemo3 = Component<TQRMemo>("QRMemo3");
+    QRLabel6 = Component<TQRLabel>("QRLabel6");
+    QRMemo4 = Component<TQRMemo>("QRMemo4");
 }

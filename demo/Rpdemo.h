@@ -2,7 +2,12 @@
 
 #include "forms/Form.h"
 
+class TQRBand;
+class TQRChildBand;
+class TQRLabel;
+class TQRMemo;
 class TQuickRep;
+class TSkewline;
 
 // The hidden form that hosts the demo report.
 class TrepDemo : public TForm {
@@ -12,9 +17,21 @@ public:
     explicit TrepDemo(QWidget* parent = nullptr);
 
     TQuickRep* QuickRep1;
-
-    // Copies the main form's label into the report and previews it.
-    void Preview(QWidget* caller);
+    TQRBand* PageHeaderBand1;
+    TQRLabel* QRLabel1;
+    TQRBand* PageFooterBand1;
+    TQRLabel* QRLabel2;
+    TQRLabel* QRLabel3;
+    TQRMemo* QRMemo1;
+    TQRChildBand* ChildBand1;
+    TSkewline* DemoSkewline;
+    TQRChildBand* ChildBand2;
+    TQRMemo* QRMemo2;
+    TQRLabel* QRLabel4;
+    TQRLabel* QRLabel5;
+    TQRMemo* QRMemo3;
+    TQRLabel* QRLabel6;
+    TQRMemo* QRMemo4;
 };
 
 extern TrepDemo* repDemo;

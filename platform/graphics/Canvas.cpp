@@ -119,7 +119,7 @@ void TCanvas::FillRect(const RECT& rect)
     RequireState(BrushValid);
     if (!FHandle || !FHandle->Painter() || FBrush.Style() == bsClear)
         return;
-    FHandle->Painter()->fillRect(QRect(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top),
+    FillDeviceRect(FHandle, QRect(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top),
         FHandle->Brush->Color);
 }
 
@@ -146,7 +146,6 @@ void TCanvas::Polyline(std::span<const QPoint> points)
     RequireState(PenValid);
     if (!FHandle || !FHandle->Painter() || points.size() < 2)
         return;
-    QPainter& painter = *FHandle->Painter();
     const QColor color = FHandle->Pen->Color;
     for (size_t i = 0; i + 1 < points.size(); ++i) {
         const QPoint from = points[i], to = points[i + 1];
@@ -157,7 +156,7 @@ void TCanvas::Polyline(std::span<const QPoint> points)
             if (from != to) {
                 const QPoint topLeft(std::min(from.x(), last.x()), std::min(from.y(), last.y()));
                 const QPoint bottomRight(std::max(from.x(), last.x()), std::max(from.y(), last.y()));
-                painter.fillRect(QRect(topLeft, bottomRight), color);
+                FillDeviceRect(FHandle, QRect(topLeft, bottomRight), color);
             }
             continue;
         }
@@ -167,7 +166,7 @@ void TCanvas::Polyline(std::span<const QPoint> points)
         const int dy = -std::abs(to.y() - y), sy = y < to.y() ? 1 : -1;
         int err = dx + dy;
         while (x != to.x() || y != to.y()) {
-            painter.fillRect(QRect(x, y, 1, 1), color);
+            FillDeviceRect(FHandle, QRect(x, y, 1, 1), color);
             const int e2 = 2 * err;
             if (e2 >= dy) {
                 err += dy;

@@ -3,6 +3,7 @@
 #include "PainterGuard.h"
 
 #include <QFontMetrics>
+#include <QPainterPath>
 #include <QPainter>
 
 #include <cmath>
@@ -150,7 +151,81 @@ QList<QString> WrapLine(QStringView line, int width, const QFontMetrics& fm)
     return out;
 }
 
+TDrawOp Started(QPainter& painter, TDrawOp::TKind kind, const QColor& color)
+{
+    TDrawOp op;
+    op.Kind = kind;
+    op.Transform = painter.transform();
+    op.Color = color.rgba();
+    if (painter.hasClipping()) {
+        op.Clipped = true;
+        op.Clip = painter.transform().map(painter.clipPath()).boundingRect();
+    }
+    return op;
+}
+
+void Fill(HDC dc, const QRectF& rect, const QColor& color)
+{
+    QPainter& painter = *dc->Painter();
+    painter.fillRect(rect, color);
+    if (dc->Record) {
+        TDrawOp op = Started(painter, TDrawOp::TKind::Fill, color);
+        op.Rect = rect;
+        dc->Record->append(op);
+    }
+}
+
+void Text(HDC dc, const QPointF& point, const QString& text)
+{
+    QPainter& painter = *dc->Painter();
+    painter.drawText(point, text);
+    if (dc->Record) {
+        TDrawOp op = Started(painter, TDrawOp::TKind::Text, painter.pen().color());
+        const LOGFONT& lf = dc->Font->LogFont();
+        const QFont& font = dc->Font->Realized();
+        op.Point = point;
+        op.Text = text;
+        op.Family = font.family();
+        op.PixelSize = font.pixelSize();
+        op.Weight = font.weight();
+        op.Italic = lf.lfItalic;
+        op.Underline = lf.lfUnderline;
+        op.StrikeOut = lf.lfStrikeOut;
+        dc->Record->append(op);
+    }
+}
+
 } // namespace
+
+void ReplayDrawOps(QPainter& painter, const TDrawOps& ops)
+{
+    for (const TDrawOp& op : ops) {
+        TPainterGuard guard(painter);
+        if (op.Clipped)
+            painter.setClipRect(op.Clip);
+        painter.setTransform(op.Transform, true);
+        if (op.Kind == TDrawOp::TKind::Fill) {
+            painter.fillRect(op.Rect, QColor::fromRgba(op.Color));
+            continue;
+        }
+        QFont font(op.Family);
+        font.setPixelSize(op.PixelSize);
+        font.setWeight(QFont::Weight(op.Weight));
+        font.setItalic(op.Italic);
+        font.setUnderline(op.Underline);
+        font.setStrikeOut(op.StrikeOut);
+        font.setKerning(false);
+        painter.setFont(font);
+        painter.setPen(QColor::fromRgba(op.Color));
+        painter.drawText(op.Point, op.Text);
+    }
+}
+
+void FillDeviceRect(HDC dc, const QRect& rect, const QColor& color)
+{
+    if (dc && dc->Painter())
+        Fill(dc, rect, color);
+}
 
 TGdiObject::TGdiObject(TKind kind, bool stock)
     : FKind(kind)
@@ -361,11 +436,11 @@ int DrawText(HDC dc, const QString& text, int count, RECT& rect, unsigned format
         else if (format & DT_CENTER)
             x = (rect.left + rect.right - line.Width) / 2;
         if (dc->BkMode == OPAQUE)
-            painter->fillRect(QRect(x, y, line.Width, lineHeight), dc->BkColor);
+            Fill(dc, QRect(x, y, line.Width, lineHeight), dc->BkColor);
         for (const TTextLine::Run& run : line.Runs)
-            painter->drawText(QPoint(x + run.X, y + fm.ascent()), run.Text);
+            Text(dc, QPoint(x + run.X, y + fm.ascent()), run.Text);
         for (auto [ux, width] : line.Underlines)
-            painter->fillRect(QRect(x + ux, y + fm.ascent() + fm.underlinePos(), width, std::max(1, fm.lineWidth())),
+            Fill(dc, QRect(x + ux, y + fm.ascent() + fm.underlinePos(), width, std::max(1, fm.lineWidth())),
                 dc->TextColor);
         y += lineHeight;
     }
@@ -381,7 +456,7 @@ bool ExtTextOut(HDC dc, int x, int y, unsigned options, const RECT* rect, const 
         return true;
     TPainterGuard guard(*painter);
     if (rect && (options & ETO_OPAQUE))
-        painter->fillRect(ToQRect(*rect), dc->BkColor);
+        Fill(dc, ToQRect(*rect), dc->BkColor);
     const TFontObject::TRealization& font = dc->Font->Realization();
     const QString shown = Literal(text, count);
     const TFontObject::TMeasure& measure = font.Measure(shown);
@@ -398,10 +473,10 @@ bool ExtTextOut(HDC dc, int x, int y, unsigned options, const RECT* rect, const 
     if (angle != 0)
         painter->rotate(angle);
     if (dc->BkMode == OPAQUE)
-        painter->fillRect(QRect(0, 0, measure.Width, font.Height), dc->BkColor);
+        Fill(dc, QRect(0, 0, measure.Width, font.Height), dc->BkColor);
     painter->setFont(font.Font);
     painter->setPen(dc->TextColor);
-    painter->drawText(QPoint(0, font.Ascent), shown);
+    Text(dc, QPoint(0, font.Ascent), shown);
     return true;
 }
 

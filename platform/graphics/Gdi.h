@@ -4,6 +4,8 @@
 // A context records what is selected into it; text is drawn with the selected font, rotated by
 // its escapement about the top-left corner of the first character cell.
 
+#include "DrawOps.h"
+
 #include <QColor>
 #include <QFont>
 #include <QHash>
@@ -157,6 +159,8 @@ public:
     int BkMode = OPAQUE;
     QColor BkColor = Qt::white;
     QColor TextColor = Qt::black;
+    // Where the drawing is also taken down, step by step; none when nobody keeps it.
+    TDrawOps* Record = nullptr;
 
 private:
     QPainter* FPainter;
@@ -181,5 +185,8 @@ QColor SetBkColor(HDC dc, const QColor& color);
 QColor SetTextColor(HDC dc, const QColor& color);
 int DrawText(HDC dc, const QString& text, int count, RECT& rect, unsigned format);
 bool ExtTextOut(HDC dc, int x, int y, unsigned options, const RECT* rect, const QString& text, int count);
+
+// Fills a rectangle of device pixels in a colour, taking the step down where the context records.
+void FillDeviceRect(HDC dc, const QRect& rect, const QColor& color);
 
 int MulDiv(int number, int numerator, int denominator);

@@ -25,171 +25,6 @@ constexpr quint32 MaxOps = 200000;
 constexpr qsizetype MaxText = 4096;
 constexpr double MaxCoordinate = 1e6;
 
-enum class TOpKind : quint8 { Fill = 1, Text = 2 };
-
-// One drawing step of a page, in device pixels at 96 ppi.
-struct TOp {
-    TOpKind Kind;
-    QTransform Transform;
-    bool Clipped = false;
-    QRectF Clip;
-    QRgb Color = 0;
-    QRectF Rect; // Fill
-    QPointF Point; // Text: the baseline start, in the transformed frame
-    QString Text;
-    QString Family;
-    int PixelSize = 0;
-    int Weight = 400;
-    bool Italic = false;
-    bool Underline = false;
-    bool StrikeOut = false;
-};
-
-// A paint engine that takes down what a recorded page draws, as the ops above.
-class TRecordingEngine : public QPaintEngine {
-public:
-    QList<TOp> Ops;
-
-    TRecordingEngine()
-        : QPaintEngine(QPaintEngine::AllFeatures)
-    {
-    }
-    bool begin(QPaintDevice*) override { return true; }
-    bool end() override { return true; }
-    void updateState(const QPaintEngineState& state) override
-    {
-        if (state.state() & DirtyBrush)
-            FBrush = state.brush();
-        if (state.state() & DirtyPen)
-            FPen = state.pen();
-    }
-    void drawRects(const QRectF* rects, int count) override
-    {
-        if (FBrush.style() == Qt::NoBrush)
-            return;
-        for (int i = 0; i < count; ++i) {
-            TOp op = Started(TOpKind::Fill, FBrush.color());
-            op.Rect = rects[i];
-            Ops.append(op);
-        }
-    }
-    void drawRects(const QRect* rects, int count) override
-    {
-        for (int i = 0; i < count; ++i) {
-            const QRectF r(rects[i]);
-            drawRects(&r, 1);
-        }
-    }
-    void drawTextItem(const QPointF& point, const QTextItem& item) override
-    {
-        TOp op = Started(TOpKind::Text, FPen.color());
-        op.Point = point;
-        op.Text = item.text();
-        const QFont font = item.font();
-        op.Family = font.family();
-        op.PixelSize = font.pixelSize() > 0 ? font.pixelSize() : qRound(font.pointSizeF() * 96 / 72);
-        op.Weight = font.weight();
-        op.Italic = font.italic();
-        op.Underline = font.underline();
-        op.StrikeOut = font.strikeOut();
-        Ops.append(op);
-    }
-    void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override { }
-    void drawPolygon(const QPointF*, int, PolygonDrawMode) override { }
-    Type type() const override { return QPaintEngine::User; }
-
-private:
-    TOp Started(TOpKind kind, const QColor& color) const
-    {
-        TOp op;
-        op.Kind = kind;
-        op.Transform = painter()->transform();
-        op.Color = color.rgba();
-        if (painter()->hasClipping()) {
-            op.Clipped = true;
-            op.Clip = painter()->transform().map(painter()->clipPath()).boundingRect();
-        }
-        return op;
-    }
-
-    QBrush FBrush;
-    QPen FPen;
-};
-
-class TRecordingDevice : public QPaintDevice {
-public:
-    explicit TRecordingDevice(QSize size)
-        : FSize(size)
-    {
-    }
-    QPaintEngine* paintEngine() const override { return &FEngine; }
-    TRecordingEngine& Engine() const { return FEngine; }
-
-protected:
-    int metric(PaintDeviceMetric metric) const override
-    {
-        switch (metric) {
-        case PdmWidth:
-            return FSize.width();
-        case PdmHeight:
-            return FSize.height();
-        case PdmDpiX:
-        case PdmDpiY:
-        case PdmPhysicalDpiX:
-        case PdmPhysicalDpiY:
-            return 96;
-        case PdmDepth:
-            return 32;
-        case PdmNumColors:
-            return INT_MAX;
-        case PdmDevicePixelRatio:
-            return 1;
-        case PdmDevicePixelRatioScaled:
-            return int(devicePixelRatioFScale());
-        default:
-            return QPaintDevice::metric(metric);
-        }
-    }
-
-private:
-    QSize FSize;
-    mutable TRecordingEngine FEngine;
-};
-
-QList<TOp> Record(const QPicture& page, QSize size)
-{
-    TRecordingDevice device(size);
-    QPainter painter(&device);
-    painter.drawPicture(0, 0, page);
-    painter.end();
-    return device.Engine().Ops;
-}
-
-void Replay(QPainter& painter, const QList<TOp>& ops)
-{
-    for (const TOp& op : ops) {
-        painter.save();
-        if (op.Clipped)
-            painter.setClipRect(op.Clip);
-        painter.setTransform(op.Transform, true);
-        if (op.Kind == TOpKind::Fill) {
-            painter.fillRect(op.Rect, QColor::fromRgba(op.Color));
-        } else {
-            QFont font(op.Family);
-            font.setPixelSize(op.PixelSize);
-            font.setWeight(QFont::Weight(op.Weight));
-            font.setItalic(op.Italic);
-            font.setUnderline(op.Underline);
-            font.setStrikeOut(op.StrikeOut);
-            font.setKerning(false);
-            painter.setFont(font);
-            painter.setPen(QColor::fromRgba(op.Color));
-            painter.drawText(op.Point, op.Text);
-        }
-        painter.restore();
-    }
-}
-
 QSize PagePixels(const QSizeF& pageSize)
 {
     return QSize(qRound(pageSize.width() * 96 / 254), qRound(pageSize.height() * 96 / 254));
@@ -211,17 +46,16 @@ QByteArray EncodePages(const TPageFile& file)
     out.setVersion(QDataStream::Qt_6_0);
     out.writeRawData(Magic, sizeof Magic);
     out << Version << file.Title << file.PageSize.width() << file.PageSize.height() << quint32(file.Pages.size());
-    const QSize size = PagePixels(file.PageSize);
-    for (const QPicture& page : file.Pages) {
-        const QList<TOp> ops = Record(page, size);
+    for (const TRecordedPage& page : file.Pages) {
+        const TDrawOps& ops = page.Ops;
         out << quint32(ops.size());
-        for (const TOp& op : ops) {
+        for (const TDrawOp& op : ops) {
             out << quint8(op.Kind) << op.Transform.m11() << op.Transform.m12() << op.Transform.m21()
                 << op.Transform.m22() << op.Transform.dx() << op.Transform.dy() << op.Clipped;
             if (op.Clipped)
                 out << op.Clip.x() << op.Clip.y() << op.Clip.width() << op.Clip.height();
             out << quint32(op.Color);
-            if (op.Kind == TOpKind::Fill) {
+            if (op.Kind == TDrawOp::TKind::Fill) {
                 out << op.Rect.x() << op.Rect.y() << op.Rect.width() << op.Rect.height();
             } else {
                 out << op.Point.x() << op.Point.y() << op.Text << op.Family << qint32(op.PixelSize) << qint32(op.Weight)
@@ -284,15 +118,16 @@ TPageFile DecodePages(const QByteArray& data, const QString& name)
         check();
         if (count > MaxOps)
             Refuse(name, QStringLiteral("page %1 holds too many drawing steps").arg(p + 1));
-        QList<TOp> ops;
+        TRecordedPage page;
+        TDrawOps& ops = page.Ops;
         for (quint32 i = 0; i < count; ++i) {
-            TOp op;
+            TDrawOp op;
             quint8 kind = 0;
             in >> kind;
             check();
-            if (kind != quint8(TOpKind::Fill) && kind != quint8(TOpKind::Text))
+            if (kind != quint8(TDrawOp::TKind::Fill) && kind != quint8(TDrawOp::TKind::Text))
                 Refuse(name, QStringLiteral("page %1 holds an unknown drawing step").arg(p + 1));
-            op.Kind = TOpKind(kind);
+            op.Kind = TDrawOp::TKind(kind);
             double m[6];
             for (double& v : m)
                 number(v);
@@ -309,7 +144,7 @@ TPageFile DecodePages(const QByteArray& data, const QString& name)
             in >> colour;
             check();
             op.Color = colour;
-            if (op.Kind == TOpKind::Fill) {
+            if (op.Kind == TDrawOp::TKind::Fill) {
                 double r[4];
                 for (double& v : r)
                     number(v);
@@ -331,10 +166,9 @@ TPageFile DecodePages(const QByteArray& data, const QString& name)
             }
             ops.append(op);
         }
-        QPicture page;
-        page.setBoundingRect(QRect(QPoint(), size));
-        QPainter painter(&page);
-        Replay(painter, ops);
+        page.Picture.setBoundingRect(QRect(QPoint(), size));
+        QPainter painter(&page.Picture);
+        ReplayDrawOps(painter, ops);
         painter.end();
         file.Pages.append(page);
     }
@@ -359,7 +193,7 @@ TPageFile ReadPageFile(const QString& path)
     return DecodePages(in.readAll(), path);
 }
 
-void PrintPictures(const QList<QPicture>& pages, const QSizeF& pageSize, QPrinter& printer,
+void PrintPages(const QList<TRecordedPage>& pages, const QSizeF& pageSize, QPrinter& printer,
     const std::function<void(int)>& pageDone)
 {
     printer.setPageSize(QPageSize(QSizeF(pageSize.width() / 10, pageSize.height() / 10), QPageSize::Millimeter));
@@ -377,7 +211,7 @@ void PrintPictures(const QList<QPicture>& pages, const QSizeF& pageSize, QPrinte
         painter.save();
         painter.translate(paper.left() - area.left(), paper.top() - area.top());
         painter.scale(sx, sy);
-        Replay(painter, Record(pages[i], PagePixels(pageSize)));
+        ReplayDrawOps(painter, pages[i].Ops);
         painter.restore();
         if (pageDone)
             pageDone(int(i) + 1);

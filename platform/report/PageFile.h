@@ -1,5 +1,7 @@
 #pragma once
 
+#include "QRPrinter.h"
+
 #include <QList>
 #include <QPicture>
 #include <QSizeF>
@@ -20,7 +22,7 @@ public:
 struct TPageFile {
     QString Title;
     QSizeF PageSize; // report units
-    QList<QPicture> Pages;
+    QList<TRecordedPage> Pages;
 };
 
 // Saved pages: "QRPAGES" and a version, then each page as the filled rectangles and the runs of
@@ -32,5 +34,5 @@ QByteArray EncodePages(const TPageFile& file);
 TPageFile DecodePages(const QByteArray& data, const QString& name);
 
 // Paints recorded pages on a printer, page by page, scaled from 96 ppi to its resolution.
-void PrintPictures(const QList<QPicture>& pages, const QSizeF& pageSize, QPrinter& printer,
+void PrintPages(const QList<TRecordedPage>& pages, const QSizeF& pageSize, QPrinter& printer,
     const std::function<void(int)>& pageDone);

@@ -55,7 +55,7 @@ protected:
         painter.setClipRect(QRect(origin, page));
         painter.translate(origin);
         painter.scale(FPreview.Scale(), FPreview.Scale());
-        painter.drawPicture(0, 0, FPreview.Pages().at(FPreview.CurrentPage() - 1));
+        painter.drawPicture(0, 0, FPreview.Pages().at(FPreview.CurrentPage() - 1).Picture);
     }
 
 public:
@@ -67,7 +67,7 @@ private:
 
 } // namespace
 
-TQRStandardPreview::TQRStandardPreview(TQuickRep* report, QList<QPicture> pages, QSizeF pageSize,
+TQRStandardPreview::TQRStandardPreview(TQuickRep* report, QList<TRecordedPage> pages, QSizeF pageSize,
     const QString& title, QWidget* parent)
     : QWidget(parent)
     , FReport(report)
@@ -121,6 +121,7 @@ TQRStandardPreview::TQRStandardPreview(TQuickRep* report, QList<QPicture> pages,
     layout->addWidget(toolbar);
     layout->addWidget(FScroll, 1);
     layout->addWidget(statusBar);
+    FScroll->viewport()->installEventFilter(this);
     UpdateView();
 }
 
@@ -130,7 +131,7 @@ QAction* TQRStandardPreview::Action(const QString& name) const { return findChil
 
 void TQRStandardPreview::Run(TQuickRep& report)
 {
-    QList<QPicture> pages = report.PreparePages();
+    QList<TRecordedPage> pages = report.PreparePages();
     TQRStandardPreview preview(&report, std::move(pages), report.PageSize(), report.ReportTitle());
     QEventLoop loop;
     connect(&preview, &TQRStandardPreview::Closed, &loop, &QEventLoop::quit);
@@ -138,7 +139,7 @@ void TQRStandardPreview::Run(TQuickRep& report)
     loop.exec();
 }
 
-void TQRStandardPreview::Show(QList<QPicture> pages, QSizeF pageSize, const QString& title)
+void TQRStandardPreview::Show(QList<TRecordedPage> pages, QSizeF pageSize, const QString& title)
 {
     TQRStandardPreview preview(nullptr, std::move(pages), pageSize, title);
     QEventLoop loop;
@@ -191,10 +192,12 @@ void TQRStandardPreview::UpdateView()
     FStatus->setText(StatusText());
 }
 
-void TQRStandardPreview::resizeEvent(QResizeEvent* event)
+bool TQRStandardPreview::eventFilter(QObject* watched, QEvent* event)
 {
-    QWidget::resizeEvent(event);
-    UpdateView();
+    // The zoom modes that follow the window's size follow the view's.
+    if (watched == FScroll->viewport() && event->type() == QEvent::Resize)
+        UpdateView();
+    return QWidget::eventFilter(watched, event);
 }
 
 void TQRStandardPreview::closeEvent(QCloseEvent* event)
@@ -239,7 +242,7 @@ void TQRStandardPreview::PrintTo(QPrinter& printer)
         } release { *FReport };
         FReport->PrintTo(printer);
     } else {
-        PrintPictures(FPages, FPageSize, printer, [&progress](int page) { progress.Step(page); });
+        PrintPages(FPages, FPageSize, printer, [&progress](int page) { progress.Step(page); });
     }
 }
 
@@ -274,8 +277,12 @@ void TQRStandardPreview::SaveTo(const QString& path)
 void TQRStandardPreview::LoadFile()
 {
     const QString path = QFileDialog::getOpenFileName(this, tr("Load pages"), QString(), tr("Report pages (*.qrp)"));
-    if (path.isEmpty())
-        return;
+    if (!path.isEmpty())
+        OpenFile(path);
+}
+
+void TQRStandardPreview::OpenFile(const QString& path)
+{
     try {
         Load(path);
     } catch (const std::exception& error) {

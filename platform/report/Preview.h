@@ -1,5 +1,7 @@
 #pragma once
 
+#include "QRPrinter.h"
+
 #include <QList>
 #include <QPicture>
 #include <QPrinter>
@@ -26,14 +28,14 @@ public:
 
     // The pages of a report, which can print itself again at the printer's resolution; or pages
     // loaded from a file (report null), which print as recorded.
-    TQRStandardPreview(TQuickRep* report, QList<QPicture> pages, QSizeF pageSize, const QString& title,
+    TQRStandardPreview(TQuickRep* report, QList<TRecordedPage> pages, QSizeF pageSize, const QString& title,
         QWidget* parent = nullptr);
     ~TQRStandardPreview() override;
 
     // Generates the report's pages, shows them maximised and returns when the window is closed.
     static void Run(TQuickRep& report);
     // Shows pages (loaded from a file) and returns when the window is closed.
-    static void Show(QList<QPicture> pages, QSizeF pageSize, const QString& title);
+    static void Show(QList<TRecordedPage> pages, QSizeF pageSize, const QString& title);
 
     int PageCount() const { return int(FPages.size()); }
     int CurrentPage() const { return FCurrent; }
@@ -43,13 +45,18 @@ public:
     // The scale from recorded pixels (96 ppi) to the screen.
     double Scale() const;
     QString StatusText() const;
-    const QList<QPicture>& Pages() const { return FPages; }
+    const QList<TRecordedPage>& Pages() const { return FPages; }
     QSizeF PageSize() const { return FPageSize; }
 
     // The toolbar's work, callable without the dialogs that the buttons open first.
     void PrintTo(QPrinter& printer);
     void SaveTo(const QString& path);
+    // Opens saved pages in a window of their own; a file that cannot be read is refused.
     void Load(const QString& path);
+    // As Load, telling the user in one message when the file is refused.
+    void OpenFile(const QString& path);
+    // The printer that Print and Printer setup work on.
+    QPrinter& Printer() { return *FPrinter; }
 
     QAction* Action(const QString& name) const;
 
@@ -58,7 +65,7 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void Print();
@@ -69,7 +76,7 @@ private:
     void Fail(const QString& message);
 
     TQuickRep* FReport;
-    QList<QPicture> FPages;
+    QList<TRecordedPage> FPages;
     QSizeF FPageSize; // report units
     int FCurrent = 1;
     TZoomMode FZoomMode = TZoomMode::PageWidth;

@@ -137,16 +137,15 @@ void TQRPrintable::PrintFrame(const RECT& rect)
     const int wx = std::max(1, MulDiv(FFrame.Width(), printer.XPixelsPerInch(), 96));
     const int wy = std::max(1, MulDiv(FFrame.Width(), printer.YPixelsPerInch(), 96));
     const QColor color = ColorToRGB(FFrame.Color());
-    QPainter& painter = *dc->Painter();
     const int w = rect.right - rect.left, h = rect.bottom - rect.top;
     if (FFrame.DrawTop())
-        painter.fillRect(rect.left, rect.top, w, wy, color);
+        FillDeviceRect(dc, QRect(rect.left, rect.top, w, wy), color);
     if (FFrame.DrawBottom())
-        painter.fillRect(rect.left, rect.bottom - wy, w, wy, color);
+        FillDeviceRect(dc, QRect(rect.left, rect.bottom - wy, w, wy), color);
     if (FFrame.DrawLeft())
-        painter.fillRect(rect.left, rect.top, wx, h, color);
+        FillDeviceRect(dc, QRect(rect.left, rect.top, wx, h), color);
     if (FFrame.DrawRight())
-        painter.fillRect(rect.right - wx, rect.top, wx, h, color);
+        FillDeviceRect(dc, QRect(rect.right - wx, rect.top, wx, h), color);
 }
 
 TPublishedList TQRPrintable::Published() const

@@ -76,10 +76,12 @@ void TQRPrinter::NewPage()
         if (FPageCount > 0 && !FPrinter->newPage())
             throw EPrintError("cannot start a new page on the printer");
     } else {
-        FPage = QPicture();
-        FPage.setBoundingRect(QRect(0, 0, XPos(FPageSize.width() + FLeftOffset), YPos(FPageSize.height() + FTopOffset)));
-        FPainter = std::make_unique<QPainter>(&FPage);
+        FPage = TRecordedPage();
+        FPage.Picture.setBoundingRect(
+            QRect(0, 0, XPos(FPageSize.width() + FLeftOffset), YPos(FPageSize.height() + FTopOffset)));
+        FPainter = std::make_unique<QPainter>(&FPage.Picture);
         FDc = std::make_unique<TDeviceContext>(FPainter.get(), FPixelsPerInchX, FPixelsPerInchY);
+        FDc->Record = &FPage.Ops;
     }
     FCanvas.SetHandle(FDc.get());
     FPageOpen = true;

@@ -12,6 +12,12 @@
 class QPainter;
 class QPrinter;
 
+// A page as the preview keeps it: the picture it shows, and the steps it was drawn in.
+struct TRecordedPage {
+    QPicture Picture;
+    TDrawOps Ops;
+};
+
 // A page set that could not be printed: the message says where and why.
 class EPrintError : public std::runtime_error {
 public:
@@ -54,8 +60,8 @@ public:
     void NewPage();
     void EndDoc();
     // The pages recorded for the preview.
-    const QList<QPicture>& Pages() const { return FPages; }
-    QList<QPicture> TakePages() { return std::exchange(FPages, {}); }
+    const QList<TRecordedPage>& Pages() const { return FPages; }
+    QList<TRecordedPage> TakePages() { return std::exchange(FPages, {}); }
 
 private:
     void EndPage();
@@ -68,8 +74,8 @@ private:
     TCanvas FCanvas;
     QPrinter* FPrinter = nullptr;
     QSizeF FPageSize;
-    QPicture FPage;
-    QList<QPicture> FPages;
+    TRecordedPage FPage;
+    QList<TRecordedPage> FPages;
     std::unique_ptr<QPainter> FPainter;
     std::unique_ptr<TDeviceContext> FDc;
     bool FPageOpen = false;

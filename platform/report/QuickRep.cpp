@@ -144,7 +144,7 @@ void TQuickRep::Generate()
     printer.EndDoc();
 }
 
-QList<QPicture> TQuickRep::PreparePages()
+QList<TRecordedPage> TQuickRep::PreparePages()
 {
     const TGenerating generating(FGenerating);
     FPrinter = std::make_unique<TQRPrinter>();

@@ -75,7 +75,7 @@ public:
     // The page size in report units, paper and orientation applied.
     QSizeF PageSize() const;
     // Generates every page as a picture at screen resolution, for the preview.
-    QList<QPicture> PreparePages();
+    QList<TRecordedPage> PreparePages();
     // Generates every page on a printer (a real one, or a PDF file) at its resolution.
     void PrintTo(QPrinter& printer);
     // Reports each page as it is generated: the page number.

@@ -218,11 +218,11 @@ int RenderPage(const TOptions& o, TSkewline& label, TQuickRep& report)
             report.SetQRPrinter(nullptr);
         }
     } else {
-        const QList<QPicture> pages = report.PreparePages();
+        const QList<TRecordedPage> pages = report.PreparePages();
         QImage image(px(report.PageSize().width()), px(report.PageSize().height()), QImage::Format_RGB32);
         image.fill(Qt::white);
         QPainter painter(&image);
-        painter.drawPicture(0, 0, pages.first());
+        painter.drawPicture(0, 0, pages.first().Picture);
         painter.end();
         QImageWriter writer(o.Output, "png");
         if (!writer.write(image))

@@ -1,0 +1,34 @@
+#pragma once
+
+// What a page's drawing consisted of, step by step, for saving pages and showing them again:
+// rectangles filled and runs of text, in device pixels, each with its transform, clip and colour.
+
+#include <QColor>
+#include <QList>
+#include <QPointF>
+#include <QRectF>
+#include <QString>
+#include <QTransform>
+
+struct TDrawOp {
+    enum class TKind : quint8 { Fill = 1, Text = 2 };
+    TKind Kind = TKind::Fill;
+    QTransform Transform;
+    bool Clipped = false;
+    QRectF Clip; // device pixels
+    QRgb Color = 0;
+    QRectF Rect; // Fill
+    QPointF Point; // Text: the start of the baseline, in the transformed frame
+    QString Text;
+    QString Family;
+    int PixelSize = 0;
+    int Weight = 400;
+    bool Italic = false;
+    bool Underline = false;
+    bool StrikeOut = false;
+};
+using TDrawOps = QList<TDrawOp>;
+
+class QPainter;
+// Draws the steps again on a painter.
+void ReplayDrawOps(QPainter& painter, const TDrawOps& ops);

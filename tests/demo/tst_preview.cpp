@@ -1,0 +1,311 @@
+#include "../support/Ink.h"
+#include "About.h"
+#include "Main.h"
+#include "Rpdemo.h"
+#include "Skewline.h"
+#include "report/Band.h"
+#include "report/Label.h"
+#include "report/PageFile.h"
+#include "report/Preview.h"
+#include "report/QuickRep.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+// Once `ready` holds, runs `act`; checks every 20 ms from the event loop.
+void When(std::function<bool()> ready, std::function<void()> act)
+{
+    auto* timer = new QTimer;
+    timer->setInterval(20);
+    QObject::connect(timer, &QTimer::timeout, [timer, ready, act] {
+        if (ready()) {
+            timer->stop();
+            timer->deleteLater();
+            act();
+        }
+    });
+    timer->start();
+}
+
+QList<TQRStandardPreview*> Previews()
+{
+    QList<TQRStandardPreview*> open;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* preview = qobject_cast<TQRStandardPreview*>(w); preview && preview->isVisible())
+            open.append(preview);
+    return open;
+}
+
+QImage Render(const TRecordedPage& recorded)
+{
+    QImage image(816, 1056, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.drawPicture(0, 0, recorded.Picture);
+    painter.end();
+    return image;
+}
+
+// Device rows at 96 ppi of a position in report units.
+int Row(long double units) { return int(std::nearbyintl(units * 96 / 254)); }
+
+} // namespace
+
+class tst_Preview : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TfrmMain> FMain;
+    std::unique_ptr<TrepDemo> FReport;
+    std::unique_ptr<TfrmAbout> FAbout;
+    QTemporaryDir FDir;
+
+    // Presses Preview; `inspect` runs on the open window, which is then closed.
+    void Preview(std::function<void(TQRStandardPreview&)> inspect)
+    {
+        bool seen = false;
+        When([] { return !Previews().isEmpty(); },
+            [&] {
+                seen = true;
+                TQRStandardPreview* preview = Previews().first();
+                inspect(*preview);
+                preview->close();
+            });
+        QTest::mouseClick(FMain->BitBtn2, Qt::LeftButton);
+        QVERIFY2(seen, "the preview window opened");
+    }
+
+private slots:
+    void init()
+    {
+        FMain = std::make_unique<TfrmMain>();
+        frmMain = FMain.get();
+        FReport = std::make_unique<TrepDemo>();
+        repDemo = FReport.get();
+        FAbout = std::make_unique<TfrmAbout>();
+        frmAbout = FAbout.get();
+        FMain->show();
+        QApplication::setActiveWindow(FMain.get());
+        QVERIFY(QTest::qWaitForWindowActive(FMain.get()));
+    }
+    void cleanup()
+    {
+        FAbout.reset();
+        FReport.reset();
+        FMain.reset();
+    }
+
+    void startUpSettingsInTheReport()
+    {
+        QImage page;
+        bool maximised = false;
+        QString title, status;
+        TQRStandardPreview::TZoomMode mode {};
+        Preview([&](TQRStandardPreview& p) {
+            maximised = p.windowState().testFlag(Qt::WindowMaximized);
+            title = p.windowTitle();
+            status = p.StatusText();
+            mode = p.ZoomMode();
+            page = Render(p.Pages().first());
+        });
+        QVERIFY(maximised);
+        QCOMPARE(title, QString("Skewline Demo Report"));
+        QCOMPARE(status, QString("Page 1 of 1"));
+        QVERIFY(mode == TQRStandardPreview::TZoomMode::PageWidth);
+        QCOMPARE(FMain->focusWidget(), static_cast<QWidget*>(FMain->Edit2));
+
+        TSkewline* s = repDemo->DemoSkewline;
+        QCOMPARE(s->Escapement(), qint16(45));
+        QCOMPARE(s->Font()->Name(), QString("Arial"));
+        QCOMPARE(s->Font()->Size(), 10);
+        QCOMPARE(s->Caption(), QString("DemoSkewline"));
+        // Its box's centre 10 pixels left of the band's centre (whole-pixel halves).
+        QCOMPARE(s->Left(), 710 / 2 - FMain->DemoLabel->Width() / 2 - 10);
+        QCOMPARE(s->Top(), 0);
+        QCOMPARE(repDemo->ChildBand1->Height(), s->Height());
+
+        // On the page: directly below the header band, inside the label's place.
+        const long double bandTop = 152.4L + repDemo->PageHeaderBand1->PrintHeight();
+        const QRect place(QPoint(Row(152 + s->SizeValue(TQRPrintable::szLeft)), Row(std::nearbyintl(bandTop))),
+            QSize(s->Width(), s->Height()));
+        const QRect ink = InkBounds(page, place.adjusted(-4, -4, 4, 4));
+        QVERIFY(!ink.isNull());
+        QVERIFY2(place.adjusted(-1, -1, 1, 1).contains(ink), "the caption prints in the label's place");
+        QVERIFY2(InkBounds(page, QRect(0, place.top(), 816, place.height())).width() <= place.width() + 2,
+            "nothing else prints beside it");
+        QVERIFY2(!InkBounds(page, QRect(0, place.top() - 40, 816, 39)).isNull(), "the header text stands above it");
+    }
+
+    void aLabelFillingThePanelMovesTheNextBand()
+    {
+        QTest::mouseClick(FMain->CheckBox1, Qt::LeftButton);
+        QCOMPARE(FMain->DemoLabel->Height(), 169);
+        QImage page;
+        Preview([&](TQRStandardPreview& p) { page = Render(p.Pages().first()); });
+        QCOMPARE(repDemo->ChildBand1->Height(), 169);
+        const long double band2 = std::nearbyintl(
+            152.4L + repDemo->PageHeaderBand1->PrintHeight() + repDemo->ChildBand1->PrintHeight());
+        const int memoTop = Row(band2 + repDemo->QRMemo2->SizeValue(TQRPrintable::szTop));
+        const QRect memoInk = InkBounds(page, QRect(0, memoTop - 8, 816, 60));
+        QVERIFY2(std::abs(memoInk.top() - memoTop) <= 4, qPrintable(QString("memo at %1, expected %2").arg(memoInk.top()).arg(memoTop)));
+    }
+
+    void alignedLabelsDoNotAutoSize_data()
+    {
+        QTest::addColumn<int>("index");
+        QTest::newRow("right") << 1;
+        QTest::newRow("center") << 2;
+    }
+    void alignedLabelsDoNotAutoSize()
+    {
+        QFETCH(int, index);
+        FMain->ComboBox1->setFocus();
+        for (int i = 0; i < index; ++i)
+            QTest::keyClick(FMain->ComboBox1, Qt::Key_Down);
+        Preview([](TQRStandardPreview&) { });
+        QVERIFY(!repDemo->DemoSkewline->AutoSize());
+        QCOMPARE(repDemo->DemoSkewline->Alignment(), TAlignment(index));
+    }
+
+    void toolbarOnSavedPages()
+    {
+        TQRStandardPreview* first = nullptr;
+        QString path = FDir.filePath("three.qrp");
+        QStringList statuses;
+        double fit = 0, actual = 0, width = 0;
+        bool sameAfterLoad = false;
+        Preview([&](TQRStandardPreview& p) {
+            first = &p;
+            p.Action("ZoomFit")->trigger();
+            fit = p.Scale();
+            p.Action("Zoom100")->trigger();
+            actual = p.Scale();
+            p.Action("ZoomWidth")->trigger();
+            width = p.Scale();
+            const QImage original = Render(p.Pages().first());
+            WritePageFile(path, { p.windowTitle(), p.PageSize(), { p.Pages().first(), p.Pages().first(), p.Pages().first() } });
+            When([&] { return Previews().size() == 2; },
+                [&] {
+                    TQRStandardPreview* loaded = Previews().at(Previews().first() == first ? 1 : 0);
+                    statuses << loaded->StatusText();
+                    for (const char* name : { "NextPage", "LastPage", "NextPage", "PreviousPage", "FirstPage", "PreviousPage" }) {
+                        loaded->Action(name)->trigger();
+                        statuses << loaded->StatusText();
+                    }
+                    sameAfterLoad = Render(loaded->Pages().at(1)) == original;
+                    loaded->Action("Close")->trigger();
+                });
+            p.OpenFile(path);
+        });
+        QCOMPARE(actual, 1.0);
+        QVERIFY(fit < width);
+        QCOMPARE(statuses, (QStringList { "Page 1 of 3", "Page 2 of 3", "Page 3 of 3", "Page 3 of 3", "Page 2 of 3",
+                               "Page 1 of 3", "Page 1 of 3" }));
+        QVERIFY2(sameAfterLoad, "saved then loaded pages show what was saved");
+    }
+
+    void printFromThePreview_data()
+    {
+        QTest::addColumn<bool>("accept");
+        QTest::newRow("print") << true;
+        QTest::newRow("cancel") << false;
+    }
+    void printFromThePreview()
+    {
+        QFETCH(bool, accept);
+        const QString pdf = FDir.filePath(QString("printed-%1.pdf").arg(accept));
+        Preview([&](TQRStandardPreview& p) {
+            p.Printer().setOutputFormat(QPrinter::PdfFormat);
+            p.Printer().setOutputFileName(pdf);
+            When([] { return qobject_cast<QDialog*>(QApplication::activeModalWidget()) != nullptr; },
+                [accept] {
+                    auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+                    accept ? dialog->accept() : dialog->reject();
+                });
+            p.Action("Print")->trigger();
+        });
+        QCOMPARE(QFile::exists(pdf), accept);
+        if (!accept)
+            return;
+        QProcess text;
+        text.start("pdftotext", { pdf, "-" });
+        QVERIFY(text.waitForFinished(30000));
+        const QString words = QString::fromUtf8(text.readAllStandardOutput());
+        QVERIFY2(words.contains("Fenwright's Skewline Demo Report"), qPrintable(words));
+        // Turned text comes out of the PDF in pieces, but as text.
+        QVERIFY2(QString(words).remove(QRegularExpression("\\s")).contains("DemoSkewline"), qPrintable(words));
+    }
+
+    void refusedFileGivesOneMessage()
+    {
+        const QString path = FDir.filePath("foreign.qrp");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("%PDF-1.4 not saved pages");
+        file.close();
+        QString message;
+        int pages = 0;
+        Preview([&](TQRStandardPreview& p) {
+            When([] { return qobject_cast<QMessageBox*>(QApplication::activeModalWidget()) != nullptr; },
+                [&] {
+                    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                    message = box->text();
+                    box->accept();
+                });
+            p.OpenFile(path);
+            pages = p.PageCount();
+            QCOMPARE(Previews().size(), 1);
+        });
+        QVERIFY2(message.contains(path) && message.contains("not a file of saved report pages"), qPrintable(message));
+        QCOMPARE(pages, 1);
+    }
+
+    void requestWhileGeneratingReturnsAtOnce()
+    {
+        int opened = -1;
+        repDemo->QuickRep1->OnPageGenerated = [&](int) {
+            repDemo->QuickRep1->Preview();
+            opened = int(Previews().size());
+        };
+        Preview([](TQRStandardPreview&) { });
+        repDemo->QuickRep1->OnPageGenerated = nullptr;
+        QCOMPARE(opened, 0);
+    }
+
+    void twoWindowsReturnInReverseOrder()
+    {
+        QStringList returned;
+        When([] { return Previews().size() == 1; },
+            [&] {
+                TQRStandardPreview* first = Previews().first();
+                When([] { return Previews().size() == 2; },
+                    [&, first] {
+                        TQRStandardPreview* second = Previews().at(Previews().first() == first ? 1 : 0);
+                        first->close();
+                        QTimer::singleShot(50, [&, second] {
+                            QVERIFY2(returned.isEmpty(), "the first press waits for the later window");
+                            second->close();
+                        });
+                    });
+                QTest::mouseClick(FMain->BitBtn2, Qt::LeftButton);
+                returned << "second";
+            });
+        QTest::mouseClick(FMain->BitBtn2, Qt::LeftButton);
+        returned << "first";
+        QCOMPARE(returned, (QStringList { "second", "first" }));
+    }
+};
+
+QTEST_MAIN(tst_Preview)
+#include "tst_preview.moc"
