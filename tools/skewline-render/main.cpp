@@ -34,6 +34,7 @@ const char* const Usage = R"(usage: skewline-render [options] OUTPUT.png|OUTPUT.
   --transparent         no background fill
   --zoom N              1 to 300: the label sits in a report at that zoom
   --layout              also print the layout as one JSON object
+  --help                this text
   --page                a Letter report page with the label in a band: PNG is the preview page
                         at 96 ppi, PDF is printed at --dpi
   --at X,Y              the label's place in the band, pixels at 96 ppi (default 0,0)
@@ -85,7 +86,10 @@ TOptions Parse(const QStringList& args)
                 BadUsage(arg + QStringLiteral(" needs a value"));
             return args[++i];
         };
-        if (arg == QLatin1String("--caption")) {
+        if (arg == QLatin1String("--help")) {
+            std::fputs(Usage, stdout);
+            std::exit(0);
+        } else if (arg == QLatin1String("--caption")) {
             o.Caption = value();
         } else if (arg == QLatin1String("--angle")) {
             o.Angle = ToInt(value(), arg, INT_MIN, INT_MAX);
