@@ -127,30 +127,6 @@ QList<QStringView> SplitLines(QStringView text)
     return lines;
 }
 
-// Word wrapping for DT_WORDBREAK: breaks at blanks, and inside a word only when it alone is too wide.
-QList<QString> WrapLine(QStringView line, int width, const QFontMetrics& fm)
-{
-    QList<QString> out;
-    QString current;
-    qsizetype i = 0;
-    while (i < line.size()) {
-        qsizetype end = i;
-        while (end < line.size() && line[end] != u' ')
-            ++end;
-        while (end < line.size() && line[end] == u' ')
-            ++end;
-        const QString word = line.sliced(i, end - i).toString();
-        if (!current.isEmpty() && fm.horizontalAdvance(QString(current + word).trimmed()) > width) {
-            out.append(current);
-            current.clear();
-        }
-        current += word;
-        i = end;
-    }
-    out.append(current);
-    return out;
-}
-
 TDrawOp Started(QPainter& painter, TDrawOp::TKind kind, const QColor& color)
 {
     TDrawOp op;
@@ -411,14 +387,8 @@ int DrawText(HDC dc, const QString& text, int count, RECT& rect, unsigned format
     const QFontMetrics fm = Metrics(dc);
     const int lineHeight = fm.height();
     QList<TTextLine> lines;
-    for (QStringView source : SplitLines(QStringView(text).left(count))) {
-        if (format & DT_WORDBREAK) {
-            for (const QString& wrapped : WrapLine(source, rect.right - rect.left, fm))
-                lines.append(LayOutLine(wrapped, format, fm));
-        } else {
-            lines.append(LayOutLine(source, format, fm));
-        }
-    }
+    for (QStringView source : SplitLines(QStringView(text).left(count)))
+        lines.append(LayOutLine(source, format, fm));
     QPainter* painter = dc->Painter();
     if (!painter)
         return lineHeight * int(lines.size());

@@ -61,7 +61,6 @@ enum : unsigned {
     DT_LEFT = 0x0000,
     DT_CENTER = 0x0001,
     DT_RIGHT = 0x0002,
-    DT_WORDBREAK = 0x0010,
     DT_EXPANDTABS = 0x0040,
     DT_NOCLIP = 0x0100,
     DT_NOPREFIX = 0x0800,

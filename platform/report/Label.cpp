@@ -108,15 +108,7 @@ void TQRLabel::Print(qint16 OfsX, qint16 OfsY)
     const RECT r { printer.XPos(left), printer.YPos(top), printer.XPos(left + SizeValue(szWidth)),
         printer.YPos(top + PrintHeight()) };
     TCanvas& canvas = printer.Canvas();
-    if (!Transparent()) {
-        canvas.Brush().SetColor(Color());
-        canvas.Brush().SetStyle(bsSolid);
-        canvas.FillRect(r);
-    }
-    canvas.Brush().SetStyle(bsClear);
-    canvas.Font().Assign(*Font());
-    canvas.Font().SetSize(MulDiv(canvas.Font().Size(), Zoom(), 100));
-    canvas.Font().SetColor(Font()->Color());
+    PrepareCanvas(canvas, r);
 
     QStringList lines = PrintLines();
     if (OnPrint() && lines.size() == 1)
@@ -134,6 +126,19 @@ void TQRLabel::Print(qint16 OfsX, qint16 OfsY)
     PrintFrame(r);
 }
 
+void TQRLabel::PrepareCanvas(TCanvas& canvas, const RECT& rect) const
+{
+    if (!Transparent()) {
+        canvas.Brush().SetColor(Color());
+        canvas.Brush().SetStyle(bsSolid);
+        canvas.FillRect(rect);
+    }
+    canvas.Brush().SetStyle(bsClear);
+    canvas.Font().Assign(*Font());
+    canvas.Font().SetSize(MulDiv(canvas.Font().Size(), Zoom(), 100));
+    canvas.Font().SetColor(Font()->Color());
+}
+
 void TQRLabel::Loaded()
 {
     TQRCustomLabel::Loaded();
@@ -144,14 +149,7 @@ void TQRLabel::Paint()
 {
     TCanvas& canvas = Canvas();
     const RECT r = ClientRect();
-    if (!Transparent()) {
-        canvas.Brush().SetColor(Color());
-        canvas.Brush().SetStyle(bsSolid);
-        canvas.FillRect(r);
-    }
-    canvas.Brush().SetStyle(bsClear);
-    canvas.Font().Assign(*Font());
-    canvas.Font().SetSize(MulDiv(canvas.Font().Size(), Zoom(), 100));
+    PrepareCanvas(canvas, r);
     const QString text = PrintLines().join(u'\n');
     RECT box = r;
     static const unsigned formats[] = { DT_LEFT, DT_RIGHT, DT_CENTER };
