@@ -295,10 +295,7 @@ void TSkewline::Print(qint16 OfsX, qint16 OfsY)
     if (!report || !report->QRPrinter())
         return;
     TQRPrinter& printer = *report->QRPrinter();
-    const long double left = SizeValue(szLeft) + OfsX;
-    const long double top = SizeValue(szTop) + OfsY;
-    const RECT r { printer.XPos(left), printer.YPos(top), printer.XPos(SizeValue(szWidth) + left),
-        printer.YPos(SizeValue(szHeight) + top) };
+    const RECT r = PageRect(printer, OfsX, OfsY, SizeValue(szHeight));
     TCanvas& canvas = printer.Canvas();
     if (!Transparent()) {
         canvas.Brush().SetColor(Color());

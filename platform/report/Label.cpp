@@ -103,10 +103,8 @@ void TQRLabel::Print(qint16 OfsX, qint16 OfsY)
     if (!report || !report->QRPrinter())
         return;
     TQRPrinter& printer = *report->QRPrinter();
-    const long double left = SizeValue(szLeft) + OfsX;
     const long double top = SizeValue(szTop) + OfsY;
-    const RECT r { printer.XPos(left), printer.YPos(top), printer.XPos(left + SizeValue(szWidth)),
-        printer.YPos(top + PrintHeight()) };
+    const RECT r = PageRect(printer, OfsX, OfsY, PrintHeight());
     TCanvas& canvas = printer.Canvas();
     PrepareCanvas(canvas, r);
 

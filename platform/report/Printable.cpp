@@ -124,6 +124,14 @@ void TQRPrintable::PaintCorners()
         canvas.Polyline(mark);
 }
 
+RECT TQRPrintable::PageRect(const TQRPrinter& printer, qint16 OfsX, qint16 OfsY, long double height) const
+{
+    const long double left = SizeValue(szLeft) + OfsX;
+    const long double top = SizeValue(szTop) + OfsY;
+    return RECT { printer.XPos(left), printer.YPos(top), printer.XPos(SizeValue(szWidth) + left),
+        printer.YPos(height + top) };
+}
+
 void TQRPrintable::PrintFrame(const RECT& rect)
 {
     const TQuickRep* report = ParentReport();

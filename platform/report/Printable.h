@@ -6,6 +6,7 @@
 
 #include <array>
 
+class TQRPrinter;
 class TQuickRep;
 
 class TQRFrame : public QObject {
@@ -77,6 +78,9 @@ public:
 protected:
     // The marks at the four corners that show a report control's extent on screen.
     void PaintCorners();
+    // The printable's rectangle on the page being printed, at the band origin OfsX, OfsY, each
+    // edge converted and rounded by itself.
+    RECT PageRect(const TQRPrinter& printer, qint16 OfsX, qint16 OfsY, long double height) const;
     // The frame's sides that are switched on, inside the printed rectangle, on the report's page.
     void PrintFrame(const RECT& rect);
 
