@@ -9,9 +9,9 @@
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMessageBox>
-#include <QPageSetupDialog>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QScrollArea>
@@ -213,7 +213,10 @@ void TQRStandardPreview::Fail(const QString& message)
 
 void TQRStandardPreview::PrinterSetup()
 {
-    QPageSetupDialog dialog(FPrinter.get(), this);
+    // The print dialog chooses printer, paper and copies; here it only keeps the choice. (Qt's
+    // page set-up dialog works only with the system's print service, which may be absent.)
+    QPrintDialog dialog(FPrinter.get(), this);
+    dialog.setWindowTitle(tr("Printer setup"));
     dialog.exec();
 }
 
@@ -248,11 +251,14 @@ void TQRStandardPreview::PrintTo(QPrinter& printer)
 
 void TQRStandardPreview::Save()
 {
+    const QString pages = tr("Report pages (*.qrp)"), pdf = tr("PDF (*.pdf)");
     QString selected;
-    const QString path = QFileDialog::getSaveFileName(this, tr("Save the pages"), windowTitle(),
-        tr("Report pages (*.qrp);;PDF (*.pdf)"), &selected);
+    QString path = QFileDialog::getSaveFileName(this, tr("Save the pages"), windowTitle(), pages + ";;" + pdf, &selected);
     if (path.isEmpty())
         return;
+    // A name without an extension takes the chosen kind's.
+    if (QFileInfo(path).suffix().isEmpty())
+        path += selected == pdf ? QStringLiteral(".pdf") : QStringLiteral(".qrp");
     try {
         SaveTo(path);
     } catch (const std::exception& error) {

@@ -14,6 +14,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QFileDialog>
 #include <QMessageBox>
 #include <QProcess>
 #include <QRegularExpression>
@@ -213,6 +214,36 @@ private slots:
         QCOMPARE(statuses, (QStringList { "Page 1 of 3", "Page 2 of 3", "Page 3 of 3", "Page 3 of 3", "Page 2 of 3",
                                "Page 1 of 3", "Page 1 of 3" }));
         QVERIFY2(sameAfterLoad, "saved then loaded pages show what was saved");
+    }
+
+    void printerSetupAndSaveButtons()
+    {
+        const QString saved = FDir.filePath("through-the-button.qrp");
+        bool setupShown = false;
+        Preview([&](TQRStandardPreview& p) {
+            When([] { return qobject_cast<QDialog*>(QApplication::activeModalWidget()) != nullptr; },
+                [&] {
+                    auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+                    setupShown = dialog->windowTitle() == "Printer setup";
+                    dialog->accept();
+                });
+            p.Action("PrinterSetup")->trigger();
+            When([] { return qobject_cast<QFileDialog*>(QApplication::activeModalWidget()) != nullptr; },
+                [&] {
+                    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+                    dialog->setDirectory(FDir.path());
+                    auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+                    QVERIFY(name);
+                    name->setText("through-the-button");
+                    static_cast<QDialog*>(dialog)->accept();
+                });
+            p.Action("Save")->trigger();
+        });
+        QVERIFY(setupShown);
+        QVERIFY2(QFile::exists(saved), qPrintable(saved));
+        const TPageFile file = ReadPageFile(saved);
+        QCOMPARE(file.Title, QString("Skewline Demo Report"));
+        QCOMPARE(file.Pages.size(), 1);
     }
 
     void printFromThePreview_data()
