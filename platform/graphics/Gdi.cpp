@@ -140,7 +140,7 @@ TDrawOp Started(QPainter& painter, TDrawOp::TKind kind, const QColor& color)
     return op;
 }
 
-void Fill(HDC dc, const QRectF& rect, const QColor& color)
+void Fill(HDC dc, const QRect& rect, const QColor& color)
 {
     QPainter& painter = *dc->Painter();
     painter.fillRect(rect, color);
@@ -151,7 +151,7 @@ void Fill(HDC dc, const QRectF& rect, const QColor& color)
     }
 }
 
-void Text(HDC dc, const QPointF& point, const QString& text)
+void Text(HDC dc, const QPoint& point, const QString& text)
 {
     QPainter& painter = *dc->Painter();
     painter.drawText(point, text);
