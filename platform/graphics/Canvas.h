@@ -64,7 +64,6 @@ public:
     HDC Handle();
     // The font's resolution follows the context, so sizes in points keep their physical size.
     void SetHandle(HDC dc);
-    bool HandleAllocated() const { return FHandle != nullptr; }
 
     void FillRect(const RECT& rect);
     // Clipped text output; selects the canvas font only when it is not recorded as selected.

@@ -94,7 +94,6 @@ public:
     const LOGFONT& LogFont() const { return FLogFont; }
     // The font at its own pixel height; the escapement is applied when text is drawn.
     const QFont& Realized() const { return Realization().Font; }
-    int Ascent() const { return Realization().Ascent; }
     // The advance width of text in this font.
     int TextWidth(const QString& text) const { return Realization().Measure(text).Width; }
 

@@ -45,8 +45,6 @@ public:
     void SetResolution(int pixelsPerInchX, int pixelsPerInchY);
     // The unprintable margins, in report units; 0 while recording pages for the preview.
     void SetOffsets(long double left, long double top);
-    long double LeftOffset() const { return FLeftOffset; }
-    long double TopOffset() const { return FTopOffset; }
 
     // A position on the page in report units to device pixels, halves to even.
     int XPos(long double position) const;
