@@ -114,7 +114,9 @@ void BM_PreviewEngine(benchmark::State& state)
         QList<TRecordedPage> pages;
         for (int p = 0; p < Pages; ++p)
             pages += Page().Report.PreparePages();
-        benchmark::DoNotOptimize(pages);
+        // Pages ready to show: each one's picture drawn, as the floor's are.
+        for (const TRecordedPage& page : pages)
+            benchmark::DoNotOptimize(page.Picture());
     }
 }
 

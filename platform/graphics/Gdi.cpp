@@ -143,7 +143,8 @@ TDrawOp Started(QPainter& painter, TDrawOp::TKind kind, const QColor& color)
 void Fill(HDC dc, const QRect& rect, const QColor& color)
 {
     QPainter& painter = *dc->Painter();
-    painter.fillRect(rect, color);
+    if (!dc->RecordOnly)
+        painter.fillRect(rect, color);
     if (dc->Record) {
         TDrawOp op = Started(painter, TDrawOp::TKind::Fill, color);
         op.Rect = rect;
@@ -154,7 +155,8 @@ void Fill(HDC dc, const QRect& rect, const QColor& color)
 void Text(HDC dc, const QPoint& point, const QString& text)
 {
     QPainter& painter = *dc->Painter();
-    painter.drawText(point, text);
+    if (!dc->RecordOnly)
+        painter.drawText(point, text);
     if (dc->Record) {
         TDrawOp op = Started(painter, TDrawOp::TKind::Text, painter.pen().color());
         const LOGFONT& lf = dc->Font->LogFont();
@@ -175,23 +177,35 @@ void Text(HDC dc, const QPoint& point, const QString& text)
 
 void ReplayDrawOps(QPainter& painter, const TDrawOps& ops)
 {
+    TPainterGuard guard(painter);
+    // Steps are in page pixels: the painter's own transform maps the page onto its device.
+    const QTransform base = painter.transform();
+    const TDrawOp* fontOf = nullptr;
     for (const TDrawOp& op : ops) {
-        TPainterGuard guard(painter);
-        if (op.Clipped)
+        if (op.Clipped) {
+            painter.setTransform(base);
             painter.setClipRect(op.Clip);
-        painter.setTransform(op.Transform, true);
+        } else {
+            painter.setClipping(false);
+        }
+        painter.setTransform(op.Transform * base);
         if (op.Kind == TDrawOp::TKind::Fill) {
             painter.fillRect(op.Rect, QColor::fromRgba(op.Color));
             continue;
         }
-        QFont font(op.Family);
-        font.setPixelSize(op.PixelSize);
-        font.setWeight(QFont::Weight(op.Weight));
-        font.setItalic(op.Italic);
-        font.setUnderline(op.Underline);
-        font.setStrikeOut(op.StrikeOut);
-        font.setKerning(false);
-        painter.setFont(font);
+        // Runs of text mostly share their font with the run before.
+        if (!fontOf || fontOf->Family != op.Family || fontOf->PixelSize != op.PixelSize || fontOf->Weight != op.Weight
+            || fontOf->Italic != op.Italic || fontOf->Underline != op.Underline || fontOf->StrikeOut != op.StrikeOut) {
+            QFont font(op.Family);
+            font.setPixelSize(op.PixelSize);
+            font.setWeight(QFont::Weight(op.Weight));
+            font.setItalic(op.Italic);
+            font.setUnderline(op.Underline);
+            font.setStrikeOut(op.StrikeOut);
+            font.setKerning(false);
+            painter.setFont(font);
+            fontOf = &op;
+        }
         painter.setPen(QColor::fromRgba(op.Color));
         painter.drawText(op.Point, op.Text);
     }

@@ -159,6 +159,8 @@ public:
     QColor TextColor = Qt::black;
     // Where the drawing is also taken down, step by step; none when nobody keeps it.
     TDrawOps* Record = nullptr;
+    // The steps are the page: the painter only tracks transform and clip, and draws nothing.
+    bool RecordOnly = false;
 
 private:
     QPainter* FPainter;

@@ -47,7 +47,7 @@ QByteArray EncodePages(const TPageFile& file)
     out.writeRawData(Magic, sizeof Magic);
     out << Version << file.Title << file.PageSize.width() << file.PageSize.height() << quint32(file.Pages.size());
     for (const TRecordedPage& page : file.Pages) {
-        const TDrawOps& ops = page.Ops;
+        const TDrawOps& ops = page.Ops();
         out << quint32(ops.size());
         for (const TDrawOp& op : ops) {
             out << quint8(op.Kind) << op.Transform.m11() << op.Transform.m12() << op.Transform.m21()
@@ -118,8 +118,7 @@ TPageFile DecodePages(const QByteArray& data, const QString& name)
         check();
         if (count > MaxOps)
             Refuse(name, QStringLiteral("page %1 holds too many drawing steps").arg(p + 1));
-        TRecordedPage page;
-        TDrawOps& ops = page.Ops;
+        TDrawOps ops;
         for (quint32 i = 0; i < count; ++i) {
             TDrawOp op;
             quint8 kind = 0;
@@ -166,11 +165,7 @@ TPageFile DecodePages(const QByteArray& data, const QString& name)
             }
             ops.append(op);
         }
-        page.Picture.setBoundingRect(QRect(QPoint(), size));
-        QPainter painter(&page.Picture);
-        ReplayDrawOps(painter, ops);
-        painter.end();
-        file.Pages.append(page);
+        file.Pages.append(TRecordedPage(size, std::move(ops)));
     }
     if (!in.atEnd())
         Refuse(name, QStringLiteral("unexpected data after the last page"));
@@ -211,7 +206,7 @@ void PrintPages(const QList<TRecordedPage>& pages, const QSizeF& pageSize, QPrin
         painter.save();
         painter.translate(paper.left() - area.left(), paper.top() - area.top());
         painter.scale(sx, sy);
-        ReplayDrawOps(painter, pages[i].Ops);
+        ReplayDrawOps(painter, pages[i].Ops());
         painter.restore();
         if (pageDone)
             pageDone(int(i) + 1);

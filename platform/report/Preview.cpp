@@ -55,7 +55,7 @@ protected:
         painter.setClipRect(QRect(origin, page));
         painter.translate(origin);
         painter.scale(FPreview.Scale(), FPreview.Scale());
-        painter.drawPicture(0, 0, FPreview.Pages().at(FPreview.CurrentPage() - 1).Picture);
+        painter.drawPicture(0, 0, FPreview.Pages().at(FPreview.CurrentPage() - 1).Picture());
     }
 
 public:

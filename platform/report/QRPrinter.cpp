@@ -1,9 +1,87 @@
 #include "QRPrinter.h"
 
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPrinter>
 
 #include <cmath>
+
+namespace {
+
+// A page surface that keeps nothing itself: the device context takes the page down as steps, and
+// the painter only tracks transform and clip for it.
+class TNullEngine : public QPaintEngine {
+public:
+    TNullEngine()
+        : QPaintEngine(QPaintEngine::AllFeatures)
+    {
+    }
+    bool begin(QPaintDevice*) override { return true; }
+    bool end() override { return true; }
+    void updateState(const QPaintEngineState&) override { }
+    void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override { }
+    Type type() const override { return QPaintEngine::User; }
+};
+
+class TStepDevice : public QPaintDevice {
+public:
+    explicit TStepDevice(QSize size)
+        : FSize(size)
+    {
+    }
+    QPaintEngine* paintEngine() const override { return &FEngine; }
+
+protected:
+    int metric(PaintDeviceMetric metric) const override
+    {
+        switch (metric) {
+        case PdmWidth:
+            return FSize.width();
+        case PdmHeight:
+            return FSize.height();
+        case PdmDpiX:
+        case PdmDpiY:
+        case PdmPhysicalDpiX:
+        case PdmPhysicalDpiY:
+            return 96;
+        case PdmDepth:
+            return 32;
+        case PdmNumColors:
+            return INT_MAX;
+        case PdmDevicePixelRatio:
+            return 1;
+        case PdmDevicePixelRatioScaled:
+            return int(devicePixelRatioFScale());
+        default:
+            return QPaintDevice::metric(metric);
+        }
+    }
+
+private:
+    QSize FSize;
+    mutable TNullEngine FEngine;
+};
+
+} // namespace
+
+TRecordedPage::TRecordedPage(QSize size, TDrawOps ops)
+    : FSize(size)
+    , FOps(std::move(ops))
+{
+}
+
+const QPicture& TRecordedPage::Picture() const
+{
+    if (!FPicture) {
+        auto picture = std::make_shared<QPicture>();
+        picture->setBoundingRect(QRect(QPoint(), FSize));
+        QPainter painter(picture.get());
+        ReplayDrawOps(painter, FOps);
+        painter.end();
+        FPicture = std::move(picture);
+    }
+    return *FPicture;
+}
 
 TQRPrinter::TQRPrinter() = default;
 
@@ -76,12 +154,13 @@ void TQRPrinter::NewPage()
         if (FPageCount > 0 && !FPrinter->newPage())
             throw EPrintError("cannot start a new page on the printer");
     } else {
-        FPage = TRecordedPage();
-        FPage.Picture.setBoundingRect(
-            QRect(0, 0, XPos(FPageSize.width() + FLeftOffset), YPos(FPageSize.height() + FTopOffset)));
-        FPainter = std::make_unique<QPainter>(&FPage.Picture);
+        FOps.clear();
+        FPageDevice = std::make_unique<TStepDevice>(
+            QSize(XPos(FPageSize.width() + FLeftOffset), YPos(FPageSize.height() + FTopOffset)));
+        FPainter = std::make_unique<QPainter>(FPageDevice.get());
         FDc = std::make_unique<TDeviceContext>(FPainter.get(), FPixelsPerInchX, FPixelsPerInchY);
-        FDc->Record = &FPage.Ops;
+        FDc->Record = &FOps;
+        FDc->RecordOnly = true;
     }
     FCanvas.SetHandle(FDc.get());
     FPageOpen = true;
@@ -98,7 +177,8 @@ void TQRPrinter::EndPage()
         FDc.reset();
         FPainter->end();
         FPainter.reset();
-        FPages.append(FPage);
+        FPages.append(TRecordedPage(QSize(FPageDevice->width(), FPageDevice->height()), std::exchange(FOps, {})));
+        FPageDevice.reset();
     }
 }
 

@@ -12,10 +12,19 @@
 class QPainter;
 class QPrinter;
 
-// A page as the preview keeps it: the picture it shows, and the steps it was drawn in.
-struct TRecordedPage {
-    QPicture Picture;
-    TDrawOps Ops;
+// A page as the preview keeps it: the steps it was drawn in, in pixels at 96 ppi, and the picture
+// of them that the preview shows, drawn when first asked for.
+class TRecordedPage {
+public:
+    TRecordedPage() = default;
+    TRecordedPage(QSize size, TDrawOps ops);
+    const TDrawOps& Ops() const { return FOps; }
+    const QPicture& Picture() const;
+
+private:
+    QSize FSize;
+    TDrawOps FOps;
+    mutable std::shared_ptr<QPicture> FPicture;
 };
 
 // A page set that could not be printed: the message says where and why.
@@ -72,7 +81,8 @@ private:
     TCanvas FCanvas;
     QPrinter* FPrinter = nullptr;
     QSizeF FPageSize;
-    TRecordedPage FPage;
+    TDrawOps FOps;
+    std::unique_ptr<QPaintDevice> FPageDevice;
     QList<TRecordedPage> FPages;
     std::unique_ptr<QPainter> FPainter;
     std::unique_ptr<TDeviceContext> FDc;

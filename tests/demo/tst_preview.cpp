@@ -54,7 +54,7 @@ QImage Render(const TRecordedPage& recorded)
     QImage image(816, 1056, QImage::Format_RGB32);
     image.fill(Qt::white);
     QPainter painter(&image);
-    painter.drawPicture(0, 0, recorded.Picture);
+    painter.drawPicture(0, 0, recorded.Picture());
     painter.end();
     return image;
 }

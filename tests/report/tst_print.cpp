@@ -42,7 +42,7 @@ struct TReport {
         QImage image(816, 1056, QImage::Format_RGB32);
         image.fill(Qt::white);
         QPainter painter(&image);
-        painter.drawPicture(0, 0, pages.first().Picture);
+        painter.drawPicture(0, 0, pages.first().Picture());
         painter.end();
         return image;
     }
@@ -301,7 +301,7 @@ private slots:
             QImage page(816, 1056, QImage::Format_RGB32);
             page.fill(Qt::white);
             QPainter painter(&page);
-            painter.drawPicture(0, 0, report.PreparePages().first().Picture);
+            painter.drawPicture(0, 0, report.PreparePages().first().Picture());
             painter.end();
             int first = -1, last = -1;
             for (int y = 0; y < page.height(); ++y)
@@ -382,7 +382,7 @@ private slots:
         QImage page(816, 1056, QImage::Format_RGB32);
         page.fill(Qt::white);
         QPainter painter(&page);
-        painter.drawPicture(0, 0, report.PreparePages().first().Picture);
+        painter.drawPicture(0, 0, report.PreparePages().first().Picture());
         painter.end();
         int teal = 0;
         for (int y = 0; y < 150; ++y)

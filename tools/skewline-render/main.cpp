@@ -226,7 +226,7 @@ int RenderPage(const TOptions& o, TSkewline& label, TQuickRep& report)
         QImage image(px(report.PageSize().width()), px(report.PageSize().height()), QImage::Format_RGB32);
         image.fill(Qt::white);
         QPainter painter(&image);
-        painter.drawPicture(0, 0, pages.first().Picture);
+        painter.drawPicture(0, 0, pages.first().Picture());
         painter.end();
         QImageWriter writer(o.Output, "png");
         if (!writer.write(image))
