@@ -1,5 +1,5 @@
-// Feeds arbitrary bytes to the reader of saved report pages: it must refuse what it cannot read
-// with its own error, and never crash, hang or run out of memory.
+// Feeds arbitrary bytes to the reader of saved report pages, and draws what it accepts: it must
+// refuse what it cannot read with its own error, and never crash, hang or run out of memory.
 
 #include "report/PageFile.h"
 
@@ -22,6 +22,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const TPageFile file = DecodePages(QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)), "input");
         if (file.Pages.isEmpty())
             std::abort();
+        // What the reader accepts is drawn as the preview would draw it.
+        for (const TRecordedPage& page : file.Pages)
+            (void)page.Picture();
     } catch (const EPageFileError&) {
     }
     return 0;
