@@ -7,6 +7,8 @@
 #include <QImage>
 #include <QPainter>
 
+using namespace Platform;
+
 namespace {
 
 const QString Text = QStringLiteral("DemoSkewline ");

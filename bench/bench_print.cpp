@@ -13,6 +13,8 @@
 #include <QPrinter>
 #include <QTemporaryDir>
 
+using namespace Platform;
+
 namespace {
 
 constexpr int Labels = 40;

@@ -6,6 +6,8 @@
 #include <array>
 #include <cmath>
 
+using namespace Platform;
+
 namespace {
 
 constexpr long double Pi = 3.141592653589793238462643383279502884L;

@@ -1,9 +1,10 @@
 #pragma once
 
+#include "SkewlineExport.h"
 #include "report/CustomLabel.h"
 
 // A report label whose caption is drawn turned counter-clockwise by Escapement whole degrees.
-class TSkewline : public TQRCustomLabel {
+class SKEWLINE_EXPORT TSkewline : public TQRCustomLabel {
     Q_OBJECT
     Q_PROPERTY(qint16 Escapement READ Escapement WRITE SetEscapement)
     Q_PROPERTY(bool AutoSize READ AutoSize WRITE SetAutoSize)
@@ -15,7 +16,7 @@ public:
     void SetEscapement(qint16 value);
     bool AutoSize() const { return FAutoSize; }
     void SetAutoSize(bool value);
-    void SetAlignment(TAlignment value) override;
+    void SetAlignment(Platform::TAlignment value) override;
 
     // The rotated layout: the caption's unrotated extent in the label's own font, the start point
     // inside the box, and the bounding box (auto-size, alignment, printer mapping).

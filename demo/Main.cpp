@@ -19,6 +19,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+using namespace Platform;
+
 TfrmMain* frmMain = nullptr;
 
 TfrmMain::TfrmMain(QWidget* parent)

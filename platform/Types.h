@@ -3,12 +3,13 @@
 // The enumerations that stored forms name, registered once so that layouts can spell them
 // (<enum>Platform::taCenter</enum>) and the saver can write them back by name.
 
+#include "PlatformExport.h"
 #include <QFlags>
 #include <QObject>
 #include <QtGlobal>
 
 namespace Platform {
-Q_NAMESPACE
+Q_NAMESPACE_EXPORT(SKEWLINE_PLATFORM_EXPORT)
 
 // Old-style colour: 0x00BBGGRR, or a system colour (high bit set, low byte the palette index).
 enum TColor : qint32 {
@@ -82,5 +83,3 @@ Q_ENUM_NS(TQRBin)
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(Platform::TFontStyles)
 Q_DECLARE_OPERATORS_FOR_FLAGS(Platform::TQROptions)
-
-using namespace Platform;

@@ -8,6 +8,8 @@
 #include <QPainter>
 #include <QWindow>
 
+using namespace Platform;
+
 TCustomControl::TCustomControl(QWidget* parent)
     : QWidget(parent)
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PlatformExport.h"
 #include "../Types.h"
 #include "../graphics/Canvas.h"
 #include "../graphics/Font.h"
@@ -32,7 +33,7 @@ using TStoredValues = QList<QPair<QString, QVariant>>;
 
 // The windowed control base: pixel bounds, colour and font that can follow the parent's, a canvas
 // for painting, and what stored forms need (published list, nested values, Loaded).
-class TCustomControl : public QWidget {
+class SKEWLINE_PLATFORM_EXPORT TCustomControl : public QWidget {
     Q_OBJECT
     Q_CLASSINFO("StoredValues", "Font.Charset Font.Color Font.Height Font.Name Font.Pitch Font.Style")
     Q_PROPERTY(int Tag READ Tag WRITE SetTag)
@@ -69,8 +70,8 @@ public:
     int HelpContext() const { return FHelpContext; }
     void SetHelpContext(int context) { FHelpContext = context; }
 
-    TColor Color() const { return FColor; }
-    void SetColor(TColor color);
+    Platform::TColor Color() const { return FColor; }
+    void SetColor(Platform::TColor color);
     bool ParentColor() const { return FParentColor; }
     void SetParentColor(bool parentColor);
     TFont* Font() { return &FFont; }
@@ -111,7 +112,7 @@ private:
     int FTag = 0;
     int FCursor = 0;
     int FHelpContext = 0;
-    TColor FColor = clWindow;
+    Platform::TColor FColor = Platform::clWindow;
     bool FParentColor = true;
     bool FParentFont = true;
     bool FTakingParentFont = false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PlatformExport.h"
 #include <QString>
 #include <QWidget>
 
@@ -8,7 +9,7 @@
 
 // The application object: its title, the forms it owns in creation order (the first is the main
 // form) and the message loop.
-class TApplication {
+class SKEWLINE_PLATFORM_EXPORT TApplication {
 public:
     TApplication() = default;
     ~TApplication();

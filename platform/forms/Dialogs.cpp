@@ -10,6 +10,8 @@
 #include <QMetaEnum>
 #include <QVBoxLayout>
 
+using namespace Platform;
+
 bool TColorDialog::Execute(QWidget* parent)
 {
     QColorDialog dialog(ColorToRGB(Color), parent);

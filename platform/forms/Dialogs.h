@@ -1,13 +1,14 @@
 #pragma once
 
+#include "PlatformExport.h"
 #include "../Types.h"
 #include "../graphics/Font.h"
 
 class QWidget;
 
-class TColorDialog {
+class SKEWLINE_PLATFORM_EXPORT TColorDialog {
 public:
-    TColor Color = clBlack;
+    Platform::TColor Color = Platform::clBlack;
     // Runs the dialog; true and the new Color on OK, nothing changed on Cancel.
     bool Execute(QWidget* parent);
 };
@@ -16,7 +17,7 @@ enum class TFontDialogOption { TrueTypeOnly = 0x1, Effects = 0x2 };
 Q_DECLARE_FLAGS(TFontDialogOptions, TFontDialogOption)
 Q_DECLARE_OPERATORS_FOR_FLAGS(TFontDialogOptions)
 
-class TFontDialog {
+class SKEWLINE_PLATFORM_EXPORT TFontDialog {
 public:
     TFontDialog();
     TFont& Font() { return FFont; }

@@ -4,6 +4,8 @@
 #include <QKeyEvent>
 #include <QScreen>
 
+using namespace Platform;
+
 TForm::TForm(QWidget* parent)
     : QDialog(parent)
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PlatformExport.h"
 #include "../Types.h"
 #include "FormLoader.h"
 
@@ -7,7 +8,7 @@
 
 // A form of the application: built from its stored layout, with the old form's frame, placement
 // and first focus. Shown modally through ShowModal; otherwise an ordinary window.
-class TForm : public QDialog {
+class SKEWLINE_PLATFORM_EXPORT TForm : public QDialog {
     Q_OBJECT
     Q_PROPERTY(Platform::TFormBorderStyle BorderStyle READ BorderStyle WRITE SetBorderStyle)
     Q_PROPERTY(Platform::TPosition Position READ Position WRITE SetPosition)
@@ -16,10 +17,10 @@ class TForm : public QDialog {
 public:
     explicit TForm(QWidget* parent = nullptr);
 
-    TFormBorderStyle BorderStyle() const { return FBorderStyle; }
-    void SetBorderStyle(TFormBorderStyle style);
-    TPosition Position() const { return FPosition; }
-    void SetPosition(TPosition position) { FPosition = position; }
+    Platform::TFormBorderStyle BorderStyle() const { return FBorderStyle; }
+    void SetBorderStyle(Platform::TFormBorderStyle style);
+    Platform::TPosition Position() const { return FPosition; }
+    void SetPosition(Platform::TPosition position) { FPosition = position; }
     QString ActiveControlName() const { return FActiveControl; }
     void SetActiveControlName(const QString& name) { FActiveControl = name; }
 
@@ -45,8 +46,8 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    TFormBorderStyle FBorderStyle = bsSizeable;
-    TPosition FPosition = poDesigned;
+    Platform::TFormBorderStyle FBorderStyle = Platform::bsSizeable;
+    Platform::TPosition FPosition = Platform::poDesigned;
     QString FActiveControl;
     QString FLayoutPath;
     bool FModal = false;

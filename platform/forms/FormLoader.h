@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PlatformExport.h"
 #include <QHash>
 #include <QUiLoader>
 
@@ -9,17 +10,17 @@
 class QWidget;
 
 // A stored layout that cannot be read: the message names the file and the problem.
-class EFormError : public std::runtime_error {
+class SKEWLINE_PLATFORM_EXPORT EFormError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
 
 // Maps the old screen fonts that layouts name onto installed faces of the same widths.
-void SubstituteFonts();
+SKEWLINE_PLATFORM_EXPORT void SubstituteFonts();
 
 // Loads Qt Designer layouts that name our classes. Every stored value goes through its writer in
 // file order, then each of our components gets Loaded().
-class TFormLoader : public QUiLoader {
+class SKEWLINE_PLATFORM_EXPORT TFormLoader : public QUiLoader {
     Q_OBJECT
 
 public:

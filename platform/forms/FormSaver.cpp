@@ -6,6 +6,8 @@
 #include <QMetaProperty>
 #include <QXmlStreamWriter>
 
+using namespace Platform;
+
 namespace {
 
 void WriteValue(QXmlStreamWriter& xml, const QString& name, const QVariant& value, const QMetaProperty* property)

@@ -4,6 +4,8 @@
 
 #include <QPainter>
 
+using namespace Platform;
+
 void TBrush::SetColor(TColor color)
 {
     if (color == FColor)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PlatformExport.h"
 #include "../Types.h"
 #include "Font.h"
 #include "Gdi.h"
@@ -10,31 +11,31 @@
 #include <memory>
 #include <span>
 
-class TBrush : public QObject {
+class SKEWLINE_PLATFORM_EXPORT TBrush : public QObject {
     Q_OBJECT
 
 public:
-    TColor Color() const { return FColor; }
-    void SetColor(TColor color);
-    TBrushStyle Style() const { return FStyle; }
-    void SetStyle(TBrushStyle style);
+    Platform::TColor Color() const { return FColor; }
+    void SetColor(Platform::TColor color);
+    Platform::TBrushStyle Style() const { return FStyle; }
+    void SetStyle(Platform::TBrushStyle style);
     HBRUSH Handle() const;
 
 signals:
     void Changed();
 
 private:
-    TColor FColor = clWhite;
-    TBrushStyle FStyle = bsSolid;
+    Platform::TColor FColor = Platform::clWhite;
+    Platform::TBrushStyle FStyle = Platform::bsSolid;
     mutable std::unique_ptr<TBrushObject> FHandle;
 };
 
-class TPen : public QObject {
+class SKEWLINE_PLATFORM_EXPORT TPen : public QObject {
     Q_OBJECT
 
 public:
-    TColor Color() const { return FColor; }
-    void SetColor(TColor color);
+    Platform::TColor Color() const { return FColor; }
+    void SetColor(Platform::TColor color);
     int Width() const { return FWidth; }
     void SetWidth(int width);
     HPEN Handle() const;
@@ -43,14 +44,14 @@ signals:
     void Changed();
 
 private:
-    TColor FColor = clBlack;
+    Platform::TColor FColor = Platform::clBlack;
     int FWidth = 1;
     mutable std::unique_ptr<TPenObject> FHandle;
 };
 
 // Font, pen and brush over a device context. Getting Handle realises all three and records them
 // as selected; a later change of one puts the stock object back and clears its record.
-class TCanvas {
+class SKEWLINE_PLATFORM_EXPORT TCanvas {
 public:
     TCanvas();
     ~TCanvas();

@@ -4,6 +4,8 @@
 #include <QMetaEnum>
 #include <QPalette>
 
+using namespace Platform;
+
 namespace {
 
 QPalette::ColorRole SystemColorRole(int index)

@@ -3,6 +3,7 @@
 // What a page's drawing consisted of, step by step, for saving pages and showing them again:
 // rectangles filled and runs of text, in device pixels, each with its transform, clip and colour.
 
+#include "PlatformExport.h"
 #include <QColor>
 #include <QList>
 #include <QPointF>
@@ -31,4 +32,4 @@ using TDrawOps = QList<TDrawOp>;
 
 class QPainter;
 // Draws the steps again on a painter.
-void ReplayDrawOps(QPainter& painter, const TDrawOps& ops);
+SKEWLINE_PLATFORM_EXPORT void ReplayDrawOps(QPainter& painter, const TDrawOps& ops);

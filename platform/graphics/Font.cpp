@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+using namespace Platform;
+
 TFont::TFont(QObject* parent)
     : QObject(parent)
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PlatformExport.h"
 #include "../Types.h"
 #include "Gdi.h"
 
@@ -10,7 +11,7 @@
 
 // A font as the old class library kept it: Height in pixels at PixelsPerInch (negative: character
 // height without internal leading), Size in points derived from it.
-class TFont : public QObject {
+class SKEWLINE_PLATFORM_EXPORT TFont : public QObject {
     Q_OBJECT
 
 public:
@@ -23,12 +24,12 @@ public:
     void SetSize(int points);
     int Height() const { return FHeight; }
     void SetHeight(int height);
-    TFontStyles Style() const { return FStyle; }
-    void SetStyle(TFontStyles style);
-    TColor Color() const { return FColor; }
-    void SetColor(TColor color);
-    TFontPitch Pitch() const { return FPitch; }
-    void SetPitch(TFontPitch pitch);
+    Platform::TFontStyles Style() const { return FStyle; }
+    void SetStyle(Platform::TFontStyles style);
+    Platform::TColor Color() const { return FColor; }
+    void SetColor(Platform::TColor color);
+    Platform::TFontPitch Pitch() const { return FPitch; }
+    void SetPitch(Platform::TFontPitch pitch);
     // The resolution Height is measured in; changing it keeps Height, as a device's font does.
     int PixelsPerInch() const { return FPixelsPerInch; }
     void SetPixelsPerInch(int pixelsPerInch);
@@ -52,9 +53,9 @@ private:
 
     QString FName = QStringLiteral("MS Sans Serif");
     int FHeight = -11;
-    TFontStyles FStyle;
-    TColor FColor = clWindowText;
-    TFontPitch FPitch = fpDefault;
+    Platform::TFontStyles FStyle;
+    Platform::TColor FColor = Platform::clWindowText;
+    Platform::TFontPitch FPitch = Platform::fpDefault;
     int FPixelsPerInch = 96;
     mutable std::unique_ptr<TFontObject> FHandle;
 };

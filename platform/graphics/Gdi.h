@@ -4,6 +4,7 @@
 // A context records what is selected into it; text is drawn with the selected font, rotated by
 // its escapement about the top-left corner of the first character cell.
 
+#include "PlatformExport.h"
 #include "DrawOps.h"
 
 #include <QColor>
@@ -69,7 +70,7 @@ enum : unsigned { ETO_OPAQUE = 0x0002, ETO_CLIPPED = 0x0004 };
 enum : int { TRANSPARENT = 1, OPAQUE = 2 };
 enum : int { FW_NORMAL = 400, FW_BOLD = 700 };
 
-class TGdiObject {
+class SKEWLINE_PLATFORM_EXPORT TGdiObject {
 public:
     enum class TKind { Font, Pen, Brush };
     virtual ~TGdiObject();
@@ -88,7 +89,7 @@ private:
     bool FStock;
 };
 
-class TFontObject final : public TGdiObject {
+class SKEWLINE_PLATFORM_EXPORT TFontObject final : public TGdiObject {
 public:
     explicit TFontObject(const LOGFONT& logFont, bool stock = false);
     const LOGFONT& LogFont() const { return FLogFont; }
@@ -119,14 +120,14 @@ private:
     mutable std::shared_ptr<const TRealization> FRealization;
 };
 
-class TPenObject final : public TGdiObject {
+class SKEWLINE_PLATFORM_EXPORT TPenObject final : public TGdiObject {
 public:
     TPenObject(const QColor& color, int width, bool stock = false);
     QColor Color;
     int Width;
 };
 
-class TBrushObject final : public TGdiObject {
+class SKEWLINE_PLATFORM_EXPORT TBrushObject final : public TGdiObject {
 public:
     TBrushObject(const QColor& color, bool hollow, bool stock = false);
     QColor Color;
@@ -138,7 +139,7 @@ using HFONT = TFontObject*;
 using HPEN = TPenObject*;
 using HBRUSH = TBrushObject*;
 
-class TDeviceContext {
+class SKEWLINE_PLATFORM_EXPORT TDeviceContext {
 public:
     // Painter may be null: a context for measuring only.
     TDeviceContext(QPainter* painter, int pixelsPerInchX, int pixelsPerInchY);
@@ -170,23 +171,23 @@ private:
 
 using HDC = TDeviceContext*;
 
-HGDIOBJ GetStockFont();
+SKEWLINE_PLATFORM_EXPORT HGDIOBJ GetStockFont();
 // With no window, a context for the whole screen at 96 pixels per inch.
-HDC GetDC(QWidget* window);
-int ReleaseDC(QWidget* window, HDC dc);
-HGDIOBJ SelectObject(HDC dc, HGDIOBJ object);
-int GetObject(HGDIOBJ object, int size, void* buffer);
-HFONT CreateFontIndirect(const LOGFONT& logFont);
-bool DeleteObject(HGDIOBJ object);
-bool GetTextExtentPoint(HDC dc, const QString& text, int count, SIZE& size);
-bool GetTextMetrics(HDC dc, TEXTMETRIC& metrics);
-int SetBkMode(HDC dc, int mode);
-QColor SetBkColor(HDC dc, const QColor& color);
-QColor SetTextColor(HDC dc, const QColor& color);
-int DrawText(HDC dc, const QString& text, int count, RECT& rect, unsigned format);
-bool ExtTextOut(HDC dc, int x, int y, unsigned options, const RECT* rect, const QString& text, int count);
+SKEWLINE_PLATFORM_EXPORT HDC GetDC(QWidget* window);
+SKEWLINE_PLATFORM_EXPORT int ReleaseDC(QWidget* window, HDC dc);
+SKEWLINE_PLATFORM_EXPORT HGDIOBJ SelectObject(HDC dc, HGDIOBJ object);
+SKEWLINE_PLATFORM_EXPORT int GetObject(HGDIOBJ object, int size, void* buffer);
+SKEWLINE_PLATFORM_EXPORT HFONT CreateFontIndirect(const LOGFONT& logFont);
+SKEWLINE_PLATFORM_EXPORT bool DeleteObject(HGDIOBJ object);
+SKEWLINE_PLATFORM_EXPORT bool GetTextExtentPoint(HDC dc, const QString& text, int count, SIZE& size);
+SKEWLINE_PLATFORM_EXPORT bool GetTextMetrics(HDC dc, TEXTMETRIC& metrics);
+SKEWLINE_PLATFORM_EXPORT int SetBkMode(HDC dc, int mode);
+SKEWLINE_PLATFORM_EXPORT QColor SetBkColor(HDC dc, const QColor& color);
+SKEWLINE_PLATFORM_EXPORT QColor SetTextColor(HDC dc, const QColor& color);
+SKEWLINE_PLATFORM_EXPORT int DrawText(HDC dc, const QString& text, int count, RECT& rect, unsigned format);
+SKEWLINE_PLATFORM_EXPORT bool ExtTextOut(HDC dc, int x, int y, unsigned options, const RECT* rect, const QString& text, int count);
 
 // Fills a rectangle of device pixels in a colour, taking the step down where the context records.
-void FillDeviceRect(HDC dc, const QRect& rect, const QColor& color);
+SKEWLINE_PLATFORM_EXPORT void FillDeviceRect(HDC dc, const QRect& rect, const QColor& color);
 
-int MulDiv(int number, int numerator, int denominator);
+SKEWLINE_PLATFORM_EXPORT int MulDiv(int number, int numerator, int denominator);

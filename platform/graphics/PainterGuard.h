@@ -1,9 +1,10 @@
 #pragma once
 
+#include "PlatformExport.h"
 #include <QPainter>
 
 // Keeps every translate, rotate and clip of a drawing step inside one save/restore pair.
-class TPainterGuard {
+class SKEWLINE_PLATFORM_EXPORT TPainterGuard {
 public:
     explicit TPainterGuard(QPainter& painter)
         : FPainter(painter)

@@ -4,6 +4,8 @@
 #include "Label.h"
 #include "QuickRep.h"
 
+using namespace Platform;
+
 TQRBand::TQRBand(QWidget* parent)
     : TQRPrintable(parent)
 {

@@ -1,10 +1,11 @@
 #pragma once
 
+#include "PlatformExport.h"
 #include "Printable.h"
 
 // A horizontal strip of a report page holding printables. Its size values give its height and
 // width in report units; the report decides where on the page it prints.
-class TQRBand : public TQRPrintable {
+class SKEWLINE_PLATFORM_EXPORT TQRBand : public TQRPrintable {
     Q_OBJECT
     Q_PROPERTY(Platform::TQRBandType BandType READ BandType WRITE SetBandType)
     Q_PROPERTY(bool AlignToBottom READ AlignToBottom WRITE SetAlignToBottom)
@@ -15,8 +16,8 @@ class TQRBand : public TQRPrintable {
 public:
     explicit TQRBand(QWidget* parent = nullptr);
 
-    TQRBandType BandType() const { return FBandType; }
-    void SetBandType(TQRBandType type) { FBandType = type; }
+    Platform::TQRBandType BandType() const { return FBandType; }
+    void SetBandType(Platform::TQRBandType type) { FBandType = type; }
     bool AlignToBottom() const { return FAlignToBottom; }
     void SetAlignToBottom(bool align) { FAlignToBottom = align; }
     bool ForceNewColumn() const { return FForceNewColumn; }
@@ -39,7 +40,7 @@ protected:
     void Paint() override;
 
 private:
-    TQRBandType FBandType = rbDetail;
+    Platform::TQRBandType FBandType = Platform::rbDetail;
     bool FAlignToBottom = false;
     bool FForceNewColumn = false;
     bool FForceNewPage = false;
@@ -47,7 +48,7 @@ private:
 };
 
 // A band printed directly after its parent band.
-class TQRChildBand : public TQRBand {
+class SKEWLINE_PLATFORM_EXPORT TQRChildBand : public TQRBand {
     Q_OBJECT
     Q_PROPERTY(QString ParentBand READ ParentBandName WRITE SetParentBandName)
 

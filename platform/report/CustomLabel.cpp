@@ -1,5 +1,7 @@
 #include "CustomLabel.h"
 
+using namespace Platform;
+
 TQRCustomLabel::TQRCustomLabel(QWidget* parent)
     : TQRPrintable(parent)
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PlatformExport.h"
 #include "Printable.h"
 
 #include <functional>
@@ -8,7 +9,7 @@ using TQRLabelOnPrintEvent = std::function<void(QObject* sender, QString& value)
 
 // The base label of a report: caption, alignment within the label and within its band,
 // transparency, its own auto-size flag, and the print event.
-class TQRCustomLabel : public TQRPrintable {
+class SKEWLINE_PLATFORM_EXPORT TQRCustomLabel : public TQRPrintable {
     Q_OBJECT
     Q_CLASSINFO("StoredValues", "FontSize Visible")
     Q_PROPERTY(Platform::TAlignment Alignment READ Alignment WRITE SetAlignment)
@@ -25,8 +26,8 @@ public:
 
     QString Caption() const { return FCaption; }
     void SetCaption(const QString& caption);
-    TAlignment Alignment() const { return FAlignment; }
-    virtual void SetAlignment(TAlignment alignment);
+    Platform::TAlignment Alignment() const { return FAlignment; }
+    virtual void SetAlignment(Platform::TAlignment alignment);
     bool AlignToBand() const { return FAlignToBand; }
     void SetAlignToBand(bool alignToBand);
     bool Transparent() const { return FTransparent; }
@@ -51,7 +52,7 @@ protected:
 
 private:
     QString FCaption;
-    TAlignment FAlignment = taLeftJustify;
+    Platform::TAlignment FAlignment = Platform::taLeftJustify;
     bool FAlignToBand = false;
     bool FTransparent = false;
     bool FAutoSize = true;

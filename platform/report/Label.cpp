@@ -4,6 +4,8 @@
 
 #include <QFontMetrics>
 
+using namespace Platform;
+
 namespace {
 
 // A measuring context for a label that sits in no report.

@@ -1,11 +1,12 @@
 #pragma once
 
+#include "PlatformExport.h"
 #include "CustomLabel.h"
 
 #include <QStringList>
 
 // A report label: its caption on one line, or wrapped at its width.
-class TQRLabel : public TQRCustomLabel {
+class SKEWLINE_PLATFORM_EXPORT TQRLabel : public TQRCustomLabel {
     Q_OBJECT
     Q_PROPERTY(bool AutoSize READ AutoSize WRITE SetAutoSize)
     Q_PROPERTY(bool AutoStretch READ AutoStretch WRITE SetAutoStretch)
@@ -46,7 +47,7 @@ private:
 };
 
 // A label of several stored lines.
-class TQRMemo : public TQRLabel {
+class SKEWLINE_PLATFORM_EXPORT TQRMemo : public TQRLabel {
     Q_OBJECT
     Q_PROPERTY(QStringList Lines READ Lines WRITE SetLines)
 

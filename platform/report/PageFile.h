@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PlatformExport.h"
 #include "QRPrinter.h"
 
 #include <QList>
@@ -14,7 +15,7 @@ class QPrinter;
 
 // A file of saved pages that cannot be read or written: the message names the file and the
 // problem.
-class EPageFileError : public std::runtime_error {
+class SKEWLINE_PLATFORM_EXPORT EPageFileError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
@@ -27,12 +28,12 @@ struct TPageFile {
 
 // Saved pages: "QRPAGES" and a version, then each page as the filled rectangles and the runs of
 // text it holds, in device pixels at 96 ppi, with their transform, clip, colour and font.
-void WritePageFile(const QString& path, const TPageFile& file);
-TPageFile ReadPageFile(const QString& path);
+SKEWLINE_PLATFORM_EXPORT void WritePageFile(const QString& path, const TPageFile& file);
+SKEWLINE_PLATFORM_EXPORT TPageFile ReadPageFile(const QString& path);
 // The same, from and to bytes; `name` is what messages call the data.
-QByteArray EncodePages(const TPageFile& file);
-TPageFile DecodePages(const QByteArray& data, const QString& name);
+SKEWLINE_PLATFORM_EXPORT QByteArray EncodePages(const TPageFile& file);
+SKEWLINE_PLATFORM_EXPORT TPageFile DecodePages(const QByteArray& data, const QString& name);
 
 // Paints recorded pages on a printer, page by page, scaled from 96 ppi to its resolution.
-void PrintPages(const QList<TRecordedPage>& pages, const QSizeF& pageSize, QPrinter& printer,
+SKEWLINE_PLATFORM_EXPORT void PrintPages(const QList<TRecordedPage>& pages, const QSizeF& pageSize, QPrinter& printer,
     const std::function<void(int)>& pageDone);

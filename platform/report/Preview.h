@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PlatformExport.h"
 #include "QRPrinter.h"
 
 #include <QList>
@@ -16,7 +17,7 @@ class TQuickRep;
 
 // The window that shows a report's recorded pages: zoom modes, paging, printing, saving and
 // loading. Pages are vector pictures, drawn afresh at every zoom.
-class TQRStandardPreview : public QWidget {
+class SKEWLINE_PLATFORM_EXPORT TQRStandardPreview : public QWidget {
     Q_OBJECT
 
 public:

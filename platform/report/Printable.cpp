@@ -8,6 +8,8 @@
 
 #include <cmath>
 
+using namespace Platform;
+
 void TQRFrame::SetColor(TColor color)
 {
     FColor = color;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PlatformExport.h"
 #include "../controls/Control.h"
 
 #include <QObject>
@@ -9,12 +10,12 @@
 class TQRPrinter;
 class TQuickRep;
 
-class TQRFrame : public QObject {
+class SKEWLINE_PLATFORM_EXPORT TQRFrame : public QObject {
     Q_OBJECT
 
 public:
-    TColor Color() const { return FColor; }
-    void SetColor(TColor color);
+    Platform::TColor Color() const { return FColor; }
+    void SetColor(Platform::TColor color);
     bool DrawTop() const { return FDrawTop; }
     void SetDrawTop(bool draw);
     bool DrawBottom() const { return FDrawBottom; }
@@ -31,7 +32,7 @@ signals:
     void Changed();
 
 private:
-    TColor FColor = clBlack;
+    Platform::TColor FColor = Platform::clBlack;
     bool FDrawTop = false;
     bool FDrawBottom = false;
     bool FDrawLeft = false;
@@ -41,7 +42,7 @@ private:
 
 // A control that a report prints. Its size values, in report units (tenths of a millimetre),
 // and its pixel bounds at 96 ppi and the report's zoom are kept in step.
-class TQRPrintable : public TCustomControl {
+class SKEWLINE_PLATFORM_EXPORT TQRPrintable : public TCustomControl {
     Q_OBJECT
     Q_CLASSINFO("StoredValues",
         "Frame.Color Frame.DrawTop Frame.DrawBottom Frame.DrawLeft Frame.DrawRight Frame.Width Size.Values")

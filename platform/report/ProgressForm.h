@@ -1,9 +1,10 @@
 #pragma once
 
+#include "PlatformExport.h"
 #include <QProgressDialog>
 
 // The small window that shows which page is being printed.
-class TQRProgressForm : public QProgressDialog {
+class SKEWLINE_PLATFORM_EXPORT TQRProgressForm : public QProgressDialog {
     Q_OBJECT
 
 public:

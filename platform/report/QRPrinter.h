@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PlatformExport.h"
 #include "../graphics/Canvas.h"
 
 #include <QList>
@@ -14,7 +15,7 @@ class QPrinter;
 
 // A page as the preview keeps it: the steps it was drawn in, in pixels at 96 ppi, and the picture
 // of them that the preview shows, drawn when first asked for.
-class TRecordedPage {
+class SKEWLINE_PLATFORM_EXPORT TRecordedPage {
 public:
     TRecordedPage() = default;
     TRecordedPage(QSize size, TDrawOps ops);
@@ -28,7 +29,7 @@ private:
 };
 
 // A page set that could not be printed: the message says where and why.
-class EPrintError : public std::runtime_error {
+class SKEWLINE_PLATFORM_EXPORT EPrintError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
@@ -36,7 +37,7 @@ public:
 // Where a report's pages go and how report units become that destination's device pixels.
 // For the preview, pages are recorded as pictures at screen resolution; for the printer, they
 // are painted on a QPrinter (a real printer, or a PDF file) at its resolution.
-class TQRPrinter {
+class SKEWLINE_PLATFORM_EXPORT TQRPrinter {
 public:
     enum TDestination { qrdMetafile, qrdPrinter };
 

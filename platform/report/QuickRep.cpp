@@ -9,6 +9,8 @@
 #include <QPrinter>
 #include <QStringList>
 
+using namespace Platform;
+
 namespace {
 
 QPageSize::PageSizeId PageSizeId(TQRPaperSize size)

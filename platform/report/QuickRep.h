@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PlatformExport.h"
 #include "../controls/Control.h"
 #include "QRPrinter.h"
 
@@ -15,8 +16,8 @@ class TQRBand;
 // The page of a report: paper, orientation, columns and the page values in report units.
 struct TQRPage {
     enum TValue { Bottom, Length, Top, Width, Left, Right, ColumnSpace };
-    TQRPaperSize PaperSize = Letter;
-    TPrinterOrientation Orientation = poPortrait;
+    Platform::TQRPaperSize PaperSize = Platform::Letter;
+    Platform::TPrinterOrientation Orientation = Platform::poPortrait;
     int Columns = 1;
     std::array<long double, 7> Values { 177.8L, 2794, 152.4L, 2159, 152.4L, 127, 0 };
 };
@@ -26,12 +27,12 @@ struct TQRPrinterSettings {
     bool Duplex = false;
     int FirstPage = 0; // 0 and 0: all pages
     int LastPage = 0;
-    TQRBin OutputBin = First;
+    Platform::TQRBin OutputBin = Platform::First;
 };
 
 // The report: its page, its bands, the zoom it hands to every printable, text measurement on a
 // context compatible with the screen, and page generation for the preview and the printer.
-class TQuickRep : public TCustomControl {
+class SKEWLINE_PLATFORM_EXPORT TQuickRep : public TCustomControl {
     Q_OBJECT
     Q_CLASSINFO("StoredValues",
         "Page.Values Page.PaperSize Page.Orientation Page.Columns PrinterSettings.Copies "
@@ -50,12 +51,12 @@ public:
     TQRPage& Page() { return FPage; }
     const TQRPage& Page() const { return FPage; }
     TQRPrinterSettings& PrinterSettings() { return FPrinterSettings; }
-    TQRUnit Units() const { return FUnits; }
-    void SetUnits(TQRUnit units) { FUnits = units; }
+    Platform::TQRUnit Units() const { return FUnits; }
+    void SetUnits(Platform::TQRUnit units) { FUnits = units; }
     int Zoom() const { return FZoom; }
     void SetZoom(int zoom);
-    TQROptions Options() const { return FOptions; }
-    void SetOptions(TQROptions options) { FOptions = options; }
+    Platform::TQROptions Options() const { return FOptions; }
+    void SetOptions(Platform::TQROptions options) { FOptions = options; }
     bool PrintIfEmpty() const { return FPrintIfEmpty; }
     void SetPrintIfEmpty(bool printIfEmpty) { FPrintIfEmpty = printIfEmpty; }
     QString ReportTitle() const { return FReportTitle; }
@@ -98,9 +99,9 @@ private:
 
     TQRPage FPage;
     TQRPrinterSettings FPrinterSettings;
-    TQRUnit FUnits = MM;
+    Platform::TQRUnit FUnits = Platform::MM;
     int FZoom = 100;
-    TQROptions FOptions = FirstPageHeader | LastPageFooter;
+    Platform::TQROptions FOptions = Platform::FirstPageHeader | Platform::LastPageFooter;
     bool FPrintIfEmpty = true;
     QString FReportTitle;
     bool FSnapToGrid = true;

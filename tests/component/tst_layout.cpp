@@ -3,6 +3,8 @@
 
 #include <QTest>
 
+using namespace Platform;
+
 namespace {
 
 const SIZE Extent100x20 { 100, 20 };

@@ -7,6 +7,8 @@
 
 #include <cmath>
 
+using namespace Platform;
+
 namespace {
 
 constexpr QRgb Red = 0xFFFF0000;

@@ -4,6 +4,8 @@
 #include <QPaintEvent>
 #include <QTest>
 
+using namespace Platform;
+
 // Counts the paints that reach a widget: what a repaint request turns into.
 class PaintCounter : public QObject {
 public:

@@ -15,6 +15,8 @@
 #include <QTest>
 #include <QTimer>
 
+using namespace Platform;
+
 namespace {
 
 // Runs `act` on the next modal dialog once it is open.

@@ -23,6 +23,8 @@
 #include <QTest>
 #include <QTimer>
 
+using namespace Platform;
+
 namespace {
 
 // Once `ready` holds, runs `act`; checks every 20 ms from the event loop.

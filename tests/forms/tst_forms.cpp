@@ -6,6 +6,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+using namespace Platform;
+
 namespace {
 
 // DemoLabel as the main form stores it.

@@ -8,6 +8,8 @@
 #include <QApplication>
 #include <QDir>
 
+using namespace Platform;
+
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");

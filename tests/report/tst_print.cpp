@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+using namespace Platform;
+
 namespace {
 
 constexpr QRgb Yellow = 0xFFFFFF00;

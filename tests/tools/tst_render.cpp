@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+using namespace Platform;
+
 namespace {
 
 struct TSettings {

@@ -19,6 +19,8 @@
 #include <memory>
 #include <optional>
 
+using namespace Platform;
+
 namespace {
 
 const char* const Usage = R"(usage: skewline-render [options] OUTPUT.png|OUTPUT.svg

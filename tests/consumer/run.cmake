@@ -1,0 +1,30 @@
+# Configures, builds and runs a consumer project against this build of Skewline.
+#   cmake -DMODE=installed|subdirectory -DSKEWLINE_SOURCE_DIR=... -DSKEWLINE_BINARY_DIR=... -DWORK=...
+#         -DCXX=... -DGENERATOR=... -P run.cmake
+# "installed" installs the build into a fresh prefix first and finds it with find_package;
+# "subdirectory" adds the source tree, with Qt Test, Qt Svg and Google Benchmark out of reach.
+cmake_minimum_required(VERSION 3.25)
+
+function(run)
+    execute_process(COMMAND ${ARGV} RESULT_VARIABLE rc)
+    if(NOT rc EQUAL 0)
+        list(JOIN ARGV " " line)
+        message(FATAL_ERROR "failed (${rc}): ${line}")
+    endif()
+endfunction()
+
+file(REMOVE_RECURSE ${WORK})
+set(configure ${CMAKE_COMMAND} -S ${CMAKE_CURRENT_LIST_DIR}/${MODE} -B ${WORK}/build -G ${GENERATOR}
+    -DCMAKE_CXX_COMPILER=${CXX} -DCMAKE_BUILD_TYPE=Release)
+if(MODE STREQUAL "installed")
+    run(${CMAKE_COMMAND} --install ${SKEWLINE_BINARY_DIR} --prefix ${WORK}/prefix)
+    run(${configure} -DCMAKE_PREFIX_PATH=${WORK}/prefix)
+elseif(MODE STREQUAL "subdirectory")
+    run(${configure} -DSKEWLINE_SOURCE_DIR=${SKEWLINE_SOURCE_DIR}
+        -DCMAKE_DISABLE_FIND_PACKAGE_Qt6Test=ON -DCMAKE_DISABLE_FIND_PACKAGE_Qt6Svg=ON
+        -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON)
+else()
+    message(FATAL_ERROR "MODE must be installed or subdirectory")
+endif()
+run(${CMAKE_COMMAND} --build ${WORK}/build --parallel 2)
+run(${WORK}/build/app)
