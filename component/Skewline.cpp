@@ -47,26 +47,13 @@ TSinCos SinCos(int degrees)
             t[size_t(a)] = Compute(a);
         return t;
     }();
-    return degrees >= 0 && degrees <= 360 ? table[size_t(degrees)] : Compute(((degrees % 360) + 360) % 360);
+    return table[size_t(TSkewline::NormalAngle(degrees))];
 }
 
 // Conversion to an integer cuts toward zero.
 int Trunc(long double value) { return int(static_cast<long long>(value)); }
 
 int Round(long double value) { return int(std::nearbyintl(value)); }
-
-unsigned AlignmentFormat(TAlignment alignment)
-{
-    switch (alignment) {
-    case taRightJustify:
-        return DT_RIGHT;
-    case taCenter:
-        return DT_CENTER;
-    case taLeftJustify:
-        break;
-    }
-    return DT_LEFT;
-}
 
 } // namespace
 
@@ -80,17 +67,19 @@ TSkewline::TSkewline(QWidget* owner)
     SetParentFont(true);
 }
 
+qint16 TSkewline::NormalAngle(int degrees)
+{
+    if (degrees == 360)
+        return 360;
+    const int angle = degrees % 360;
+    return qint16(angle < 0 ? angle + 360 : angle);
+}
+
 void TSkewline::SetEscapement(qint16 value)
 {
     if (value == FEscapement)
         return;
-    int angle = value;
-    if (angle != 360) {
-        angle %= 360;
-        if (angle < 0)
-            angle += 360;
-    }
-    FEscapement = qint16(angle);
+    FEscapement = NormalAngle(value);
     Invalidate();
 }
 
@@ -229,58 +218,98 @@ void TSkewline::FitRotatedBox(RECT& Box, const SIZE& Extent)
     Box.top += Round((Box.bottom - Box.top) * static_cast<long double>(fy));
 }
 
+SIZE TSkewline::PlainSize(TCanvas& canvas, const QString& text) const
+{
+    if (const TQuickRep* report = ParentReport())
+        return SIZE { Zoomed(report->TextWidth(*Font(), text)), Zoomed(report->TextHeight(*Font(), text)) };
+    return canvas.TextExtent(text);
+}
+
+TSkewline::TLayout TSkewline::LayOut(TCanvas& canvas, const RECT& rect, const QString& text)
+{
+    TLayout layout;
+    layout.Angle = FEscapement;
+    layout.Rect = rect;
+    if (FEscapement == 0) {
+        // Plain text sizes the label on screen only; printing keeps the label's size.
+        layout.Box = PlainSize(canvas, text);
+        if (FAutoSize && !FPrinting) {
+            SetWidth(layout.Box.cx);
+            SetHeight(layout.Box.cy);
+        }
+        layout.Origin = QPoint(rect.left, rect.top);
+    } else {
+        MeasureCaption(layout.Extent, text);
+        // For a printer the start point is worked out in screen pixels and mapped onto the page.
+        RECT r = PrintingToPrinter() ? ClientRect() : rect;
+        RotationOffset(r.left, r.top, layout.Extent);
+        FitRotatedBox(r, layout.Extent);
+        layout.Origin = QPoint(r.left, r.top);
+        layout.Box = BoundingBox(layout.Extent);
+    }
+    layout.Size = SIZE { Width(), Height() };
+    return layout;
+}
+
 void TSkewline::DrawRotatedCaption(TCanvas& ACanvas, RECT ARect, QString AText)
 {
-    RECT r = ARect;
-    const RECT clip = ARect;
-    SIZE extent;
-    MeasureCaption(extent, AText);
-    if (PrintingToPrinter())
-        r = ClientRect();
-    RotationOffset(r.left, r.top, extent);
-    FitRotatedBox(r, extent);
-
+    const TLayout layout = LayOut(ACanvas, ARect, AText);
     LOGFONT logFont;
     GetObject(ACanvas.Font().Handle(), sizeof(LOGFONT), &logFont);
     logFont.lfEscapement = int16_t(FEscapement * 10);
     const HFONT rotated = CreateFontIndirect(logFont);
     const HGDIOBJ oldFont = SelectObject(ACanvas.Handle(), rotated);
-    ACanvas.TextRect(clip, r.left, r.top, AText);
+    ACanvas.TextRect(ARect, layout.Origin.x(), layout.Origin.y(), AText);
     SelectObject(ACanvas.Handle(), oldFont);
     DeleteObject(rotated);
+}
+
+void TSkewline::DrawCaption(TCanvas& canvas, const RECT& rect, const QString& text)
+{
+    if (FEscapement != 0) {
+        DrawRotatedCaption(canvas, rect, text);
+        return;
+    }
+    // Laid out for the auto-size; the text still goes into the rectangle it was given.
+    LayOut(canvas, rect, text);
+    RECT box = rect;
+    DrawText(canvas.Handle(), text, int(text.size()), box, AlignmentFormat(Alignment()) | DT_EXPANDTABS);
+}
+
+TSkewline::TLayout TSkewline::Layout()
+{
+    TCanvas canvas;
+    const HDC dc = GetDC(nullptr);
+    canvas.SetHandle(dc);
+    canvas.Font().Assign(*Font());
+    canvas.Font().SetSize(Zoomed(canvas.Font().Size()));
+    TLayout layout = LayOut(canvas, ClientRect(), DrawnText());
+    if (layout.Angle == 0)
+        MeasureCaption(layout.Extent, DrawnText());
+    canvas.SetHandle(nullptr);
+    ReleaseDC(nullptr, dc);
+    return layout;
+}
+
+TSkewline::TLayout TSkewline::PrintLayout(qint16 OfsX, qint16 OfsY)
+{
+    TQRPrinter& printer = *ParentReport()->QRPrinter();
+    const RECT r = PageRect(printer, OfsX, OfsY, SizeValue(szHeight));
+    const TPrintingScope printing(*this, OfsX, OfsY);
+    TLayout layout = LayOut(printer.Canvas(), r, DrawnText());
+    if (layout.Angle == 0)
+        MeasureCaption(layout.Extent, DrawnText());
+    return layout;
 }
 
 void TSkewline::Paint()
 {
     TCanvas& canvas = Canvas();
-    RECT r = ClientRect();
-    if (!Transparent()) {
-        canvas.Brush().SetColor(Color());
-        canvas.Brush().SetStyle(bsSolid);
-        canvas.FillRect(r);
-    }
+    const RECT r = ClientRect();
+    PrepareCanvas(canvas, r);
     SetBkMode(canvas.Handle(), TRANSPARENT);
     PaintCorners();
-    canvas.Brush().SetStyle(bsClear);
-    const unsigned format = AlignmentFormat(Alignment()) | DT_EXPANDTABS;
-    const QString text = DrawnText();
-    canvas.Font().Assign(*Font());
-    canvas.Font().SetSize(Zoomed(canvas.Font().Size()));
-    canvas.Font().SetColor(Font()->Color());
-    if (FEscapement != 0) {
-        DrawRotatedCaption(canvas, r, text);
-        return;
-    }
-    if (FAutoSize) {
-        if (const TQuickRep* report = ParentReport()) {
-            SetWidth(Zoomed(report->TextWidth(*Font(), text)));
-            SetHeight(Zoomed(report->TextHeight(*Font(), text)));
-        } else {
-            SetWidth(canvas.TextWidth(text));
-            SetHeight(canvas.TextHeight(text));
-        }
-    }
-    DrawText(canvas.Handle(), text, int(text.size()), r, format);
+    DrawCaption(canvas, r, DrawnText());
 }
 
 TSkewline::TPrintingScope::TPrintingScope(TSkewline& label, qint16 ofsX, qint16 ofsY)
@@ -299,29 +328,13 @@ void TSkewline::Print(qint16 OfsX, qint16 OfsY)
     TQRPrinter& printer = *report->QRPrinter();
     const RECT r = PageRect(printer, OfsX, OfsY, SizeValue(szHeight));
     TCanvas& canvas = printer.Canvas();
-    if (!Transparent()) {
-        canvas.Brush().SetColor(Color());
-        canvas.Brush().SetStyle(bsSolid);
-        canvas.FillRect(r);
-    }
-    canvas.Brush().SetStyle(bsClear);
-
+    PrepareCanvas(canvas, r);
     const TPrintingScope printing(*this, OfsX, OfsY);
-    const unsigned format = AlignmentFormat(Alignment()) | DT_EXPANDTABS;
     // As with any report label, a print handler sees the caption and may change what is printed.
     QString value = Caption();
     if (OnPrint())
         OnPrint()(this, value);
-    const QString text = (value + u' ').left(MaxCaption);
-    canvas.Font().Assign(*Font());
-    canvas.Font().SetSize(Zoomed(canvas.Font().Size()));
-    canvas.Font().SetColor(Font()->Color());
-    if (FEscapement != 0) {
-        DrawRotatedCaption(canvas, r, text);
-    } else {
-        RECT box = r;
-        DrawText(canvas.Handle(), text, int(text.size()), box, format);
-    }
+    DrawCaption(canvas, r, (value + u' ').left(MaxCaption));
     PrintFrame(r);
 }
 

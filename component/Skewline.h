@@ -18,6 +18,23 @@ public:
     void SetAutoSize(bool value);
     void SetAlignment(Platform::TAlignment value) override;
 
+    // An angle of any size within a turn, as the label keeps it: 0 to 359, and 360 stays 360.
+    static qint16 NormalAngle(int degrees);
+
+    // Where the caption goes, as a paint or a print works it out.
+    struct TLayout {
+        int Angle = 0;
+        SIZE Extent; // the drawn text, unrotated, in the label's own font
+        RECT Rect; // what the caption is drawn in and clipped to: client or page rectangle
+        QPoint Origin; // the caption's start point
+        SIZE Box; // the caption's bounding box at the label's zoom
+        SIZE Size; // the label's size once laid out (an auto-sizing label takes the box)
+    };
+    // The layout of a paint, sizing an auto-sizing label as a paint does.
+    TLayout Layout();
+    // The layout of a print on the report's current printer, with the band at OfsX, OfsY.
+    TLayout PrintLayout(qint16 OfsX, qint16 OfsY);
+
     // The rotated layout: the caption's unrotated extent in the label's own font, the start point
     // inside the box, and the bounding box (auto-size, alignment, printer mapping).
     void MeasureCaption(SIZE& Extent, const QString& Text) const;
@@ -54,10 +71,17 @@ protected:
     void Paint() override;
     // A rotated label is never split into lines, wrapped or sized the way the base label is.
     void FormatLines() override { }
+    int ZoomedFontSize(int size) const override { return Zoomed(size); }
 
 private:
     int Zoomed(int value) const;
     bool PrintingToPrinter() const;
+    // The caption's size unrotated at the label's zoom, as the plain auto-size takes it.
+    SIZE PlainSize(TCanvas& canvas, const QString& text) const;
+    // The one layout of paint and print: in rect, on the canvas the caption goes to.
+    TLayout LayOut(TCanvas& canvas, const RECT& rect, const QString& text);
+    // The caption drawn by paint and print alike: plain at 0 degrees, rotated otherwise.
+    void DrawCaption(TCanvas& canvas, const RECT& rect, const QString& text);
 
     qint16 FEscapement = 0;
     bool FAutoSize = false;

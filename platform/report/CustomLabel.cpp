@@ -2,6 +2,19 @@
 
 using namespace Platform;
 
+unsigned AlignmentFormat(TAlignment alignment)
+{
+    switch (alignment) {
+    case taRightJustify:
+        return DT_RIGHT;
+    case taCenter:
+        return DT_CENTER;
+    case taLeftJustify:
+        break;
+    }
+    return DT_LEFT;
+}
+
 TQRCustomLabel::TQRCustomLabel(QWidget* parent)
     : TQRPrintable(parent)
 {
@@ -49,6 +62,19 @@ void TQRCustomLabel::AlignIt()
         SetLeft((band->width() - Width()) / 2);
         break;
     }
+}
+
+void TQRCustomLabel::PrepareCanvas(TCanvas& canvas, const RECT& rect) const
+{
+    if (!Transparent()) {
+        canvas.Brush().SetColor(Color());
+        canvas.Brush().SetStyle(bsSolid);
+        canvas.FillRect(rect);
+    }
+    canvas.Brush().SetStyle(bsClear);
+    canvas.Font().Assign(*Font());
+    canvas.Font().SetSize(ZoomedFontSize(canvas.Font().Size()));
+    canvas.Font().SetColor(Font()->Color());
 }
 
 void TQRCustomLabel::SetTransparent(bool transparent)

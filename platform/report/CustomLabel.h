@@ -5,6 +5,9 @@
 
 #include <functional>
 
+// The DrawText format that places a line by an alignment.
+SKEWLINE_PLATFORM_EXPORT unsigned AlignmentFormat(Platform::TAlignment alignment);
+
 using TQRLabelOnPrintEvent = std::function<void(QObject* sender, QString& value)>;
 
 // The base label of a report: caption, alignment within the label and within its band,
@@ -49,6 +52,11 @@ protected:
     virtual void FormatLines() { }
     // Moves the label within its band by the alignment.
     void AlignIt();
+    // Fills the background unless transparent, clears the brush, and gives the canvas the label's
+    // font at the label's zoom.
+    void PrepareCanvas(TCanvas& canvas, const RECT& rect) const;
+    // A font size in points at the label's zoom.
+    virtual int ZoomedFontSize(int size) const { return MulDiv(size, Zoom(), 100); }
 
 private:
     QString FCaption;

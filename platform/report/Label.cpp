@@ -1,6 +1,7 @@
 #include "Label.h"
 
 #include "QuickRep.h"
+#include "Units.h"
 
 #include <QFontMetrics>
 
@@ -57,7 +58,7 @@ QStringList TQRLabel::Wrapped(const QStringList& lines) const
     if (!FWordWrap)
         return lines;
     const TQuickRep* report = ParentReport();
-    const int width = qRound(double(SizeValue(szWidth)) * 96.0 / 254.0);
+    const int width = Units::ToScreen(SizeValue(szWidth));
     auto measure = [&](const QString& text) {
         return report ? report->TextWidth(*Font(), text) - 1 : ScreenTextWidth(*Font(), text);
     };
@@ -113,8 +114,7 @@ void TQRLabel::Print(qint16 OfsX, qint16 OfsY)
     QStringList lines = PrintLines();
     if (OnPrint() && lines.size() == 1)
         OnPrint()(this, lines.first());
-    static const unsigned formats[] = { DT_LEFT, DT_RIGHT, DT_CENTER };
-    const unsigned format = formats[Alignment()] | DT_NOPREFIX | DT_EXPANDTABS;
+    const unsigned format = AlignmentFormat(Alignment()) | DT_NOPREFIX | DT_EXPANDTABS;
     // Each line at its place in report units, so that lines fall alike on every destination.
     const long double lineHeight = LineHeight() * Zoom() / 100;
     for (qsizetype i = 0; i < lines.size(); ++i) {
@@ -124,19 +124,6 @@ void TQRLabel::Print(qint16 OfsX, qint16 OfsY)
         DrawText(canvas.Handle(), lines[i], int(lines[i].size()), line, format);
     }
     PrintFrame(r);
-}
-
-void TQRLabel::PrepareCanvas(TCanvas& canvas, const RECT& rect) const
-{
-    if (!Transparent()) {
-        canvas.Brush().SetColor(Color());
-        canvas.Brush().SetStyle(bsSolid);
-        canvas.FillRect(rect);
-    }
-    canvas.Brush().SetStyle(bsClear);
-    canvas.Font().Assign(*Font());
-    canvas.Font().SetSize(MulDiv(canvas.Font().Size(), Zoom(), 100));
-    canvas.Font().SetColor(Font()->Color());
 }
 
 void TQRLabel::Loaded()
@@ -152,8 +139,7 @@ void TQRLabel::Paint()
     PrepareCanvas(canvas, r);
     const QString text = PrintLines().join(u'\n');
     RECT box = r;
-    static const unsigned formats[] = { DT_LEFT, DT_RIGHT, DT_CENTER };
-    DrawText(canvas.Handle(), text, int(text.size()), box, formats[Alignment()] | DT_NOPREFIX | DT_EXPANDTABS);
+    DrawText(canvas.Handle(), text, int(text.size()), box, AlignmentFormat(Alignment()) | DT_NOPREFIX | DT_EXPANDTABS);
 }
 
 TPublishedList TQRLabel::Published() const

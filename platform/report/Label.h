@@ -36,8 +36,6 @@ protected:
     void FormatLines() override;
     void Paint() override;
     QStringList Wrapped(const QStringList& lines) const;
-    // Fills the background unless transparent and gives the canvas the label's font at its zoom.
-    void PrepareCanvas(TCanvas& canvas, const RECT& rect) const;
     // One line's height in report units, from the report's measuring context.
     long double LineHeight() const;
 

@@ -1,6 +1,7 @@
 #include "PageFile.h"
 
 #include "QRPrinter.h"
+#include "Units.h"
 
 #include <QBuffer>
 #include <QDataStream>
@@ -24,11 +25,6 @@ constexpr quint32 MaxPages = 10000;
 constexpr quint32 MaxOps = 200000;
 constexpr qsizetype MaxText = 4096;
 constexpr double MaxCoordinate = 1e6;
-
-QSize PagePixels(const QSizeF& pageSize)
-{
-    return QSize(qRound(pageSize.width() * 96 / 254), qRound(pageSize.height() * 96 / 254));
-}
 
 [[noreturn]] void Refuse(const QString& name, const QString& problem)
 {
@@ -111,7 +107,7 @@ TPageFile DecodePages(const QByteArray& data, const QString& name)
     if (pages == 0 || pages > MaxPages)
         Refuse(name, QStringLiteral("the page count %1 is out of range").arg(pages));
 
-    const QSize size = PagePixels(file.PageSize);
+    const QSize size = Units::ToScreen(file.PageSize);
     for (quint32 p = 0; p < pages; ++p) {
         quint32 count = 0;
         in >> count;
@@ -199,7 +195,7 @@ void PrintPages(const QList<TRecordedPage>& pages, const QSizeF& pageSize, QPrin
     }
     const QRectF paper = printer.paperRect(QPrinter::DevicePixel);
     const QRectF area = printer.pageRect(QPrinter::DevicePixel);
-    const double sx = printer.logicalDpiX() / 96.0, sy = printer.logicalDpiY() / 96.0;
+    const double sx = Units::DeviceScale(printer.logicalDpiX()), sy = Units::DeviceScale(printer.logicalDpiY());
     for (qsizetype i = 0; i < pages.size(); ++i) {
         if (i > 0 && !printer.newPage())
             throw EPrintError("cannot start a new page on the printer");

@@ -3,6 +3,7 @@
 #include "PageFile.h"
 #include "ProgressForm.h"
 #include "QuickRep.h"
+#include "Units.h"
 
 #include <QAction>
 #include <QApplication>
@@ -35,8 +36,8 @@ public:
     QSize PagePixels() const
     {
         const double scale = FPreview.Scale();
-        return QSize(qRound(FPreview.PageSize().width() * 96.0 / 254.0 * scale),
-            qRound(FPreview.PageSize().height() * 96.0 / 254.0 * scale));
+        const QSizeF page = Units::ToScreenF(FPreview.PageSize()) * scale;
+        return QSize(Units::Round(page.width()), Units::Round(page.height()));
     }
 
 protected:
@@ -162,7 +163,7 @@ void TQRStandardPreview::SetZoomMode(TZoomMode mode)
 
 double TQRStandardPreview::Scale() const
 {
-    const QSizeF page(FPageSize.width() * 96.0 / 254.0, FPageSize.height() * 96.0 / 254.0);
+    const QSizeF page = Units::ToScreenF(FPageSize);
     if (page.isEmpty())
         return 1;
     const QSize room = FScroll->viewport()->size() - QSize(2 * TPageView::Margin, 2 * TPageView::Margin);

@@ -1,6 +1,7 @@
 #include "Printable.h"
 
 #include "QuickRep.h"
+#include "Units.h"
 #include "../graphics/Color.h"
 
 #include <QPainter>
@@ -54,12 +55,12 @@ TQRPrintable::TQRPrintable(QWidget* parent)
 
 long double TQRPrintable::PixelsToUnits(int pixels, int zoom)
 {
-    return static_cast<long double>(pixels) * 254.0L / 96.0L * 100.0L / zoom;
+    return Units::FromScreen(pixels, zoom);
 }
 
 int TQRPrintable::UnitsToPixels(long double units, int zoom)
 {
-    return int(std::nearbyintl(units * 96.0L / 254.0L * zoom / 100.0L));
+    return Units::ToScreen(units, zoom);
 }
 
 void TQRPrintable::SetBounds(int left, int top, int width, int height)

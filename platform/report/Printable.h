@@ -73,15 +73,16 @@ public:
     TStoredValues NestedValues(const QString& property) const override;
     bool ReadStoredValue(const QString& name, const QVariant& value) override;
 
+    // The printable's rectangle on the page being printed, at the band origin OfsX, OfsY, each
+    // edge converted and rounded by itself.
+    RECT PageRect(const TQRPrinter& printer, qint16 OfsX, qint16 OfsY, long double height) const;
+
     static long double PixelsToUnits(int pixels, int zoom);
     static int UnitsToPixels(long double units, int zoom);
 
 protected:
     // The marks at the four corners that show a report control's extent on screen.
     void PaintCorners();
-    // The printable's rectangle on the page being printed, at the band origin OfsX, OfsY, each
-    // edge converted and rounded by itself.
-    RECT PageRect(const TQRPrinter& printer, qint16 OfsX, qint16 OfsY, long double height) const;
     // The frame's sides that are switched on, inside the printed rectangle, on the report's page.
     void PrintFrame(const RECT& rect);
 

@@ -1,5 +1,7 @@
 #include "QRPrinter.h"
 
+#include "Units.h"
+
 #include <QPaintEngine>
 #include <QPainter>
 #include <QPrinter>
@@ -95,8 +97,8 @@ TQRPrinter::TQRPrinter(QPrinter& printer)
     // unprintable margins.
     const QRectF paper = printer.paperRect(QPrinter::DevicePixel);
     const QRectF page = printer.pageRect(QPrinter::DevicePixel);
-    SetOffsets((page.left() - paper.left()) * 254.0L / FPixelsPerInchX,
-        (page.top() - paper.top()) * 254.0L / FPixelsPerInchY);
+    SetOffsets(Units::FromPixels(page.left() - paper.left(), FPixelsPerInchX),
+        Units::FromPixels(page.top() - paper.top(), FPixelsPerInchY));
 }
 
 TQRPrinter::~TQRPrinter()
@@ -120,12 +122,12 @@ void TQRPrinter::SetOffsets(long double left, long double top)
 
 int TQRPrinter::XPos(long double position) const
 {
-    return int(std::nearbyintl((position - FLeftOffset) * (FPixelsPerInchX / 254.0L)));
+    return Units::ToPixels(position - FLeftOffset, FPixelsPerInchX);
 }
 
 int TQRPrinter::YPos(long double position) const
 {
-    return int(std::nearbyintl((position - FTopOffset) * (FPixelsPerInchY / 254.0L)));
+    return Units::ToPixels(position - FTopOffset, FPixelsPerInchY);
 }
 
 void TQRPrinter::BeginDoc(const QSizeF& pageSize)

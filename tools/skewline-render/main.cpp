@@ -4,6 +4,7 @@
 #include "graphics/Color.h"
 #include "report/Band.h"
 #include "report/QuickRep.h"
+#include "report/Units.h"
 
 #include <QApplication>
 #include <QFile>
@@ -179,95 +180,29 @@ TOptions Parse(const QStringList& args)
     std::exit(1);
 }
 
-// The label in a band of a Letter page laid out as the demo report's; the page as the preview
-// records it (PNG) or as the printer prints it (PDF).
-int RenderPage(const TOptions& o, TSkewline& label, TQuickRep& report)
+// A label on its own, in a report at a zoom, or in a band of a Letter page laid out as the demo
+// report's.
+struct TScene {
+    QWidget Host;
+    TQuickRep* Report = nullptr;
+    TSkewline* Label = nullptr;
+};
+
+void BuildScene(const TOptions& o, TScene& scene)
 {
-    label.SetBounds(o.At.x(), o.At.y(), label.Width(), label.Height());
-    // A first page lets an auto-sizing label take its size, as a window's paint would have.
-    report.PreparePages();
-    const bool pdf = o.Output.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive);
-    const int dpi = pdf ? o.Dpi : 96;
-    // The band's origin, in whole report units as the engine hands it over.
-    const long double ofsX = std::nearbyintl(report.Page().Values[TQRPage::Left]);
-    const long double ofsY = std::nearbyintl(report.Page().Values[TQRPage::Top]);
-    const auto px = [dpi](long double units) { return int(std::nearbyintl(units * dpi / 254.0L)); };
-    const long double left = label.SizeValue(TQRPrintable::szLeft) + ofsX;
-    const long double top = label.SizeValue(TQRPrintable::szTop) + ofsY;
-    const int rect[4] = { px(left), px(top), px(left + label.SizeValue(TQRPrintable::szWidth)),
-        px(top + label.SizeValue(TQRPrintable::szHeight)) };
-    const SIZE extent = [&] {
-        SIZE e;
-        label.MeasureCaption(e, label.DrawnText());
-        return e;
-    }();
-    QPoint origin(rect[0], rect[1]);
-
-    if (pdf) {
-        QPrinter printer(QPrinter::HighResolution);
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(o.Output);
-        printer.setResolution(o.Dpi);
-        printer.setFullPage(true);
-        try {
-            report.PrintTo(printer);
-        } catch (const EPrintError& error) {
-            CannotWrite(o.Output, QString::fromUtf8(error.what()));
-        }
-        if (label.Escapement() != 0) {
-            report.SetQRPrinter(std::make_unique<TQRPrinter>(printer));
-            RECT box = label.ClientRect();
-            const TSkewline::TPrintingScope printing(label, qint16(ofsX), qint16(ofsY));
-            label.RotationOffset(box.left, box.top, extent);
-            label.FitRotatedBox(box, extent);
-            origin = QPoint(box.left, box.top);
-            report.SetQRPrinter(nullptr);
-        }
-    } else {
-        const QList<TRecordedPage> pages = report.PreparePages();
-        QImage image(px(report.PageSize().width()), px(report.PageSize().height()), QImage::Format_RGB32);
-        image.fill(Qt::white);
-        QPainter painter(&image);
-        painter.drawPicture(0, 0, pages.first().Picture());
-        painter.end();
-        QImageWriter writer(o.Output, "png");
-        if (!writer.write(image))
-            CannotWrite(o.Output, writer.errorString());
-        if (label.Escapement() != 0) {
-            RECT box { rect[0], rect[1], rect[2], rect[3] };
-            label.RotationOffset(box.left, box.top, extent);
-            label.FitRotatedBox(box, extent);
-            origin = QPoint(box.left, box.top);
-        }
-    }
-    if (o.Layout)
-        std::printf("{\"rect\":[%d,%d,%d,%d],\"origin\":[%d,%d],\"dpi\":%d}\n", rect[0], rect[1], rect[2], rect[3],
-            origin.x(), origin.y(), dpi);
-    return 0;
-}
-
-} // namespace
-
-int main(int argc, char** argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    const TOptions o = Parse(QCoreApplication::arguments());
-
-    QWidget host;
-    TQuickRep* report = nullptr;
-    TQRBand* band = nullptr;
+    QWidget* parent = &scene.Host;
     if (o.Zoom || o.Page) {
-        report = new TQuickRep(&host);
-        report->SetBounds(0, 0, 32000, 32000);
+        scene.Report = new TQuickRep(&scene.Host);
+        scene.Report->SetBounds(0, 0, 32000, 32000);
+        parent = scene.Report;
     }
     if (o.Page) {
-        band = new TQRBand(report);
+        auto* band = new TQRBand(scene.Report);
         band->SetBandType(rbPageHeader);
         band->SetBounds(58, 58, 710, 900);
+        parent = band;
     }
-    auto* label = new TSkewline(band ? static_cast<QWidget*>(band) : report ? static_cast<QWidget*>(report) : &host);
+    TSkewline* label = scene.Label = new TSkewline(parent);
     label->SetBounds(0, 0, o.Size.width(), o.Size.height());
     label->SetAlignment(o.Alignment);
     label->SetAutoSize(o.AutoSize);
@@ -280,18 +215,57 @@ int main(int argc, char** argv)
     label->SetFont(font);
     label->SetColor(o.Color);
     label->SetTransparent(o.Transparent);
-    // The writer takes 16 bits; a larger angle is first brought within a turn, keeping its meaning.
-    const bool fits = o.Angle >= SHRT_MIN && o.Angle <= SHRT_MAX;
-    label->SetEscapement(qint16(fits ? o.Angle : o.Angle % 360));
-    if (report && o.Zoom)
-        report->SetZoom(*o.Zoom);
-    if (o.Page)
-        return RenderPage(o, *label, *report);
+    label->SetEscapement(TSkewline::NormalAngle(o.Angle));
+    if (o.Zoom)
+        scene.Report->SetZoom(*o.Zoom);
+}
 
+void WriteImage(const QImage& image, const QString& path)
+{
+    QImageWriter writer(path, "png");
+    if (!writer.write(image))
+        CannotWrite(path, writer.errorString());
+}
+
+// The page as the preview records it (PNG) or as the printer prints it (PDF); the layout of the
+// label's caption on it.
+TSkewline::TLayout RenderPage(const TOptions& o, TSkewline& label, TQuickRep& report, bool pdf)
+{
+    if (pdf) {
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(o.Output);
+        printer.setResolution(o.Dpi);
+        printer.setFullPage(true);
+        try {
+            report.PrintTo(printer);
+        } catch (const EPrintError& error) {
+            CannotWrite(o.Output, QString::fromUtf8(error.what()));
+        }
+        report.SetQRPrinter(std::make_unique<TQRPrinter>(printer));
+    } else {
+        const QList<TRecordedPage> pages = report.PreparePages();
+        QImage image(Units::ToScreen(report.PageSize()), QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        painter.drawPicture(0, 0, pages.first().Picture());
+        painter.end();
+        WriteImage(image, o.Output);
+        report.SetQRPrinter(std::make_unique<TQRPrinter>());
+    }
+    // Laid out again where the engine printed it: the band origin it handed over stays with the label.
+    const TSkewline::TLayout layout = label.PrintLayout(label.PrintOffsetX(), label.PrintOffsetY());
+    report.SetQRPrinter(nullptr);
+    return layout;
+}
+
+// The label alone as a window paints it.
+void RenderLabel(const TOptions& o, TSkewline& label)
+{
     // A first paint lets an auto-sizing label take its size; the second draws it at that size.
-    QImage scratch(std::max(1, label->Width()), std::max(1, label->Height()), QImage::Format_ARGB32_Premultiplied);
-    label->render(&scratch, QPoint(), QRegion(), QWidget::DrawChildren);
-    const QSize size(label->Width(), label->Height());
+    QImage scratch(std::max(1, label.Width()), std::max(1, label.Height()), QImage::Format_ARGB32_Premultiplied);
+    label.render(&scratch, QPoint(), QRegion(), QWidget::DrawChildren);
+    const QSize size(label.Width(), label.Height());
 
     if (o.Output.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive)) {
         QFile file(o.Output);
@@ -303,47 +277,48 @@ int main(int argc, char** argv)
         svg.setViewBox(QRect(QPoint(), size));
         svg.setResolution(96);
         svg.setTitle(o.Caption);
-        label->render(&svg, QPoint(), QRegion(), QWidget::DrawChildren);
+        label.render(&svg, QPoint(), QRegion(), QWidget::DrawChildren);
         if (file.error() != QFileDevice::NoError)
             CannotWrite(o.Output, file.errorString());
     } else {
         QImage image(size.expandedTo(QSize(1, 1)), QImage::Format_ARGB32);
         image.fill(Qt::transparent);
-        label->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
-        QImageWriter writer(o.Output, "png");
-        if (!writer.write(image))
-            CannotWrite(o.Output, writer.errorString());
+        label.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        WriteImage(image, o.Output);
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const TOptions o = Parse(QCoreApplication::arguments());
+    TScene scene;
+    BuildScene(o, scene);
+    TSkewline& label = *scene.Label;
+
+    if (o.Page) {
+        label.SetBounds(o.At.x(), o.At.y(), label.Width(), label.Height());
+        // A first page lets an auto-sizing label take its size, as a window's paint would have.
+        scene.Report->PreparePages();
+        const bool pdf = o.Output.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive);
+        const TSkewline::TLayout layout = RenderPage(o, label, *scene.Report, pdf);
+        if (o.Layout) {
+            const RECT& r = layout.Rect;
+            std::printf("{\"rect\":[%d,%d,%d,%d],\"origin\":[%d,%d],\"dpi\":%d}\n", r.left, r.top, r.right, r.bottom,
+                layout.Origin.x(), layout.Origin.y(), pdf ? o.Dpi : Units::ScreenPpi);
+        }
+        return 0;
     }
 
+    RenderLabel(o, label);
     if (o.Layout) {
-        const QString text = label->DrawnText();
-        SIZE extent;
-        label->MeasureCaption(extent, text);
-        int x = 0, y = 0;
-        SIZE box;
-        if (label->Escapement() != 0) {
-            RECT r = label->ClientRect();
-            label->RotationOffset(r.left, r.top, extent);
-            label->FitRotatedBox(r, extent);
-            x = r.left;
-            y = r.top;
-            box = label->BoundingBox(extent);
-        } else if (report) {
-            // No rotated layout at 0: the text's size as the plain auto-size measures it.
-            box = SIZE { int(std::nearbyint(label->Zoom() * report->TextWidth(*label->Font(), text) / 100.0)),
-                int(std::nearbyint(label->Zoom() * report->TextHeight(*label->Font(), text) / 100.0)) };
-        } else {
-            TCanvas canvas;
-            const HDC dc = GetDC(nullptr);
-            canvas.SetHandle(dc);
-            canvas.Font().Assign(*label->Font());
-            canvas.Font().SetSize(int(std::nearbyint(label->Zoom() * canvas.Font().Size() / 100.0)));
-            box = canvas.TextExtent(text);
-            canvas.SetHandle(nullptr);
-            ReleaseDC(nullptr, dc);
-        }
-        std::printf("{\"angle\":%d,\"extent\":[%d,%d],\"origin\":[%d,%d],\"box\":[%d,%d],\"size\":[%d,%d]}\n",
-            label->Escapement(), extent.cx, extent.cy, x, y, box.cx, box.cy, label->Width(), label->Height());
+        const TSkewline::TLayout l = label.Layout();
+        std::printf("{\"angle\":%d,\"extent\":[%d,%d],\"origin\":[%d,%d],\"box\":[%d,%d],\"size\":[%d,%d]}\n", l.Angle,
+            l.Extent.cx, l.Extent.cy, l.Origin.x(), l.Origin.y(), l.Box.cx, l.Box.cy, l.Size.cx, l.Size.cy);
     }
     return 0;
 }
