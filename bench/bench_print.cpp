@@ -51,17 +51,16 @@ struct TPage {
         int Angle;
         QString Text;
     };
-    QList<TText> Texts() const
+    QList<TText> Texts()
     {
+        // Each caption where the engine lays it out, at the band origin the runs print it at.
+        Report.SetQRPrinter(std::make_unique<TQRPrinter>());
         QList<TText> texts;
         for (TSkewline* label : Items) {
-            RECT r { int(std::nearbyintl((label->SizeValue(TQRPrintable::szLeft) + 152) * 96 / 254)),
-                int(std::nearbyintl((label->SizeValue(TQRPrintable::szTop) + 152) * 96 / 254)), 0, 0 };
-            SIZE extent;
-            label->MeasureCaption(extent, label->DrawnText());
-            label->RotationOffset(r.left, r.top, extent);
-            texts.append({ QPointF(r.left, r.top), label->Escapement(), label->DrawnText() });
+            const TSkewline::TLayout layout = label->PrintLayout(152, 152);
+            texts.append({ QPointF(layout.Origin), label->Escapement(), label->DrawnText() });
         }
+        Report.SetQRPrinter(nullptr);
         return texts;
     }
 };

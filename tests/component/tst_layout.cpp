@@ -55,11 +55,11 @@ private slots:
         // Each range of angles includes its upper bound.
         QTest::addColumn<int>("angle");
         QTest::addColumn<QPoint>("offset");
-        QTest::newRow("0 first row") << 0 << QPoint(0, 0);
-        QTest::newRow("90 first row") << 90 << QPoint(0, 100);
-        QTest::newRow("180 second row") << 180 << QPoint(100, 20);
-        QTest::newRow("270 third row") << 270 << QPoint(20, 0);
-        QTest::newRow("360 fourth row") << 360 << QPoint(0, 0);
+        QTest::newRow("0 starts top left") << 0 << QPoint(0, 0);
+        QTest::newRow("90 ends the first quarter: up from the bottom left") << 90 << QPoint(0, 100);
+        QTest::newRow("180 ends the second quarter: from the bottom right") << 180 << QPoint(100, 20);
+        QTest::newRow("270 ends the third quarter: down from the top right") << 270 << QPoint(20, 0);
+        QTest::newRow("360 ends the last quarter: top left again") << 360 << QPoint(0, 0);
     }
     void rangeBounds()
     {
@@ -195,8 +195,8 @@ private slots:
         RECT r = label->ClientRect();
         const TSkewline::TPrintingScope printing(*label, 0, 0);
         label->FitRotatedBox(r, Extent100x20);
-        QCOMPARE(QPoint(r.left, r.top), QPoint(report.QRPrinter()->XPos(label->SizeValue(TQRPrintable::szLeft)),
-                                             report.QRPrinter()->YPos(label->SizeValue(TQRPrintable::szTop))));
+        // 10 and 20 screen pixels are 26.46 and 52.92 tenths of a millimetre: at 254 ppi, 26 and 53.
+        QCOMPARE(QPoint(r.left, r.top), QPoint(26, 53));
     }
 
     void previewRecordingKeepsTheBox()

@@ -1,4 +1,5 @@
 #include "../support/Ink.h"
+#include "../support/Rotation.h"
 #include "Skewline.h"
 #include "report/QuickRep.h"
 
@@ -89,15 +90,7 @@ private slots:
 
         SIZE extent;
         label.MeasureCaption(extent, label.DrawnText());
-        if (angle == 0) {
-            QCOMPARE(QSize(w, h), QSize(extent.cx, extent.cy));
-        } else {
-            RECT box { 0, 0, 0, 0 };
-            TSkewline probe;
-            probe.SetEscapement(qint16(angle));
-            probe.FitRotatedBox(box, extent);
-            QCOMPARE(QSize(w, h), QSize(probe.Width(), probe.Height()));
-        }
+        QCOMPARE(QSize(w, h), angle == 0 ? QSize(extent.cx, extent.cy) : RotatedBox(extent, angle));
 
         // The four corner marks, each without the end pixel of its last segment.
         const QList<QPoint> marks { { 0, 4 }, { 0, 3 }, { 0, 2 }, { 0, 1 }, { 0, 0 }, { 1, 0 }, { 2, 0 }, { 3, 0 },
@@ -111,10 +104,8 @@ private slots:
             QVERIFY2(!IsInk(image.pixel(p)), "a segment's end pixel is not drawn");
 
         // Ink only where the layout put the rotated text; the rest is the label's colour.
-        int origin_x = 0, origin_y = 0;
-        label.RotationOffset(origin_x, origin_y, extent);
         const QPolygonF cell = angle == 0 ? QPolygonF(QRectF(0, 0, extent.cx, extent.cy))
-                                          : RotatedCell(QPointF(origin_x, origin_y), extent, angle);
+                                          : RotatedCell(QPointF(RotatedOrigin(extent, angle)), extent, angle);
         int ink = 0, background = 0;
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x) {

@@ -1,3 +1,4 @@
+#include "../support/Rotation.h"
 #include "Main.h"
 #include "Skewline.h"
 #include "graphics/Color.h"
@@ -89,8 +90,7 @@ private slots:
         // The label took its automatic size at 45 degrees while it painted.
         SIZE extent;
         Label()->MeasureCaption(extent, Label()->DrawnText());
-        const SIZE box = Label()->BoundingBox(extent);
-        QCOMPARE(QSize(Label()->Width(), Label()->Height()), QSize(box.cx, box.cy));
+        QCOMPARE(QSize(Label()->Width(), Label()->Height()), RotatedBox(extent, 45));
     }
 
     void anglesThroughTheKeyboard_data()

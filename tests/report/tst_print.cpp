@@ -201,16 +201,10 @@ private slots:
         r.PreviewPage();
         const QRect preview = InkBounds(r.PreviewPage());
         QVERIFY(!preview.isNull());
-        // Where the caption starts on the preview page: the layout run in the page rectangle.
-        const QRect rect = r.PageRect();
-        RECT box { rect.left(), rect.top(), rect.right() + 1, rect.bottom() + 1 };
-        if (angle != 0) {
-            SIZE extent;
-            r.Label->MeasureCaption(extent, r.Label->DrawnText());
-            r.Label->RotationOffset(box.left, box.top, extent);
-            r.Label->FitRotatedBox(box, extent);
-        }
-        const QPointF origin(box.left, box.top);
+        // Where the caption starts on the preview page, as the engine laid it out there.
+        r.Report.SetQRPrinter(std::make_unique<TQRPrinter>());
+        const QPointF origin(r.Label->PrintLayout(r.Label->PrintOffsetX(), r.Label->PrintOffsetY()).Origin);
+        r.Report.SetQRPrinter(nullptr);
         for (int dpi : { 300, 600 }) {
             const QString base = FDir.filePath(QString("%1-%2").arg(QTest::currentDataTag()).arg(dpi));
             PrintToPdf(r.Report, base + ".pdf", dpi);
