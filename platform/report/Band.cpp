@@ -1,7 +1,6 @@
 #include "Band.h"
 
 #include "../graphics/Color.h"
-#include "Label.h"
 #include "QuickRep.h"
 
 using namespace Platform;
@@ -16,8 +15,9 @@ long double TQRBand::PrintHeight() const
 {
     long double height = SizeValue(szHeight);
     for (const QObject* child : children()) {
-        if (const auto* memo = qobject_cast<const TQRMemo*>(child); memo && memo->Enabled() && memo->AutoStretch())
-            height = std::max(height, memo->SizeValue(szTop) + memo->PrintHeight());
+        const auto* printable = qobject_cast<const TQRPrintable*>(child);
+        if (printable && printable->Enabled() && printable->StretchesBand())
+            height = std::max(height, printable->SizeValue(szTop) + printable->PrintHeight());
     }
     return height;
 }

@@ -29,7 +29,7 @@ public:
 
     // The band's height on the page in report units: its own, or more where a stretching
     // printable needs it.
-    long double PrintHeight() const;
+    long double PrintHeight() const override;
     // Prints the band's background and frame at its origin on the page, then every enabled
     // printable in it with that origin.
     void Print(qint16 OfsX, qint16 OfsY) override;

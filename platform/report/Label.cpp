@@ -7,16 +7,6 @@
 
 using namespace Platform;
 
-namespace {
-
-// A measuring context for a label that sits in no report.
-int ScreenTextWidth(const TFont& font, const QString& text)
-{
-    return QFontMetrics(font.ToQFont()).horizontalAdvance(text);
-}
-
-} // namespace
-
 TQRLabel::TQRLabel(QWidget* parent)
     : TQRCustomLabel(parent)
 {
@@ -45,10 +35,8 @@ void TQRLabel::FormatLines()
     // An auto-sizing label is as wide as its longest line.
     int width = 0;
     const TQuickRep* report = ParentReport();
-    const QStringList lines = qobject_cast<const TQRMemo*>(this) ? static_cast<const TQRMemo*>(this)->Lines()
-                                                                  : QStringList { Caption() };
-    for (const QString& line : lines)
-        width = std::max(width, report ? report->TextWidth(*Font(), line) : ScreenTextWidth(*Font(), line) + 1);
+    for (const QString& line : SourceLines())
+        width = std::max(width, LineWidth(line));
     if (width > 0)
         SetWidth(MulDiv(width, Zoom(), 100));
 }
@@ -57,11 +45,9 @@ QStringList TQRLabel::Wrapped(const QStringList& lines) const
 {
     if (!FWordWrap)
         return lines;
-    const TQuickRep* report = ParentReport();
     const int width = Units::ToScreen(SizeValue(szWidth));
-    auto measure = [&](const QString& text) {
-        return report ? report->TextWidth(*Font(), text) - 1 : ScreenTextWidth(*Font(), text);
-    };
+    // A line fits when its glyphs' advance does, without the pixel counted past it.
+    auto measure = [&](const QString& text) { return LineWidth(text) - TQuickRep::TextWidthSlack; };
     QStringList out;
     for (const QString& line : lines) {
         QString current;
@@ -85,7 +71,12 @@ QStringList TQRLabel::Wrapped(const QStringList& lines) const
     return out;
 }
 
-QStringList TQRLabel::PrintLines() const { return Wrapped({ Caption() }); }
+int TQRLabel::LineWidth(const QString& text) const
+{
+    if (const TQuickRep* report = ParentReport())
+        return report->TextWidth(*Font(), text);
+    return QFontMetrics(Font()->ToQFont()).horizontalAdvance(text) + TQuickRep::TextWidthSlack;
+}
 
 long double TQRLabel::LineHeight() const
 {
@@ -173,8 +164,6 @@ void TQRMemo::SetLines(const QStringList& lines)
     FormatLines();
     Invalidate();
 }
-
-QStringList TQRMemo::PrintLines() const { return Wrapped(FLines); }
 
 TPublishedList TQRMemo::Published() const
 {

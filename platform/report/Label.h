@@ -22,11 +22,14 @@ public:
     bool WordWrap() const { return FWordWrap; }
     void SetWordWrap(bool wordWrap);
 
+    // The text before wrapping: the caption, or a memo's lines.
+    virtual QStringList SourceLines() const { return { Caption() }; }
     // The text as printed, line by line, broken at the label's width where it wraps; worked out
     // in screen measures so that every destination breaks it alike.
-    virtual QStringList PrintLines() const;
-    // The height the text needs in report units.
-    long double PrintHeight() const;
+    QStringList PrintLines() const { return Wrapped(SourceLines()); }
+    // The height the text needs in report units, when the label stretches to it.
+    long double PrintHeight() const override;
+    bool StretchesBand() const override { return FAutoStretch; }
     void Print(qint16 OfsX, qint16 OfsY) override;
     void Loaded() override;
 
@@ -36,6 +39,9 @@ protected:
     void FormatLines() override;
     void Paint() override;
     QStringList Wrapped(const QStringList& lines) const;
+    // A line's width in screen pixels at 100 %, as the report measures it: its advance and the
+    // pixel the report counts past the last glyph.
+    int LineWidth(const QString& text) const;
     // One line's height in report units, from the report's measuring context.
     long double LineHeight() const;
 
@@ -54,7 +60,7 @@ public:
 
     QStringList Lines() const { return FLines; }
     void SetLines(const QStringList& lines);
-    QStringList PrintLines() const override;
+    QStringList SourceLines() const override { return FLines; }
 
     TPublishedList Published() const override;
 

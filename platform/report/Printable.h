@@ -67,6 +67,10 @@ public:
 
     // Prints into the report's current page, at the origin of the band being printed.
     virtual void Print(qint16 OfsX, qint16 OfsY);
+    // The height it prints at, in report units; one that stretches its band makes the band tall
+    // enough to hold it.
+    virtual long double PrintHeight() const { return SizeValue(szHeight); }
+    virtual bool StretchesBand() const { return false; }
 
     void SetBounds(int left, int top, int width, int height) override;
     TPublishedList Published() const override;

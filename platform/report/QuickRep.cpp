@@ -68,7 +68,7 @@ int TQuickRep::TextWidth(const TFont& font, const QString& text) const
     SIZE size;
     const bool ok = GetTextExtentPoint(FMeasureDC.get(), text, int(text.size()), size);
     SelectObject(FMeasureDC.get(), old);
-    return ok ? size.cx + 1 : 0;
+    return ok ? size.cx + TextWidthSlack : 0;
 }
 
 int TQuickRep::TextHeight(const TFont& font, const QString&) const

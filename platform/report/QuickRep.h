@@ -64,7 +64,9 @@ public:
     bool SnapToGrid() const { return FSnapToGrid; }
     void SetSnapToGrid(bool snap) { FSnapToGrid = snap; }
 
-    // Screen pixels at 100 %: the text extent's width plus one, and the height of one line.
+    // The pixel that a text's measured width counts past its advance.
+    static constexpr int TextWidthSlack = 1;
+    // Screen pixels at 100 %: the text extent's width and its slack, and the height of one line.
     int TextWidth(const TFont& font, const QString& text) const;
     int TextHeight(const TFont& font, const QString& text) const;
 
