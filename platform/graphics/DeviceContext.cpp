@@ -1,0 +1,79 @@
+// Device contexts: what is selected into them and how they draw backgrounds and text.
+
+#include "GdiInternal.h"
+
+#include <utility>
+
+using namespace GdiInternal;
+
+namespace {
+
+int LiveContexts = 0;
+
+} // namespace
+
+TDeviceContext::TDeviceContext(QPainter* painter, int pixelsPerInchX, int pixelsPerInchY)
+    : Font(StockFont())
+    , Pen(StockPen())
+    , Brush(StockBrush())
+    , FPainter(painter)
+    , FPixelsPerInchX(pixelsPerInchX)
+    , FPixelsPerInchY(pixelsPerInchY)
+{
+    ++LiveContexts;
+}
+
+TDeviceContext::~TDeviceContext() { --LiveContexts; }
+
+int TDeviceContext::LiveCount() { return LiveContexts; }
+
+HDC GetDC(QWidget*)
+{
+    // Widgets are drawn only inside their paint events, so any context got here is for measuring.
+    return new TDeviceContext(nullptr, 96, 96);
+}
+
+int ReleaseDC(QWidget*, HDC dc)
+{
+    delete dc;
+    return 1;
+}
+
+HGDIOBJ SelectObject(HDC dc, HGDIOBJ object)
+{
+    if (!dc || !object)
+        return nullptr;
+    switch (object->Kind()) {
+    case TGdiObject::TKind::Font:
+        return std::exchange(dc->Font, static_cast<HFONT>(object));
+    case TGdiObject::TKind::Pen:
+        return std::exchange(dc->Pen, static_cast<HPEN>(object));
+    case TGdiObject::TKind::Brush:
+        return std::exchange(dc->Brush, static_cast<HBRUSH>(object));
+    }
+    return nullptr;
+}
+
+int SetBkMode(HDC dc, int mode)
+{
+    if (!dc)
+        return 0;
+    return std::exchange(dc->BkMode, mode);
+}
+
+QColor SetBkColor(HDC dc, const QColor& color) { return dc ? std::exchange(dc->BkColor, color) : QColor(); }
+
+QColor SetTextColor(HDC dc, const QColor& color) { return dc ? std::exchange(dc->TextColor, color) : QColor(); }
+
+int MulDiv(int number, int numerator, int denominator)
+{
+    if (denominator == 0)
+        return -1;
+    // Rounded to the nearest, halves away from zero, in whole numbers.
+    const long long product = static_cast<long long>(number) * numerator;
+    const bool negative = (product < 0) != (denominator < 0);
+    const long long n = product < 0 ? -product : product;
+    const long long d = denominator < 0 ? -static_cast<long long>(denominator) : denominator;
+    const long long q = (2 * n + d) / (2 * d);
+    return int(negative ? -q : q);
+}

@@ -1,0 +1,119 @@
+// Formatted text output: lines, tab stops, prefixes and alignment within a rectangle.
+
+#include "GdiInternal.h"
+#include "PainterGuard.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+
+using namespace GdiInternal;
+
+namespace {
+
+QFontMetrics Metrics(HDC dc)
+{
+    if (QPainter* painter = dc->Painter(); painter && painter->device())
+        return QFontMetrics(dc->Font->Realized(), painter->device());
+    return QFontMetrics(dc->Font->Realized());
+}
+
+// One line of DrawText output after prefix and tab processing.
+struct TTextLine {
+    struct Run {
+        QString Text;
+        int X; // from the line's start
+    };
+    QList<Run> Runs;
+    QList<std::pair<int, int>> Underlines; // x and width of each prefixed character
+    int Width = 0;
+};
+
+TTextLine LayOutLine(QStringView source, unsigned format, const QFontMetrics& fm)
+{
+    TTextLine line;
+    const int tabWidth = 8 * fm.averageCharWidth();
+    QString run;
+    int runX = 0;
+    auto closeRun = [&] {
+        if (!run.isEmpty())
+            line.Runs.append({ run, runX });
+        runX += fm.horizontalAdvance(run);
+        run.clear();
+    };
+    for (qsizetype i = 0; i < source.size(); ++i) {
+        QChar ch = source[i];
+        if (ch == u'\t' && (format & DT_EXPANDTABS) && tabWidth > 0) {
+            closeRun();
+            runX = (runX / tabWidth + 1) * tabWidth;
+            continue;
+        }
+        if (ch == u'&' && !(format & DT_NOPREFIX)) {
+            if (i + 1 >= source.size())
+                continue;
+            ch = source[++i];
+            if (ch != u'&') {
+                const int before = fm.horizontalAdvance(run);
+                line.Underlines.append({ runX + before, fm.horizontalAdvance(run + ch) - before });
+            }
+        }
+        run.append(ch);
+    }
+    closeRun();
+    line.Width = runX;
+    return line;
+}
+
+QList<QStringView> SplitLines(QStringView text)
+{
+    QList<QStringView> lines;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == u'\r' || text[i] == u'\n') {
+            lines.append(text.sliced(start, i - start));
+            if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
+                ++i;
+            start = i + 1;
+        }
+    }
+    lines.append(text.sliced(start));
+    return lines;
+}
+
+} // namespace
+
+int DrawText(HDC dc, const QString& text, int count, RECT& rect, unsigned format)
+{
+    if (!dc)
+        return 0;
+    const QFontMetrics fm = Metrics(dc);
+    const int lineHeight = fm.height();
+    QList<TTextLine> lines;
+    for (QStringView source : SplitLines(QStringView(text).left(count)))
+        lines.append(LayOutLine(source, format, fm));
+    QPainter* painter = dc->Painter();
+    if (!painter)
+        return lineHeight * int(lines.size());
+
+    TPainterGuard guard(*painter);
+    if (!(format & DT_NOCLIP))
+        painter->setClipRect(ToQRect(rect), Qt::IntersectClip);
+    painter->setFont(dc->Font->Realized());
+    painter->setPen(dc->TextColor);
+    int y = rect.top;
+    for (const TTextLine& line : lines) {
+        int x = rect.left;
+        if (format & DT_RIGHT)
+            x = rect.right - line.Width;
+        else if (format & DT_CENTER)
+            x = (rect.left + rect.right - line.Width) / 2;
+        if (dc->BkMode == OPAQUE)
+            PaintFill(dc, QRect(x, y, line.Width, lineHeight), dc->BkColor);
+        for (const TTextLine::Run& run : line.Runs)
+            PaintText(dc, QPoint(x + run.X, y + fm.ascent()), run.Text);
+        for (auto [ux, width] : line.Underlines)
+            PaintFill(dc, QRect(x + ux, y + fm.ascent() + fm.underlinePos(), width, std::max(1, fm.lineWidth())),
+                dc->TextColor);
+        y += lineHeight;
+    }
+    return y - rect.top;
+}

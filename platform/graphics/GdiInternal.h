@@ -1,0 +1,26 @@
+#pragma once
+
+// What the device-context sources share among themselves; not part of the public headers.
+
+#include "Gdi.h"
+
+#include <QRect>
+
+namespace GdiInternal {
+
+// Stock objects: what a context starts with, and what deleting never frees.
+HFONT StockFont();
+HPEN StockPen();
+HBRUSH StockBrush();
+
+// Text as plain output draws it: every character taken as it is.
+QString Literal(const QString& text, int count);
+
+inline QRect ToQRect(const RECT& r) { return QRect(r.left, r.top, r.right - r.left, r.bottom - r.top); }
+
+// Paints on the context's painter, unless the context only records, and takes the step down where
+// the context records.
+void PaintFill(HDC dc, const QRect& rect, const QColor& color);
+void PaintText(HDC dc, const QPoint& point, const QString& text);
+
+} // namespace GdiInternal

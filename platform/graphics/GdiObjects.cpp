@@ -1,0 +1,146 @@
+// Font, pen and brush objects: made, looked into, deleted, and fonts realised as Qt fonts.
+
+#include "GdiInternal.h"
+
+#include <QFontMetrics>
+
+#include <cstring>
+#include <vector>
+
+using namespace GdiInternal;
+
+namespace {
+
+int LiveObjects = 0;
+
+LOGFONT SystemLogFont()
+{
+    LOGFONT lf {};
+    lf.lfHeight = -13;
+    lf.lfWeight = FW_BOLD;
+    std::strncpy(lf.lfFaceName, "System", sizeof lf.lfFaceName - 1);
+    return lf;
+}
+
+} // namespace
+
+HFONT GdiInternal::StockFont()
+{
+    static TFontObject font(SystemLogFont(), true);
+    return &font;
+}
+
+HPEN GdiInternal::StockPen()
+{
+    static TPenObject pen(Qt::black, 1, true);
+    return &pen;
+}
+
+HBRUSH GdiInternal::StockBrush()
+{
+    static TBrushObject brush(Qt::white, false, true);
+    return &brush;
+}
+
+TGdiObject::TGdiObject(TKind kind, bool stock)
+    : FKind(kind)
+    , FStock(stock)
+{
+    if (!FStock)
+        ++LiveObjects;
+}
+
+TGdiObject::~TGdiObject()
+{
+    if (!FStock)
+        --LiveObjects;
+}
+
+int TGdiObject::LiveCount() { return LiveObjects; }
+
+TFontObject::TFontObject(const LOGFONT& logFont, bool stock)
+    : TGdiObject(TKind::Font, stock)
+    , FLogFont(logFont)
+{
+}
+
+const TFontObject::TRealization& TFontObject::Realization() const
+{
+    if (FRealization)
+        return *FRealization;
+    // Fonts that differ only in escapement share one realisation: looking a face up is the
+    // costly part, and a rotated font is made for every rotated draw. Few faces are in use at a
+    // time, so a short list searched from the newest does.
+    static std::vector<std::shared_ptr<const TRealization>> realized;
+    LOGFONT key = FLogFont;
+    key.lfEscapement = 0;
+    key.lfOrientation = 0;
+    for (auto it = realized.rbegin(); it != realized.rend(); ++it) {
+        if (std::memcmp(&(*it)->Key, &key, sizeof key) == 0) {
+            FRealization = *it;
+            return *FRealization;
+        }
+    }
+    const char* face = FLogFont.lfFaceName;
+    QFont font(QString::fromLatin1(face, qsizetype(strnlen(face, sizeof FLogFont.lfFaceName))));
+    font.setPixelSize(std::max(1, std::abs(int(FLogFont.lfHeight ? FLogFont.lfHeight : 16))));
+    font.setWeight(QFont::Weight(std::clamp(FLogFont.lfWeight ? int(FLogFont.lfWeight) : FW_NORMAL, 1, 1000)));
+    font.setItalic(FLogFont.lfItalic);
+    font.setUnderline(FLogFont.lfUnderline);
+    font.setStrikeOut(FLogFont.lfStrikeOut);
+    // Plain advance widths, as the old text output used: no pair kerning.
+    font.setKerning(false);
+    const QFontMetrics fm(font);
+    if (realized.size() >= 64)
+        realized.erase(realized.begin());
+    realized.push_back(std::make_shared<const TRealization>(
+        TRealization { key, font, fm.ascent(), fm.descent(), fm.height(), fm.averageCharWidth(), {} }));
+    FRealization = realized.back();
+    return *FRealization;
+}
+
+const TFontObject::TMeasure& TFontObject::TRealization::Measure(const QString& text) const
+{
+    if (auto it = Measured.constFind(text); it != Measured.cend())
+        return *it;
+    if (Measured.size() >= 512)
+        Measured.clear();
+    const QFontMetrics fm(Font);
+    return *Measured.insert(text, TMeasure { fm.horizontalAdvance(text), fm.boundingRect(text).translated(0, Ascent) });
+}
+
+TPenObject::TPenObject(const QColor& color, int width, bool stock)
+    : TGdiObject(TKind::Pen, stock)
+    , Color(color)
+    , Width(width)
+{
+}
+
+TBrushObject::TBrushObject(const QColor& color, bool hollow, bool stock)
+    : TGdiObject(TKind::Brush, stock)
+    , Color(color)
+    , Hollow(hollow)
+{
+}
+
+HGDIOBJ GetStockFont() { return StockFont(); }
+
+int GetObject(HGDIOBJ object, int size, void* buffer)
+{
+    if (!object || object->Kind() != TGdiObject::TKind::Font || !buffer || size <= 0)
+        return 0;
+    const auto* font = static_cast<HFONT>(object);
+    const int n = std::min<int>(size, sizeof(LOGFONT));
+    std::memcpy(buffer, &font->LogFont(), size_t(n));
+    return n;
+}
+
+HFONT CreateFontIndirect(const LOGFONT& logFont) { return new TFontObject(logFont); }
+
+bool DeleteObject(HGDIOBJ object)
+{
+    if (!object || object->IsStock())
+        return false;
+    delete object;
+    return true;
+}

@@ -1,0 +1,42 @@
+// Measuring text in the selected font.
+
+#include "GdiInternal.h"
+
+#include <algorithm>
+
+using namespace GdiInternal;
+
+// Plain text output takes every character as it is: a control character is drawn as a box on the
+// same line, never as a tab or a line break.
+QString GdiInternal::Literal(const QString& text, int count)
+{
+    QString shown = count < text.size() ? text.left(count) : text;
+    const auto control = std::find_if(shown.cbegin(), shown.cend(), [](QChar ch) { return ch.unicode() < 0x20; });
+    if (control == shown.cend())
+        return shown;
+    for (QChar& ch : shown)
+        if (ch.unicode() < 0x20)
+            ch = QChar(0x25A1);
+    return shown;
+}
+
+bool GetTextExtentPoint(HDC dc, const QString& text, int count, SIZE& size)
+{
+    if (!dc)
+        return false;
+    size.cx = dc->Font->TextWidth(Literal(text, count));
+    size.cy = dc->Font->Realization().Height;
+    return true;
+}
+
+bool GetTextMetrics(HDC dc, TEXTMETRIC& metrics)
+{
+    if (!dc)
+        return false;
+    const TFontObject::TRealization& r = dc->Font->Realization();
+    metrics.tmHeight = r.Height;
+    metrics.tmAscent = r.Ascent;
+    metrics.tmDescent = r.Descent;
+    metrics.tmAveCharWidth = r.AveCharWidth;
+    return true;
+}
