@@ -6,6 +6,7 @@
 #include <QMetaEnum>
 #include <QImage>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QWindow>
 
 using namespace Platform;
@@ -174,11 +175,8 @@ void TCustomControl::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     TDeviceContext dc(&painter, 96, 96);
-    struct Release {
-        TCanvas& Canvas;
-        ~Release() { Canvas.SetHandle(nullptr); }
-    } release { FCanvas };
     FCanvas.SetHandle(&dc);
+    const auto release = qScopeGuard([this] { FCanvas.SetHandle(nullptr); });
     Paint();
 }
 

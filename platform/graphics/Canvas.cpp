@@ -27,7 +27,7 @@ void TBrush::SetStyle(TBrushStyle style)
 HBRUSH TBrush::Handle() const
 {
     if (!FHandle)
-        FHandle = std::make_unique<TBrushObject>(ColorToRGB(FColor), FStyle == bsClear);
+        FHandle = std::make_unique<TBrushObject>(ColorToRGB(FColor));
     return FHandle.get();
 }
 
@@ -52,7 +52,7 @@ void TPen::SetWidth(int width)
 HPEN TPen::Handle() const
 {
     if (!FHandle)
-        FHandle = std::make_unique<TPenObject>(ColorToRGB(FColor), FWidth);
+        FHandle = std::make_unique<TPenObject>(ColorToRGB(FColor));
     return FHandle.get();
 }
 
@@ -146,38 +146,19 @@ SIZE TCanvas::TextExtent(const QString& text)
 void TCanvas::Polyline(std::span<const QPoint> points)
 {
     RequireState(PenValid);
-    if (!FHandle || !FHandle->Painter() || points.size() < 2)
+    if (!FHandle || !FHandle->Painter())
         return;
     const QColor color = FHandle->Pen->Color;
     for (size_t i = 0; i + 1 < points.size(); ++i) {
         const QPoint from = points[i], to = points[i + 1];
-        if (from.y() == to.y() || from.x() == to.x()) {
-            // A straight run: every pixel from the start up to, not including, the end.
-            const QPoint last = from.y() == to.y() ? QPoint(to.x() + (to.x() > from.x() ? -1 : 1), to.y())
-                                                   : QPoint(to.x(), to.y() + (to.y() > from.y() ? -1 : 1));
-            if (from != to) {
-                const QPoint topLeft(std::min(from.x(), last.x()), std::min(from.y(), last.y()));
-                const QPoint bottomRight(std::max(from.x(), last.x()), std::max(from.y(), last.y()));
-                FillDeviceRect(FHandle, QRect(topLeft, bottomRight), color);
-            }
+        Q_ASSERT(from.x() == to.x() || from.y() == to.y());
+        if (from == to)
             continue;
-        }
-        // Bresenham from the start point up to, not including, the end point.
-        int x = from.x(), y = from.y();
-        const int dx = std::abs(to.x() - x), sx = x < to.x() ? 1 : -1;
-        const int dy = -std::abs(to.y() - y), sy = y < to.y() ? 1 : -1;
-        int err = dx + dy;
-        while (x != to.x() || y != to.y()) {
-            FillDeviceRect(FHandle, QRect(x, y, 1, 1), color);
-            const int e2 = 2 * err;
-            if (e2 >= dy) {
-                err += dy;
-                x += sx;
-            }
-            if (e2 <= dx) {
-                err += dx;
-                y += sy;
-            }
-        }
+        // Every pixel from the start up to, not including, the end.
+        const QPoint last = from.y() == to.y() ? QPoint(to.x() + (to.x() > from.x() ? -1 : 1), to.y())
+                                               : QPoint(to.x(), to.y() + (to.y() > from.y() ? -1 : 1));
+        FillDeviceRect(FHandle, QRect(QPoint(std::min(from.x(), last.x()), std::min(from.y(), last.y())),
+                                    QPoint(std::max(from.x(), last.x()), std::max(from.y(), last.y()))),
+            color);
     }
 }

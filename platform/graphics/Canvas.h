@@ -72,7 +72,7 @@ public:
     SIZE TextExtent(const QString& text);
     int TextWidth(const QString& text) { return TextExtent(text).cx; }
     int TextHeight(const QString& text) { return TextExtent(text).cy; }
-    // Each segment as LineTo draws it: its end pixel is left for the next one.
+    // Each segment, straight across or down, as LineTo draws it: its end pixel is left for the next.
     void Polyline(std::span<const QPoint> points);
 
 private:

@@ -122,16 +122,16 @@ private:
 
 class SKEWLINE_PLATFORM_EXPORT TPenObject final : public TGdiObject {
 public:
-    TPenObject(const QColor& color, int width, bool stock = false);
+    // Lines are one pixel wide, whatever width the pen asks for.
+    explicit TPenObject(const QColor& color, bool stock = false);
     QColor Color;
-    int Width;
 };
 
 class SKEWLINE_PLATFORM_EXPORT TBrushObject final : public TGdiObject {
 public:
-    TBrushObject(const QColor& color, bool hollow, bool stock = false);
+    // A hollow brush is the canvas's business: it never fills.
+    explicit TBrushObject(const QColor& color, bool stock = false);
     QColor Color;
-    bool Hollow;
 };
 
 using HGDIOBJ = TGdiObject*;

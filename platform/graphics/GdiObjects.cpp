@@ -32,13 +32,13 @@ HFONT GdiInternal::StockFont()
 
 HPEN GdiInternal::StockPen()
 {
-    static TPenObject pen(Qt::black, 1, true);
+    static TPenObject pen(Qt::black, true);
     return &pen;
 }
 
 HBRUSH GdiInternal::StockBrush()
 {
-    static TBrushObject brush(Qt::white, false, true);
+    static TBrushObject brush(Qt::white, true);
     return &brush;
 }
 
@@ -109,17 +109,15 @@ const TFontObject::TMeasure& TFontObject::TRealization::Measure(const QString& t
     return *Measured.insert(text, TMeasure { fm.horizontalAdvance(text), fm.boundingRect(text).translated(0, Ascent) });
 }
 
-TPenObject::TPenObject(const QColor& color, int width, bool stock)
+TPenObject::TPenObject(const QColor& color, bool stock)
     : TGdiObject(TKind::Pen, stock)
     , Color(color)
-    , Width(width)
 {
 }
 
-TBrushObject::TBrushObject(const QColor& color, bool hollow, bool stock)
+TBrushObject::TBrushObject(const QColor& color, bool stock)
     : TGdiObject(TKind::Brush, stock)
     , Color(color)
-    , Hollow(hollow)
 {
 }
 

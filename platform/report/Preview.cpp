@@ -16,6 +16,7 @@
 #include <QPainter>
 #include <QPrintDialog>
 #include <QScrollArea>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QStyle>
@@ -240,10 +241,7 @@ void TQRStandardPreview::PrintTo(QPrinter& printer)
     if (FReport) {
         // The report prints itself again at the printer's resolution.
         FReport->OnPageGenerated = [&progress](int page) { progress.Step(page); };
-        struct Release {
-            TQuickRep& Report;
-            ~Release() { Report.OnPageGenerated = nullptr; }
-        } release { *FReport };
+        const auto unhook = qScopeGuard([this] { FReport->OnPageGenerated = nullptr; });
         FReport->PrintTo(printer);
     } else {
         PrintPages(FPages, FPageSize, printer, [&progress](int page) { progress.Step(page); });

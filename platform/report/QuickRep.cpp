@@ -7,6 +7,7 @@
 #include <QMetaEnum>
 #include <QPageLayout>
 #include <QPrinter>
+#include <QScopeGuard>
 #include <QStringList>
 
 using namespace Platform;
@@ -27,22 +28,6 @@ QPageSize::PageSizeId PageSizeId(TQRPaperSize size)
     }
     return QPageSize::Letter;
 }
-
-// Marks the report as generating for the scope's lifetime, however it is left.
-class TGenerating {
-public:
-    explicit TGenerating(bool& flag)
-        : FFlag(flag)
-    {
-        FFlag = true;
-    }
-    ~TGenerating() { FFlag = false; }
-    TGenerating(const TGenerating&) = delete;
-    TGenerating& operator=(const TGenerating&) = delete;
-
-private:
-    bool& FFlag;
-};
 
 } // namespace
 
@@ -112,8 +97,15 @@ long double TQuickRep::PrintChain(TQRBand& band, long double top)
     return top;
 }
 
-void TQuickRep::Generate()
+QList<TRecordedPage> TQuickRep::Generate(std::unique_ptr<TQRPrinter> destination)
 {
+    // The printer object lives while the report generates, however generating ends.
+    FGenerating = true;
+    FPrinter = std::move(destination);
+    const auto done = qScopeGuard([this] {
+        FPrinter.reset();
+        FGenerating = false;
+    });
     TQRPrinter& printer = *FPrinter;
     printer.BeginDoc(PageSize());
     printer.NewPage();
@@ -144,23 +136,16 @@ void TQuickRep::Generate()
     if (OnPageGenerated)
         OnPageGenerated(1);
     printer.EndDoc();
+    return printer.TakePages();
 }
 
 QList<TRecordedPage> TQuickRep::PreparePages()
 {
-    const TGenerating generating(FGenerating);
-    FPrinter = std::make_unique<TQRPrinter>();
-    struct Release {
-        std::unique_ptr<TQRPrinter>& Printer;
-        ~Release() { Printer.reset(); }
-    } release { FPrinter };
-    Generate();
-    return FPrinter->TakePages();
+    return Generate(std::make_unique<TQRPrinter>());
 }
 
 void TQuickRep::PrintTo(QPrinter& printer)
 {
-    const TGenerating generating(FGenerating);
     printer.setPageSize(QPageSize(PageSizeId(FPage.PaperSize)));
     printer.setPageOrientation(FPage.Orientation == poLandscape ? QPageLayout::Landscape : QPageLayout::Portrait);
     printer.setCopyCount(FPrinterSettings.Copies);
@@ -169,12 +154,7 @@ void TQuickRep::PrintTo(QPrinter& printer)
         printer.setFromTo(FPrinterSettings.FirstPage, FPrinterSettings.LastPage);
     if (printer.docName().isEmpty())
         printer.setDocName(FReportTitle);
-    FPrinter = std::make_unique<TQRPrinter>(printer);
-    struct Release {
-        std::unique_ptr<TQRPrinter>& Printer;
-        ~Release() { Printer.reset(); }
-    } release { FPrinter };
-    Generate();
+    Generate(std::make_unique<TQRPrinter>(printer));
 }
 
 void TQuickRep::Preview()

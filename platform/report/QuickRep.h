@@ -95,7 +95,8 @@ protected:
     void Paint() override;
 
 private:
-    void Generate();
+    // Lays the report out on the destination; the pages it recorded, if it records them.
+    QList<TRecordedPage> Generate(std::unique_ptr<TQRPrinter> destination);
     long double PrintChain(TQRBand& band, long double top);
     QList<TQRBand*> Bands() const;
 

@@ -5,8 +5,10 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
+#include <QImageWriter>
 #include <QPainter>
 #include <QPainterPath>
+#include <QSaveFile>
 
 #include <cstdio>
 
@@ -42,10 +44,32 @@ int Nearest(const QList<QRgb>& palette, QRgb c)
     return best;
 }
 
-// An uncompressed Windows bitmap with a palette, 4 or 8 bits per pixel, rows bottom-up.
-void WriteBmp(const QImage& image, const QList<QRgb>& palette, int bits, const QString& path)
+bool Failed = false;
+
+void CannotWrite(const QString& path, const QString& reason)
 {
-    const int w = image.width(), h = image.height();
+    std::fprintf(stderr, "make-resources: cannot write %s: %s\n", qPrintable(path), qPrintable(reason));
+    Failed = true;
+}
+
+// The picture in the palette's colours, each pixel the nearest one.
+QImage Indexed(const QImage& image, QList<QRgb> palette, int colours)
+{
+    QImage indexed(image.size(), QImage::Format_Indexed8);
+    while (palette.size() < colours)
+        palette.append(qRgb(0, 0, 0));
+    indexed.setColorTable(palette);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            indexed.setPixel(x, y, uint(Nearest(palette, image.pixel(x, y))));
+    return indexed;
+}
+
+// An uncompressed Windows bitmap with a palette, 4 or 8 bits per pixel, rows bottom-up. Qt's own
+// writer has no 4-bit form, and its 8-bit one marks every colour important, so the bytes differ.
+QByteArray Bmp(const QImage& indexed, int bits)
+{
+    const int w = indexed.width(), h = indexed.height();
     const int rowBytes = ((w * bits + 31) / 32) * 4;
     const int colours = 1 << bits;
     const quint32 offset = 14 + 40 + 4 * colours;
@@ -65,14 +89,12 @@ void WriteBmp(const QImage& image, const QList<QRgb>& palette, int bits, const Q
     Put32(out, 3780);
     Put32(out, quint32(colours));
     Put32(out, 0);
-    for (int i = 0; i < colours; ++i) {
-        const QRgb c = i < palette.size() ? palette[i] : qRgb(0, 0, 0);
+    for (const QRgb c : indexed.colorTable())
         out.append(char(qBlue(c))).append(char(qGreen(c))).append(char(qRed(c))).append(char(0));
-    }
     for (int y = h - 1; y >= 0; --y) {
         QByteArray row(rowBytes, 0);
         for (int x = 0; x < w; ++x) {
-            const int index = Nearest(palette, image.pixel(x, y));
+            const int index = indexed.pixelIndex(x, y);
             if (bits == 4)
                 row[x / 2] = char(row[x / 2] | (x % 2 ? index : index << 4));
             else
@@ -80,9 +102,15 @@ void WriteBmp(const QImage& image, const QList<QRgb>& palette, int bits, const Q
         }
         out.append(row);
     }
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(out) != out.size())
-        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+    return out;
+}
+
+void WriteBmp(const QImage& image, const QList<QRgb>& palette, int bits, const QString& path)
+{
+    const QByteArray bytes = Bmp(Indexed(image, palette, 1 << bits), bits);
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        CannotWrite(path, file.errorString());
 }
 
 QImage Canvas(int w, int h, QColor background)
@@ -259,8 +287,10 @@ void Icon(const QString& dir)
     p.fillRect(bar, QColor(0, 0, 128));
     p.fillRect(stem, QColor(0, 0, 128));
     p.end();
-    QImage indexed = image.convertToFormat(QImage::Format_Indexed8, Vga16, Qt::ThresholdDither);
-    indexed.save(dir + "/MAINICON.png");
+    const QImage indexed = image.convertToFormat(QImage::Format_Indexed8, Vga16, Qt::ThresholdDither);
+    QImageWriter writer(dir + "/MAINICON.png", "png");
+    if (!writer.write(indexed))
+        CannotWrite(writer.fileName(), writer.errorString());
 }
 
 } // namespace
@@ -282,5 +312,5 @@ int main(int argc, char** argv)
     WriteBmp(Strip(Letters(false), Letters(true)), Vga16, 4, dir + "/letters.bmp");
     WriteBmp(Ok(), Vga16, 4, dir + "/ok.bmp");
     Icon(dir);
-    return 0;
+    return Failed ? 1 : 0;
 }
