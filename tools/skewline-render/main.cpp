@@ -79,6 +79,78 @@ int ToInt(const QString& text, const QString& option, int low, int high)
     return value;
 }
 
+TAlignment ParseAlignment(const QString& v)
+{
+    if (v == QLatin1String("left"))
+        return taLeftJustify;
+    if (v == QLatin1String("right"))
+        return taRightJustify;
+    if (v != QLatin1String("center"))
+        BadUsage(QStringLiteral("--align takes left, right or center"));
+    return taCenter;
+}
+
+bool ParseOnOff(const QString& v, const QString& option)
+{
+    if (v != QLatin1String("on") && v != QLatin1String("off"))
+        BadUsage(QStringLiteral("%1 takes on or off").arg(option));
+    return v == QLatin1String("on");
+}
+
+QSize ParseSize(const QString& v)
+{
+    const auto m = QRegularExpression(QStringLiteral("^(\\d{1,5})x(\\d{1,5})$")).match(v);
+    if (!m.hasMatch())
+        BadUsage(QStringLiteral("--size takes WxH in pixels, such as 86x86"));
+    return QSize(m.captured(1).toInt(), m.captured(2).toInt());
+}
+
+QPoint ParsePlace(const QString& v)
+{
+    const auto m = QRegularExpression(QStringLiteral("^(-?\\d{1,4}),(-?\\d{1,4})$")).match(v);
+    if (!m.hasMatch())
+        BadUsage(QStringLiteral("--at takes X,Y in pixels, such as 120,10"));
+    return QPoint(m.captured(1).toInt(), m.captured(2).toInt());
+}
+
+void ParseFont(const QString& v, TOptions& o)
+{
+    const QStringList parts = v.split(u',');
+    if (parts.size() < 2 || parts[0].trimmed().isEmpty())
+        BadUsage(QStringLiteral("--font takes \"FAMILY,POINTS[,bold][,italic][,underline][,strikeout]\""));
+    o.Family = parts[0].trimmed();
+    o.Points = ToInt(parts[1].trimmed(), QStringLiteral("--font's size"), 1, 1000);
+    static const QList<QPair<QString, TFontStyle>> styles = { { "bold", fsBold }, { "italic", fsItalic },
+        { "underline", fsUnderline }, { "strikeout", fsStrikeOut } };
+    for (qsizetype k = 2; k < parts.size(); ++k) {
+        const QString flag = parts[k].trimmed();
+        const auto style = std::find_if(styles.cbegin(), styles.cend(), [&](const auto& s) { return s.first == flag; });
+        if (style == styles.cend())
+            BadUsage(QStringLiteral("unknown font style \"%1\"").arg(flag));
+        o.Style |= style->second;
+    }
+}
+
+TColor ParseColor(const QString& v, const QString& option)
+{
+    TColor color;
+    if (!StringToColor(v, color))
+        BadUsage(QStringLiteral("%1 takes a cl... name or #RRGGBB, not \"%2\"").arg(option, v));
+    return color;
+}
+
+// The output's kind must suit what is drawn: a label as PNG or SVG, a page as PNG or PDF.
+void CheckOutput(const TOptions& o)
+{
+    if (o.Output.isEmpty())
+        BadUsage(QStringLiteral("no output file"));
+    auto is = [&](const char* ext) { return o.Output.endsWith(QLatin1String(ext), Qt::CaseInsensitive); };
+    if (o.Page && !is(".png") && !is(".pdf"))
+        BadUsage(QStringLiteral("a page is written as .png or .pdf"));
+    if (!o.Page && !is(".png") && !is(".svg"))
+        BadUsage(QStringLiteral("the output must end in .png or .svg"));
+}
+
 TOptions Parse(const QStringList& args)
 {
     TOptions o;
@@ -97,50 +169,17 @@ TOptions Parse(const QStringList& args)
         } else if (arg == QLatin1String("--angle")) {
             o.Angle = ToInt(value(), arg, INT_MIN, INT_MAX);
         } else if (arg == QLatin1String("--align")) {
-            const QString v = value();
-            if (v == QLatin1String("left"))
-                o.Alignment = taLeftJustify;
-            else if (v == QLatin1String("right"))
-                o.Alignment = taRightJustify;
-            else if (v == QLatin1String("center"))
-                o.Alignment = taCenter;
-            else
-                BadUsage(QStringLiteral("--align takes left, right or center"));
+            o.Alignment = ParseAlignment(value());
         } else if (arg == QLatin1String("--autosize")) {
-            const QString v = value();
-            if (v != QLatin1String("on") && v != QLatin1String("off"))
-                BadUsage(QStringLiteral("--autosize takes on or off"));
-            o.AutoSize = v == QLatin1String("on");
+            o.AutoSize = ParseOnOff(value(), arg);
         } else if (arg == QLatin1String("--size")) {
-            const auto m = QRegularExpression(QStringLiteral("^(\\d{1,5})x(\\d{1,5})$")).match(value());
-            if (!m.hasMatch())
-                BadUsage(QStringLiteral("--size takes WxH in pixels, such as 86x86"));
-            o.Size = QSize(m.captured(1).toInt(), m.captured(2).toInt());
+            o.Size = ParseSize(value());
         } else if (arg == QLatin1String("--font")) {
-            const QStringList parts = value().split(u',');
-            if (parts.size() < 2 || parts[0].trimmed().isEmpty())
-                BadUsage(QStringLiteral("--font takes \"FAMILY,POINTS[,bold][,italic][,underline][,strikeout]\""));
-            o.Family = parts[0].trimmed();
-            o.Points = ToInt(parts[1].trimmed(), QStringLiteral("--font's size"), 1, 1000);
-            for (qsizetype k = 2; k < parts.size(); ++k) {
-                const QString flag = parts[k].trimmed();
-                if (flag == QLatin1String("bold"))
-                    o.Style |= fsBold;
-                else if (flag == QLatin1String("italic"))
-                    o.Style |= fsItalic;
-                else if (flag == QLatin1String("underline"))
-                    o.Style |= fsUnderline;
-                else if (flag == QLatin1String("strikeout"))
-                    o.Style |= fsStrikeOut;
-                else
-                    BadUsage(QStringLiteral("unknown font style \"%1\"").arg(flag));
-            }
-        } else if (arg == QLatin1String("--color") || arg == QLatin1String("--font-color")) {
-            const QString v = value();
-            TColor color;
-            if (!StringToColor(v, color))
-                BadUsage(QStringLiteral("%1 takes a cl... name or #RRGGBB, not \"%2\"").arg(arg, v));
-            (arg == QLatin1String("--color") ? o.Color : o.FontColor) = color;
+            ParseFont(value(), o);
+        } else if (arg == QLatin1String("--color")) {
+            o.Color = ParseColor(value(), arg);
+        } else if (arg == QLatin1String("--font-color")) {
+            o.FontColor = ParseColor(value(), arg);
         } else if (arg == QLatin1String("--transparent")) {
             o.Transparent = true;
         } else if (arg == QLatin1String("--zoom")) {
@@ -150,10 +189,7 @@ TOptions Parse(const QStringList& args)
         } else if (arg == QLatin1String("--page")) {
             o.Page = true;
         } else if (arg == QLatin1String("--at")) {
-            const auto m = QRegularExpression(QStringLiteral("^(-?\\d{1,4}),(-?\\d{1,4})$")).match(value());
-            if (!m.hasMatch())
-                BadUsage(QStringLiteral("--at takes X,Y in pixels, such as 120,10"));
-            o.At = QPoint(m.captured(1).toInt(), m.captured(2).toInt());
+            o.At = ParsePlace(value());
         } else if (arg == QLatin1String("--dpi")) {
             o.Dpi = ToInt(value(), arg, 72, 2400);
         } else if (arg.startsWith(QLatin1String("--"))) {
@@ -164,13 +200,7 @@ TOptions Parse(const QStringList& args)
             BadUsage(QStringLiteral("one output file only"));
         }
     }
-    if (o.Output.isEmpty())
-        BadUsage(QStringLiteral("no output file"));
-    const bool png = o.Output.endsWith(QLatin1String(".png"), Qt::CaseInsensitive);
-    if (o.Page && !png && !o.Output.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive))
-        BadUsage(QStringLiteral("a page is written as .png or .pdf"));
-    if (!o.Page && !png && !o.Output.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive))
-        BadUsage(QStringLiteral("the output must end in .png or .svg"));
+    CheckOutput(o);
     return o;
 }
 
