@@ -33,6 +33,128 @@ constexpr double MaxCoordinate = 1e6;
 
 bool Finite(double v) { return std::isfinite(v) && std::abs(v) <= MaxCoordinate; }
 
+// Reads saved pages step by step; every value is checked as it comes, and the first bad one
+// refuses the whole file with a message that names it.
+class TPageReader {
+public:
+    TPageReader(const QByteArray& data, const QString& name)
+        : FIn(data)
+        , FName(name)
+    {
+        FIn.setVersion(QDataStream::Qt_6_0);
+    }
+
+    TPageFile Read()
+    {
+        ReadHeader();
+        TPageFile file;
+        file.Title = Text();
+        const double width = Number(), height = Number();
+        if (width <= 0 || height <= 0)
+            Refuse(FName, QStringLiteral("the page has no size"));
+        file.PageSize = QSizeF(width, height);
+        const quint32 pages = Read<quint32>();
+        if (pages == 0 || pages > MaxPages)
+            Refuse(FName, QStringLiteral("the page count %1 is out of range").arg(pages));
+        const QSize size = Units::ToScreen(file.PageSize);
+        for (quint32 p = 1; p <= pages; ++p)
+            file.Pages.append(TRecordedPage(size, ReadPage(p)));
+        if (!FIn.atEnd())
+            Refuse(FName, QStringLiteral("unexpected data after the last page"));
+        return file;
+    }
+
+private:
+    void ReadHeader()
+    {
+        char magic[sizeof Magic] = {};
+        if (FIn.readRawData(magic, sizeof magic) != int(sizeof magic) || std::memcmp(magic, Magic, sizeof Magic) != 0)
+            Refuse(FName, QStringLiteral("not a file of saved report pages"));
+        quint32 version = 0;
+        FIn >> version;
+        if (FIn.status() != QDataStream::Ok)
+            Refuse(FName, QStringLiteral("the file is cut short"));
+        if (version != Version)
+            Refuse(FName, QStringLiteral("saved pages of version %1, which this program cannot read").arg(version));
+    }
+
+    TDrawOps ReadPage(quint32 page)
+    {
+        const quint32 count = Read<quint32>();
+        if (count > MaxOps)
+            Refuse(FName, QStringLiteral("page %1 holds too many drawing steps").arg(page));
+        TDrawOps ops;
+        for (quint32 i = 0; i < count; ++i)
+            ops.append(ReadStep(page));
+        return ops;
+    }
+
+    TDrawOp ReadStep(quint32 page)
+    {
+        TDrawOp op;
+        const quint8 kind = Read<quint8>();
+        if (kind != quint8(TDrawOp::TKind::Fill) && kind != quint8(TDrawOp::TKind::Text))
+            Refuse(FName, QStringLiteral("page %1 holds an unknown drawing step").arg(page));
+        op.Kind = TDrawOp::TKind(kind);
+        double m[6];
+        for (double& v : m)
+            v = Number();
+        op.Transform = QTransform(m[0], m[1], m[2], m[3], m[4], m[5]);
+        op.Clipped = Read<bool>();
+        if (op.Clipped)
+            op.Clip = Rect();
+        op.Color = Read<quint32>();
+        if (op.Kind == TDrawOp::TKind::Fill) {
+            op.Rect = Rect();
+            return op;
+        }
+        const double x = Number(), y = Number();
+        op.Point = QPointF(x, y);
+        op.Text = Text();
+        op.Family = Text();
+        const qint32 pixelSize = Read<qint32>(), weight = Read<qint32>();
+        op.Italic = Read<bool>();
+        op.Underline = Read<bool>();
+        op.StrikeOut = Read<bool>();
+        if (pixelSize < 1 || pixelSize > 2000 || weight < 1 || weight > 1000)
+            Refuse(FName, QStringLiteral("page %1 holds a font out of range").arg(page));
+        op.PixelSize = pixelSize;
+        op.Weight = weight;
+        return op;
+    }
+
+    template <class T> T Read()
+    {
+        T v {};
+        FIn >> v;
+        if (FIn.status() != QDataStream::Ok)
+            Refuse(FName, QStringLiteral("the file is cut short or damaged"));
+        return v;
+    }
+    double Number()
+    {
+        const double v = Read<double>();
+        if (!Finite(v))
+            Refuse(FName, QStringLiteral("a value is out of range"));
+        return v;
+    }
+    QString Text()
+    {
+        QString s = Read<QString>();
+        if (s.size() > MaxText)
+            Refuse(FName, QStringLiteral("a text is too long"));
+        return s;
+    }
+    QRectF Rect()
+    {
+        const double x = Number(), y = Number(), w = Number(), h = Number();
+        return QRectF(x, y, w, h);
+    }
+
+    QDataStream FIn;
+    QString FName;
+};
+
 } // namespace
 
 QByteArray EncodePages(const TPageFile& file)
@@ -62,111 +184,7 @@ QByteArray EncodePages(const TPageFile& file)
     return data;
 }
 
-TPageFile DecodePages(const QByteArray& data, const QString& name)
-{
-    QDataStream in(data);
-    in.setVersion(QDataStream::Qt_6_0);
-    char magic[sizeof Magic] = {};
-    if (in.readRawData(magic, sizeof magic) != int(sizeof magic) || std::memcmp(magic, Magic, sizeof Magic) != 0)
-        Refuse(name, QStringLiteral("not a file of saved report pages"));
-    quint32 version = 0;
-    in >> version;
-    if (in.status() != QDataStream::Ok)
-        Refuse(name, QStringLiteral("the file is cut short"));
-    if (version != Version)
-        Refuse(name, QStringLiteral("saved pages of version %1, which this program cannot read").arg(version));
-
-    auto check = [&] {
-        if (in.status() != QDataStream::Ok)
-            Refuse(name, QStringLiteral("the file is cut short or damaged"));
-    };
-    auto number = [&](double& v) {
-        in >> v;
-        check();
-        if (!Finite(v))
-            Refuse(name, QStringLiteral("a value is out of range"));
-    };
-    auto text = [&](QString& s) {
-        in >> s;
-        check();
-        if (s.size() > MaxText)
-            Refuse(name, QStringLiteral("a text is too long"));
-    };
-
-    TPageFile file;
-    double width = 0, height = 0;
-    text(file.Title);
-    number(width);
-    number(height);
-    if (width <= 0 || height <= 0)
-        Refuse(name, QStringLiteral("the page has no size"));
-    file.PageSize = QSizeF(width, height);
-    quint32 pages = 0;
-    in >> pages;
-    check();
-    if (pages == 0 || pages > MaxPages)
-        Refuse(name, QStringLiteral("the page count %1 is out of range").arg(pages));
-
-    const QSize size = Units::ToScreen(file.PageSize);
-    for (quint32 p = 0; p < pages; ++p) {
-        quint32 count = 0;
-        in >> count;
-        check();
-        if (count > MaxOps)
-            Refuse(name, QStringLiteral("page %1 holds too many drawing steps").arg(p + 1));
-        TDrawOps ops;
-        for (quint32 i = 0; i < count; ++i) {
-            TDrawOp op;
-            quint8 kind = 0;
-            in >> kind;
-            check();
-            if (kind != quint8(TDrawOp::TKind::Fill) && kind != quint8(TDrawOp::TKind::Text))
-                Refuse(name, QStringLiteral("page %1 holds an unknown drawing step").arg(p + 1));
-            op.Kind = TDrawOp::TKind(kind);
-            double m[6];
-            for (double& v : m)
-                number(v);
-            op.Transform = QTransform(m[0], m[1], m[2], m[3], m[4], m[5]);
-            in >> op.Clipped;
-            check();
-            if (op.Clipped) {
-                double c[4];
-                for (double& v : c)
-                    number(v);
-                op.Clip = QRectF(c[0], c[1], c[2], c[3]);
-            }
-            quint32 colour = 0;
-            in >> colour;
-            check();
-            op.Color = colour;
-            if (op.Kind == TDrawOp::TKind::Fill) {
-                double r[4];
-                for (double& v : r)
-                    number(v);
-                op.Rect = QRectF(r[0], r[1], r[2], r[3]);
-            } else {
-                double x = 0, y = 0;
-                number(x);
-                number(y);
-                op.Point = QPointF(x, y);
-                text(op.Text);
-                text(op.Family);
-                qint32 pixelSize = 0, weight = 0;
-                in >> pixelSize >> weight >> op.Italic >> op.Underline >> op.StrikeOut;
-                check();
-                if (pixelSize < 1 || pixelSize > 2000 || weight < 1 || weight > 1000)
-                    Refuse(name, QStringLiteral("page %1 holds a font out of range").arg(p + 1));
-                op.PixelSize = pixelSize;
-                op.Weight = weight;
-            }
-            ops.append(op);
-        }
-        file.Pages.append(TRecordedPage(size, std::move(ops)));
-    }
-    if (!in.atEnd())
-        Refuse(name, QStringLiteral("unexpected data after the last page"));
-    return file;
-}
+TPageFile DecodePages(const QByteArray& data, const QString& name) { return TPageReader(data, name).Read(); }
 
 void WritePageFile(const QString& path, const TPageFile& file)
 {
