@@ -118,56 +118,85 @@ TPublishedList TCustomControl::Published() const
     };
 }
 
+const TStoredTable& TCustomControl::StoredValues() const
+{
+    using T = TCustomControl;
+    static const TStoredTable table {
+        // One character set is all Qt needs; older forms' value is accepted and has no effect.
+        StoredValue<T>("Font.Charset", nullptr, [](T&, const QVariant&) { return true; }),
+        StoredValue<T>("Font.Color", [](const T& c) -> QVariant { return ColorToString(c.FFont.Color()); },
+            [](T& c, const QVariant& v) {
+                TColor color;
+                if (!StringToColor(v.toString(), color))
+                    return false;
+                c.FFont.SetColor(color);
+                return true;
+            }),
+        StoredValue<T>("Font.Height", [](const T& c) -> QVariant { return c.FFont.Height(); },
+            [](T& c, const QVariant& v) {
+                c.FFont.SetHeight(v.toInt());
+                return true;
+            }),
+        StoredValue<T>("Font.Name", [](const T& c) -> QVariant { return c.FFont.Name(); },
+            [](T& c, const QVariant& v) {
+                c.FFont.SetName(v.toString());
+                return true;
+            }),
+        StoredValue<T>("Font.Pitch", nullptr,
+            [](T& c, const QVariant& v) {
+                c.FFont.SetPitch(TFontPitch(v.toInt()));
+                return true;
+            }),
+        StoredValue<T>("Font.Style",
+            [](const T& c) -> QVariant {
+                return QString::fromLatin1(QMetaEnum::fromType<TFontStyles>().valueToKeys(int(c.FFont.Style())));
+            },
+            [](T& c, const QVariant& v) {
+                bool ok = true;
+                const QString text = v.toString();
+                const int keys = text.isEmpty() ? 0 : QMetaEnum::fromType<TFontStyles>().keysToValue(text.toLatin1(), &ok);
+                if (ok)
+                    c.FFont.SetStyle(TFontStyles(keys));
+                return ok;
+            }),
+    };
+    return table;
+}
+
 TStoredValues TCustomControl::NestedValues(const QString& property) const
 {
-    if (property != QLatin1String("Font"))
-        return {};
-    const QMetaEnum styles = QMetaEnum::fromType<TFontStyles>();
-    return {
-        { "Font.Color", ColorToString(FFont.Color()) },
-        { "Font.Height", FFont.Height() },
-        { "Font.Name", FFont.Name() },
-        { "Font.Style", QString::fromLatin1(styles.valueToKeys(int(FFont.Style()))) },
-    };
+    TStoredValues values;
+    const QString prefix = property + u'.';
+    for (const TStoredValue& stored : StoredValues()) {
+        if (!stored.Get || !QLatin1String(stored.Name).startsWith(prefix))
+            continue;
+        const QVariant value = stored.Get(*this);
+        if (!stored.Default.isValid() || value != stored.Default)
+            values.append({ QString::fromLatin1(stored.Name), value });
+    }
+    return values;
+}
+
+TStoredValues TCustomControl::DefinedValues() const
+{
+    TStoredValues values;
+    for (const TStoredValue& stored : StoredValues())
+        if (stored.Get && !QLatin1String(stored.Name).contains(u'.'))
+            values.append({ QString::fromLatin1(stored.Name), stored.Get(*this) });
+    return values;
+}
+
+bool TCustomControl::StoresValue(const QString& name) const
+{
+    const TStoredTable& table = StoredValues();
+    return std::any_of(table.cbegin(), table.cend(), [&](const TStoredValue& v) { return name == QLatin1String(v.Name); });
 }
 
 bool TCustomControl::ReadStoredValue(const QString& name, const QVariant& value)
 {
-    if (name == QLatin1String("Font.Color")) {
-        TColor color;
-        if (!StringToColor(value.toString(), color))
-            return false;
-        FFont.SetColor(color);
-    } else if (name == QLatin1String("Font.Height")) {
-        FFont.SetHeight(value.toInt());
-    } else if (name == QLatin1String("Font.Name")) {
-        FFont.SetName(value.toString());
-    } else if (name == QLatin1String("Font.Style")) {
-        bool ok = true;
-        const QString text = value.toString();
-        const int keys = text.isEmpty() ? 0 : QMetaEnum::fromType<TFontStyles>().keysToValue(text.toLatin1(), &ok);
-        if (!ok)
-            return false;
-        FFont.SetStyle(TFontStyles(keys));
-    } else if (name == QLatin1String("Font.Pitch")) {
-        FFont.SetPitch(TFontPitch(value.toInt()));
-    } else if (name == QLatin1String("Font.Charset")) {
-        // One character set is all Qt needs; the value is accepted and has no effect.
-    } else {
-        return false;
-    }
-    return true;
-}
-
-bool TCustomControl::AcceptsStoredValue(const QMetaObject& type, const QString& name)
-{
-    // Each class names its own in a class-info entry, so the loader can check a layout before
-    // building it.
-    for (const QMetaObject* meta = &type; meta; meta = meta->superClass()) {
-        const int index = meta->indexOfClassInfo("StoredValues");
-        if (index >= 0 && QString::fromLatin1(meta->classInfo(index).value()).split(u' ').contains(name))
-            return true;
-    }
+    for (const TStoredValue& stored : StoredValues())
+        if (name == QLatin1String(stored.Name))
+            return stored.Set(*this, value);
     return false;
 }
 

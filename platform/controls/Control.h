@@ -10,6 +10,7 @@
 #include <QVariant>
 #include <QWidget>
 
+#include <functional>
 #include <vector>
 
 // How the saver decides whether a published property goes into a stored form.
@@ -28,14 +29,46 @@ struct TPublishedProperty {
     TStoreRule Rule;
 };
 using TPublishedList = std::vector<TPublishedProperty>;
-// A value stored under a dotted or defined name ("Font.Height", "FontSize").
+// Values as a stored form holds them, by name.
 using TStoredValues = QList<QPair<QString, QVariant>>;
+
+class TCustomControl;
+
+// A value that a stored form holds beside the published properties, under a dotted or defined name
+// ("Font.Height", "FontSize"), written once for its class: how it is written out (none: only older
+// forms hold it), how it is read back (false: the value means nothing here), and the default that
+// is left out.
+struct TStoredValue {
+    const char* Name;
+    std::function<QVariant(const TCustomControl&)> Get;
+    std::function<bool(TCustomControl&, const QVariant&)> Set;
+    QVariant Default = {};
+};
+using TStoredTable = std::vector<TStoredValue>;
+
+// One class's entry, its getter and setter taking that class.
+template <class T>
+TStoredValue StoredValue(const char* name, QVariant (*get)(const T&), bool (*set)(T&, const QVariant&),
+    QVariant defaultValue = {})
+{
+    TStoredValue value { name, nullptr, [set](TCustomControl& c, const QVariant& v) { return set(static_cast<T&>(c), v); },
+        std::move(defaultValue) };
+    if (get)
+        value.Get = [get](const TCustomControl& c) { return get(static_cast<const T&>(c)); };
+    return value;
+}
+
+// A class's table: its base's entries, then its own.
+inline TStoredTable Extended(TStoredTable base, std::initializer_list<TStoredValue> own)
+{
+    base.insert(base.end(), own);
+    return base;
+}
 
 // The windowed control base: pixel bounds, colour and font that can follow the parent's, a canvas
 // for painting, and what stored forms need (published list, nested values, Loaded).
 class SKEWLINE_PLATFORM_EXPORT TCustomControl : public QWidget {
     Q_OBJECT
-    Q_CLASSINFO("StoredValues", "Font.Charset Font.Color Font.Height Font.Name Font.Pitch Font.Style")
     Q_PROPERTY(int Tag READ Tag WRITE SetTag)
     Q_PROPERTY(int Left READ Left WRITE SetLeft)
     Q_PROPERTY(int Top READ Top WRITE SetTop)
@@ -86,14 +119,16 @@ public:
     RECT ClientRect() const { return RECT { 0, 0, Width(), Height() }; }
     TCanvas& Canvas() { return FCanvas; }
 
-    // Stored forms: the published properties in stream order, the separate values behind a
-    // nested property, and values the class defines beyond its properties.
+    // Stored forms: the published properties in stream order, and the values beyond them.
     virtual TPublishedList Published() const;
-    virtual TStoredValues NestedValues(const QString& property) const;
-    virtual TStoredValues DefinedValues() const { return {}; }
+    virtual const TStoredTable& StoredValues() const;
+    // The separate values behind a nested property ("Font": "Font.Color", ...), and the values
+    // with names of their own ("FontSize").
+    TStoredValues NestedValues(const QString& property) const;
+    TStoredValues DefinedValues() const;
+    bool StoresValue(const QString& name) const;
     // Takes a dotted or defined value while a form loads; false when the name means nothing here.
-    virtual bool ReadStoredValue(const QString& name, const QVariant& value);
-    static bool AcceptsStoredValue(const QMetaObject& type, const QString& name);
+    bool ReadStoredValue(const QString& name, const QVariant& value);
     void BeginLoading() { FLoading = true; }
     // Called once every stored value of the form is in.
     virtual void Loaded() { FLoading = false; }

@@ -56,10 +56,24 @@ const QMetaObject* TFormLoader::MetaObjectFor(const QString& className)
     return meta;
 }
 
+const TCustomControl* TFormLoader::SampleOf(const QString& className)
+{
+    const auto it = FClasses.find(className);
+    if (it == FClasses.end())
+        return nullptr;
+    if (!it->Sample)
+        it->Sample.reset(it->Create());
+    return qobject_cast<const TCustomControl*>(it->Sample.get());
+}
+
 void TFormLoader::Validate(const QString& path, const QByteArray& data)
 {
     QXmlStreamReader xml(data);
-    QList<const QMetaObject*> widgets; // the class of each open <widget>, innermost last
+    struct TOpen {
+        const QMetaObject* Meta;
+        const TCustomControl* Sample; // one of our controls of the class, if it is one
+    };
+    QList<TOpen> widgets; // each open <widget>, innermost last
     QList<QString> elements;
     bool sawRoot = false;
     while (!xml.atEnd()) {
@@ -71,21 +85,18 @@ void TFormLoader::Validate(const QString& path, const QByteArray& data)
                 Fail(path, line + QStringLiteral(": not a form layout (the root element is <%1>)").arg(element));
             if (element == QLatin1String("widget")) {
                 const QString className = xml.attributes().value(QLatin1String("class")).toString();
-                const QMetaObject* meta = nullptr;
-                if (!sawRoot && FForm && FForm->inherits(className.toLatin1().constData()))
-                    meta = FForm->metaObject();
-                else
-                    meta = MetaObjectFor(className);
+                const bool root = !sawRoot && FForm && FForm->inherits(className.toLatin1().constData());
+                const QMetaObject* meta = root ? FForm->metaObject() : MetaObjectFor(className);
                 if (!meta)
                     Fail(path, line + QStringLiteral(": unknown class \"%1\"").arg(className));
                 sawRoot = true;
-                widgets.append(meta);
+                widgets.append({ meta, root ? qobject_cast<const TCustomControl*>(FForm) : SampleOf(className) });
             } else if (element == QLatin1String("property") && !elements.isEmpty()
                 && elements.last() == QLatin1String("widget")) {
                 const QString name = xml.attributes().value(QLatin1String("name")).toString();
-                const QMetaObject* meta = widgets.last();
-                const bool known = meta->indexOfProperty(name.toLatin1().constData()) >= 0
-                    || TCustomControl::AcceptsStoredValue(*meta, name);
+                const auto [meta, sample] = widgets.last();
+                const bool known
+                    = meta->indexOfProperty(name.toLatin1().constData()) >= 0 || (sample && sample->StoresValue(name));
                 if (!known)
                     Fail(path, line + QStringLiteral(": unknown property \"%1\" of class %2").arg(name,
                                           QString::fromLatin1(meta->className())));

@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 class QWidget;
+class TCustomControl;
 
 // A stored layout that cannot be read: the message names the file and the problem.
 class SKEWLINE_PLATFORM_EXPORT EFormError : public std::runtime_error {
@@ -30,7 +31,7 @@ public:
     void RegisterClass()
     {
         FClasses.insert(QString::fromLatin1(T::staticMetaObject.className()),
-            { &T::staticMetaObject, [] { return static_cast<QWidget*>(new T(nullptr)); } });
+            { &T::staticMetaObject, [] { return static_cast<QWidget*>(new T(nullptr)); }, nullptr });
     }
 
     // The layout's root element becomes the form itself.
@@ -43,9 +44,12 @@ private:
     struct TClass {
         const QMetaObject* Meta;
         std::function<QWidget*()> Create;
+        // One made to be asked which stored values the class takes.
+        std::shared_ptr<QWidget> Sample;
     };
     void Validate(const QString& path, const QByteArray& data);
     const QMetaObject* MetaObjectFor(const QString& className);
+    const TCustomControl* SampleOf(const QString& className);
 
     QHash<QString, TClass> FClasses;
     QHash<QString, const QMetaObject*> FQtClasses;

@@ -91,23 +91,27 @@ void TQRCustomLabel::SetOnPrint(TQRLabelOnPrintEvent handler, const QString& nam
     FOnPrintName = FOnPrint ? name : QString();
 }
 
-TStoredValues TQRCustomLabel::DefinedValues() const { return { { "FontSize", Font()->Size() } }; }
-
-bool TQRCustomLabel::ReadStoredValue(const QString& name, const QVariant& value)
+const TStoredTable& TQRCustomLabel::StoredValues() const
 {
-    if (name == QLatin1String("FontSize")) {
-        // The size goes on once every other value is in, as the font values may come after it.
-        FPendingFontSize = value.toInt();
-        if (!Loading())
-            Loaded();
-        return true;
-    }
-    if (name == QLatin1String("Visible")) {
-        // Older forms said Visible where reports now say Enabled.
-        SetEnabled(value.toBool());
-        return true;
-    }
-    return TQRPrintable::ReadStoredValue(name, value);
+    using T = TQRCustomLabel;
+    static const TStoredTable table = Extended(TQRPrintable::StoredValues(),
+        {
+            StoredValue<T>("FontSize", [](const T& l) -> QVariant { return l.Font()->Size(); },
+                [](T& l, const QVariant& v) {
+                    // The size goes on once every other value is in, as the font values may come after it.
+                    l.FPendingFontSize = v.toInt();
+                    if (!l.Loading())
+                        l.Loaded();
+                    return true;
+                }),
+            // Older forms said Visible where reports now say Enabled.
+            StoredValue<T>("Visible", nullptr,
+                [](T& l, const QVariant& v) {
+                    l.SetEnabled(v.toBool());
+                    return true;
+                }),
+        });
+    return table;
 }
 
 void TQRCustomLabel::Loaded()

@@ -14,7 +14,6 @@ using TQRLabelOnPrintEvent = std::function<void(QObject* sender, QString& value)
 // transparency, its own auto-size flag, and the print event.
 class SKEWLINE_PLATFORM_EXPORT TQRCustomLabel : public TQRPrintable {
     Q_OBJECT
-    Q_CLASSINFO("StoredValues", "FontSize Visible")
     Q_PROPERTY(Platform::TAlignment Alignment READ Alignment WRITE SetAlignment)
     Q_PROPERTY(bool AlignToBand READ AlignToBand WRITE SetAlignToBand)
     Q_PROPERTY(QString Caption READ Caption WRITE SetCaption)
@@ -41,8 +40,7 @@ public:
     const TQRLabelOnPrintEvent& OnPrint() const { return FOnPrint; }
     void SetOnPrint(TQRLabelOnPrintEvent handler, const QString& name);
 
-    TStoredValues DefinedValues() const override;
-    bool ReadStoredValue(const QString& name, const QVariant& value) override;
+    const TStoredTable& StoredValues() const override;
     void Loaded() override;
 
 protected:

@@ -171,59 +171,59 @@ TPublishedList TQRPrintable::Published() const
     return list;
 }
 
-TStoredValues TQRPrintable::NestedValues(const QString& property) const
+const TStoredTable& TQRPrintable::StoredValues() const
 {
-    if (property == QLatin1String("Frame")) {
-        TStoredValues values {
-            { "Frame.Color", ColorToString(FFrame.Color()) },
-            { "Frame.DrawTop", FFrame.DrawTop() },
-            { "Frame.DrawBottom", FFrame.DrawBottom() },
-            { "Frame.DrawLeft", FFrame.DrawLeft() },
-            { "Frame.DrawRight", FFrame.DrawRight() },
+    using T = TQRPrintable;
+    // A frame side, switched on or off.
+    auto side = [](const char* name, bool (TQRFrame::*get)() const, void (TQRFrame::*set)(bool)) {
+        TStoredValue value { name, nullptr, nullptr };
+        value.Get = [get](const TCustomControl& c) -> QVariant { return (static_cast<const T&>(c).FFrame.*get)(); };
+        value.Set = [set](TCustomControl& c, const QVariant& v) {
+            (static_cast<T&>(c).FFrame.*set)(v.toBool());
+            return true;
         };
-        if (FFrame.Width() != 1)
-            values.append({ "Frame.Width", FFrame.Width() });
-        return values;
-    }
-    if (property == QLatin1String("Size")) {
-        QStringList numbers;
-        for (long double v : FSizeValues)
-            numbers.append(QString::number(double(v), 'g', 15));
-        return { { "Size.Values", numbers.join(u' ') } };
-    }
-    return TCustomControl::NestedValues(property);
-}
-
-bool TQRPrintable::ReadStoredValue(const QString& name, const QVariant& value)
-{
-    if (name == QLatin1String("Frame.Color")) {
-        TColor color;
-        if (!StringToColor(value.toString(), color))
-            return false;
-        FFrame.SetColor(color);
-    } else if (name == QLatin1String("Frame.DrawTop")) {
-        FFrame.SetDrawTop(value.toBool());
-    } else if (name == QLatin1String("Frame.DrawBottom")) {
-        FFrame.SetDrawBottom(value.toBool());
-    } else if (name == QLatin1String("Frame.DrawLeft")) {
-        FFrame.SetDrawLeft(value.toBool());
-    } else if (name == QLatin1String("Frame.DrawRight")) {
-        FFrame.SetDrawRight(value.toBool());
-    } else if (name == QLatin1String("Frame.Width")) {
-        FFrame.SetWidth(value.toInt());
-    } else if (name == QLatin1String("Size.Values")) {
-        const QStringList parts = value.toString().split(u' ', Qt::SkipEmptyParts);
-        if (parts.size() != 4)
-            return false;
-        for (int i = 0; i < 4; ++i) {
-            bool ok = false;
-            FSizeValues[size_t(i)] = parts[i].toDouble(&ok);
-            if (!ok)
-                return false;
-        }
-        ApplySizeValues();
-    } else {
-        return TCustomControl::ReadStoredValue(name, value);
-    }
-    return true;
+        return value;
+    };
+    static const TStoredTable table = Extended(TCustomControl::StoredValues(),
+        {
+            StoredValue<T>("Frame.Color", [](const T& p) -> QVariant { return ColorToString(p.FFrame.Color()); },
+                [](T& p, const QVariant& v) {
+                    TColor color;
+                    if (!StringToColor(v.toString(), color))
+                        return false;
+                    p.FFrame.SetColor(color);
+                    return true;
+                }),
+            side("Frame.DrawTop", &TQRFrame::DrawTop, &TQRFrame::SetDrawTop),
+            side("Frame.DrawBottom", &TQRFrame::DrawBottom, &TQRFrame::SetDrawBottom),
+            side("Frame.DrawLeft", &TQRFrame::DrawLeft, &TQRFrame::SetDrawLeft),
+            side("Frame.DrawRight", &TQRFrame::DrawRight, &TQRFrame::SetDrawRight),
+            StoredValue<T>("Frame.Width", [](const T& p) -> QVariant { return p.FFrame.Width(); },
+                [](T& p, const QVariant& v) {
+                    p.FFrame.SetWidth(v.toInt());
+                    return true;
+                },
+                1),
+            StoredValue<T>("Size.Values",
+                [](const T& p) -> QVariant {
+                    QStringList numbers;
+                    for (long double v : p.FSizeValues)
+                        numbers.append(QString::number(double(v), 'g', 15));
+                    return numbers.join(u' ');
+                },
+                [](T& p, const QVariant& v) {
+                    const QStringList parts = v.toString().split(u' ', Qt::SkipEmptyParts);
+                    if (parts.size() != 4)
+                        return false;
+                    for (int i = 0; i < 4; ++i) {
+                        bool ok = false;
+                        p.FSizeValues[size_t(i)] = parts[i].toDouble(&ok);
+                        if (!ok)
+                            return false;
+                    }
+                    p.ApplySizeValues();
+                    return true;
+                }),
+        });
+    return table;
 }

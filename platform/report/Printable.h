@@ -44,8 +44,6 @@ private:
 // and its pixel bounds at 96 ppi and the report's zoom are kept in step.
 class SKEWLINE_PLATFORM_EXPORT TQRPrintable : public TCustomControl {
     Q_OBJECT
-    Q_CLASSINFO("StoredValues",
-        "Frame.Color Frame.DrawTop Frame.DrawBottom Frame.DrawLeft Frame.DrawRight Frame.Width Size.Values")
     Q_PROPERTY(bool Enabled READ Enabled WRITE SetEnabled)
 
 public:
@@ -74,8 +72,7 @@ public:
 
     void SetBounds(int left, int top, int width, int height) override;
     TPublishedList Published() const override;
-    TStoredValues NestedValues(const QString& property) const override;
-    bool ReadStoredValue(const QString& name, const QVariant& value) override;
+    const TStoredTable& StoredValues() const override;
 
     // The printable's rectangle on the page being printed, at the band origin OfsX, OfsY, each
     // edge converted and rounded by itself.

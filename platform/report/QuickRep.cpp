@@ -172,74 +172,77 @@ void TQuickRep::Paint()
     canvas.FillRect(ClientRect());
 }
 
-TStoredValues TQuickRep::NestedValues(const QString& property) const
+namespace {
+
+// A field of the report's page or printer settings stored under its enumeration's key.
+template <class E> QVariant KeyOf(E value) { return QString::fromLatin1(QMetaEnum::fromType<E>().valueToKey(value)); }
+template <class E> bool FromKey(const QVariant& stored, E& out)
 {
-    if (property == QLatin1String("Page")) {
-        QStringList numbers;
-        for (long double v : FPage.Values)
-            numbers.append(QString::number(double(v), 'g', 15));
-        return {
-            { "Page.Columns", FPage.Columns },
-            { "Page.Orientation", QString::fromLatin1(QMetaEnum::fromType<TPrinterOrientation>().valueToKey(FPage.Orientation)) },
-            { "Page.PaperSize", QString::fromLatin1(QMetaEnum::fromType<TQRPaperSize>().valueToKey(FPage.PaperSize)) },
-            { "Page.Values", numbers.join(u' ') },
-        };
-    }
-    if (property == QLatin1String("PrinterSettings")) {
-        return {
-            { "PrinterSettings.Copies", FPrinterSettings.Copies },
-            { "PrinterSettings.Duplex", FPrinterSettings.Duplex },
-            { "PrinterSettings.FirstPage", FPrinterSettings.FirstPage },
-            { "PrinterSettings.LastPage", FPrinterSettings.LastPage },
-            { "PrinterSettings.OutputBin",
-                QString::fromLatin1(QMetaEnum::fromType<TQRBin>().valueToKey(FPrinterSettings.OutputBin)) },
-        };
-    }
-    return TCustomControl::NestedValues(property);
+    bool ok = false;
+    const int v = QMetaEnum::fromType<E>().keyToValue(stored.toString().toLatin1().constData(), &ok);
+    if (ok)
+        out = E(v);
+    return ok;
 }
 
-bool TQuickRep::ReadStoredValue(const QString& name, const QVariant& value)
+} // namespace
+
+const TStoredTable& TQuickRep::StoredValues() const
 {
-    auto enumValue = [&](const QMetaEnum& e, int& out) {
-        bool ok = false;
-        out = e.keyToValue(value.toString().toLatin1().constData(), &ok);
-        return ok;
-    };
-    int v = 0;
-    if (name == QLatin1String("Page.Values")) {
-        const QStringList parts = value.toString().split(u' ', Qt::SkipEmptyParts);
-        if (parts.size() != int(FPage.Values.size()))
-            return false;
-        for (qsizetype i = 0; i < parts.size(); ++i) {
-            bool ok = false;
-            FPage.Values[size_t(i)] = parts[i].toDouble(&ok);
-            if (!ok)
-                return false;
-        }
-    } else if (name == QLatin1String("Page.PaperSize")) {
-        if (!enumValue(QMetaEnum::fromType<TQRPaperSize>(), v))
-            return false;
-        FPage.PaperSize = TQRPaperSize(v);
-    } else if (name == QLatin1String("Page.Orientation")) {
-        if (!enumValue(QMetaEnum::fromType<TPrinterOrientation>(), v))
-            return false;
-        FPage.Orientation = TPrinterOrientation(v);
-    } else if (name == QLatin1String("Page.Columns")) {
-        FPage.Columns = std::max(1, value.toInt());
-    } else if (name == QLatin1String("PrinterSettings.Copies")) {
-        FPrinterSettings.Copies = std::max(1, value.toInt());
-    } else if (name == QLatin1String("PrinterSettings.Duplex")) {
-        FPrinterSettings.Duplex = value.toBool();
-    } else if (name == QLatin1String("PrinterSettings.FirstPage")) {
-        FPrinterSettings.FirstPage = value.toInt();
-    } else if (name == QLatin1String("PrinterSettings.LastPage")) {
-        FPrinterSettings.LastPage = value.toInt();
-    } else if (name == QLatin1String("PrinterSettings.OutputBin")) {
-        if (!enumValue(QMetaEnum::fromType<TQRBin>(), v))
-            return false;
-        FPrinterSettings.OutputBin = TQRBin(v);
-    } else {
-        return TCustomControl::ReadStoredValue(name, value);
-    }
-    return true;
+    using T = TQuickRep;
+    static const TStoredTable table = Extended(TCustomControl::StoredValues(),
+        {
+            StoredValue<T>("Page.Columns", [](const T& r) -> QVariant { return r.FPage.Columns; },
+                [](T& r, const QVariant& v) {
+                    r.FPage.Columns = std::max(1, v.toInt());
+                    return true;
+                }),
+            StoredValue<T>("Page.Orientation", [](const T& r) { return KeyOf(r.FPage.Orientation); },
+                [](T& r, const QVariant& v) { return FromKey(v, r.FPage.Orientation); }),
+            StoredValue<T>("Page.PaperSize", [](const T& r) { return KeyOf(r.FPage.PaperSize); },
+                [](T& r, const QVariant& v) { return FromKey(v, r.FPage.PaperSize); }),
+            StoredValue<T>("Page.Values",
+                [](const T& r) -> QVariant {
+                    QStringList numbers;
+                    for (long double v : r.FPage.Values)
+                        numbers.append(QString::number(double(v), 'g', 15));
+                    return numbers.join(u' ');
+                },
+                [](T& r, const QVariant& v) {
+                    const QStringList parts = v.toString().split(u' ', Qt::SkipEmptyParts);
+                    if (parts.size() != int(r.FPage.Values.size()))
+                        return false;
+                    for (qsizetype i = 0; i < parts.size(); ++i) {
+                        bool ok = false;
+                        r.FPage.Values[size_t(i)] = parts[i].toDouble(&ok);
+                        if (!ok)
+                            return false;
+                    }
+                    return true;
+                }),
+            StoredValue<T>("PrinterSettings.Copies", [](const T& r) -> QVariant { return r.FPrinterSettings.Copies; },
+                [](T& r, const QVariant& v) {
+                    r.FPrinterSettings.Copies = std::max(1, v.toInt());
+                    return true;
+                }),
+            StoredValue<T>("PrinterSettings.Duplex", [](const T& r) -> QVariant { return r.FPrinterSettings.Duplex; },
+                [](T& r, const QVariant& v) {
+                    r.FPrinterSettings.Duplex = v.toBool();
+                    return true;
+                }),
+            StoredValue<T>("PrinterSettings.FirstPage",
+                [](const T& r) -> QVariant { return r.FPrinterSettings.FirstPage; },
+                [](T& r, const QVariant& v) {
+                    r.FPrinterSettings.FirstPage = v.toInt();
+                    return true;
+                }),
+            StoredValue<T>("PrinterSettings.LastPage", [](const T& r) -> QVariant { return r.FPrinterSettings.LastPage; },
+                [](T& r, const QVariant& v) {
+                    r.FPrinterSettings.LastPage = v.toInt();
+                    return true;
+                }),
+            StoredValue<T>("PrinterSettings.OutputBin", [](const T& r) { return KeyOf(r.FPrinterSettings.OutputBin); },
+                [](T& r, const QVariant& v) { return FromKey(v, r.FPrinterSettings.OutputBin); }),
+        });
+    return table;
 }

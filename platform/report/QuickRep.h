@@ -34,9 +34,6 @@ struct TQRPrinterSettings {
 // context compatible with the screen, and page generation for the preview and the printer.
 class SKEWLINE_PLATFORM_EXPORT TQuickRep : public TCustomControl {
     Q_OBJECT
-    Q_CLASSINFO("StoredValues",
-        "Page.Values Page.PaperSize Page.Orientation Page.Columns PrinterSettings.Copies "
-        "PrinterSettings.Duplex PrinterSettings.FirstPage PrinterSettings.LastPage PrinterSettings.OutputBin")
     Q_PROPERTY(Platform::TQRUnit Units READ Units WRITE SetUnits)
     Q_PROPERTY(int Zoom READ Zoom WRITE SetZoom)
     Q_PROPERTY(Platform::TQROptions Options READ Options WRITE SetOptions)
@@ -88,8 +85,7 @@ public:
     // report is generating pages, returns at once.
     void Preview();
 
-    TStoredValues NestedValues(const QString& property) const override;
-    bool ReadStoredValue(const QString& name, const QVariant& value) override;
+    const TStoredTable& StoredValues() const override;
 
 protected:
     void Paint() override;
