@@ -1,3 +1,4 @@
+#include "../support/Pages.h"
 #include "Skewline.h"
 #include "report/QuickRep.h"
 
@@ -156,10 +157,7 @@ private slots:
     {
         // A label 86 x 86 at 45 degrees printed at offsets 100, 50 on a 300 ppi printer.
         TQuickRep report;
-        auto printer = std::make_unique<TQRPrinter>();
-        printer->SetDestination(TQRPrinter::qrdPrinter);
-        printer->SetResolution(300, 300);
-        report.SetQRPrinter(std::move(printer));
+        PrintOnPrinter(report, 300);
         auto* label = new TSkewline(&report);
         label->SetAutoSize(false);
         label->SetBounds(108, 41, 86, 86);
@@ -185,10 +183,7 @@ private slots:
     {
         // No width or height: no fraction to keep, so the point sits at the label's edge.
         TQuickRep report;
-        auto printer = std::make_unique<TQRPrinter>();
-        printer->SetDestination(TQRPrinter::qrdPrinter);
-        printer->SetResolution(254, 254);
-        report.SetQRPrinter(std::move(printer));
+        PrintOnPrinter(report, 254);
         auto* label = new TSkewline(&report);
         label->SetAutoSize(false);
         label->SetBounds(10, 20, 0, 0);

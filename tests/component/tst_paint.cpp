@@ -148,13 +148,8 @@ private slots:
         label.SetBounds(0, 0, 70, 70);
         label.SetEscapement(30);
         TSurface s(200, 200);
-        TCanvas canvas;
-        canvas.SetHandle(s.Dc.get());
-        canvas.Font().Assign(*label.Font());
-        canvas.Brush().SetStyle(bsClear);
         const RECT clip { 20, 20, 90, 90 };
-        label.DrawRotatedCaption(canvas, clip, "A long caption that leaves the box ");
-        canvas.SetHandle(nullptr);
+        label.DrawRotatedCaption(s.CanvasWith(*label.Font()), clip, "A long caption that leaves the box ");
         const QRect ink = InkBounds(s.Finish());
         QVERIFY(!ink.isNull());
         QVERIFY2(QRect(20, 20, 70, 70).contains(ink), "clipped at the rectangle given");
@@ -165,10 +160,7 @@ private slots:
         TSkewline label;
         label.SetEscapement(45);
         TSurface s(200, 200);
-        TCanvas canvas;
-        canvas.SetHandle(s.Dc.get());
-        canvas.Font().Assign(*label.Font());
-        canvas.Brush().SetStyle(bsClear);
+        TCanvas& canvas = s.CanvasWith(*label.Font());
         label.DrawRotatedCaption(canvas, { 0, 0, 200, 200 }, "First ");
         const int objects = TGdiObject::LiveCount(), contexts = TDeviceContext::LiveCount();
         label.DrawRotatedCaption(canvas, { 0, 0, 200, 200 }, "Second ");

@@ -1,3 +1,4 @@
+#include "../support/Pages.h"
 #include "../support/Ink.h"
 #include "About.h"
 #include "Main.h"
@@ -49,16 +50,6 @@ QList<TQRStandardPreview*> Previews()
         if (auto* preview = qobject_cast<TQRStandardPreview*>(w); preview && preview->isVisible())
             open.append(preview);
     return open;
-}
-
-QImage Render(const TRecordedPage& recorded)
-{
-    QImage image(816, 1056, QImage::Format_RGB32);
-    image.fill(Qt::white);
-    QPainter painter(&image);
-    painter.drawPicture(0, 0, recorded.Picture());
-    painter.end();
-    return image;
 }
 
 // Device rows at 96 ppi of a position in report units.
@@ -120,7 +111,7 @@ private slots:
             title = p.windowTitle();
             status = p.StatusText();
             mode = p.ZoomMode();
-            page = Render(p.Pages().first());
+            page = PageImage(p.Pages().first());
         });
         QVERIFY(maximised);
         QCOMPARE(title, QString("Skewline Demo Report"));
@@ -155,7 +146,7 @@ private slots:
         QTest::mouseClick(FMain->CheckBox1, Qt::LeftButton);
         QCOMPARE(FMain->DemoLabel->Height(), 169);
         QImage page;
-        Preview([&](TQRStandardPreview& p) { page = Render(p.Pages().first()); });
+        Preview([&](TQRStandardPreview& p) { page = PageImage(p.Pages().first()); });
         QCOMPARE(repDemo->ChildBand1->Height(), 169);
         const long double band2 = std::nearbyintl(
             152.4L + repDemo->PageHeaderBand1->PrintHeight() + repDemo->ChildBand1->PrintHeight());
@@ -196,7 +187,7 @@ private slots:
             actual = p.Scale();
             p.Action("ZoomWidth")->trigger();
             width = p.Scale();
-            const QImage original = Render(p.Pages().first());
+            const QImage original = PageImage(p.Pages().first());
             WritePageFile(path, { p.windowTitle(), p.PageSize(), { p.Pages().first(), p.Pages().first(), p.Pages().first() } });
             When([&] { return Previews().size() == 2; },
                 [&] {
@@ -206,7 +197,7 @@ private slots:
                         loaded->Action(name)->trigger();
                         statuses << loaded->StatusText();
                     }
-                    sameAfterLoad = Render(loaded->Pages().at(1)) == original;
+                    sameAfterLoad = PageImage(loaded->Pages().at(1)) == original;
                     loaded->Action("Close")->trigger();
                 });
             p.OpenFile(path);

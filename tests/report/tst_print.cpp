@@ -1,4 +1,5 @@
 #include "../support/Ink.h"
+#include "../support/Pages.h"
 #include "Skewline.h"
 #include "graphics/Color.h"
 #include "report/Band.h"
@@ -40,13 +41,7 @@ struct TReport {
     }
     QImage PreviewPage()
     {
-        const QList<TRecordedPage> pages = Report.PreparePages();
-        QImage image(816, 1056, QImage::Format_RGB32);
-        image.fill(Qt::white);
-        QPainter painter(&image);
-        painter.drawPicture(0, 0, pages.first().Picture());
-        painter.end();
-        return image;
+        return PageImage(Report.PreparePages().first());
     }
     // The label's rectangle on a page of the given resolution, as the conversions give it.
     QRect PageRect(int ppi = 96) const
@@ -294,11 +289,7 @@ private slots:
         band("Header", rbPageHeader, 100, clYellow);
 
         auto rows = [&](QRgb colour) {
-            QImage page(816, 1056, QImage::Format_RGB32);
-            page.fill(Qt::white);
-            QPainter painter(&page);
-            painter.drawPicture(0, 0, report.PreparePages().first().Picture());
-            painter.end();
+            const QImage page = PageImage(report.PreparePages().first());
             int first = -1, last = -1;
             for (int y = 0; y < page.height(); ++y)
                 if (page.pixel(400, y) == colour) {
@@ -375,11 +366,7 @@ private slots:
         label->Font()->SetColor(clTeal);
         label->SetCaption("Heading");
         QCOMPARE(label->Width(), report.TextWidth(*label->Font(), "Heading"));
-        QImage page(816, 1056, QImage::Format_RGB32);
-        page.fill(Qt::white);
-        QPainter painter(&page);
-        painter.drawPicture(0, 0, report.PreparePages().first().Picture());
-        painter.end();
+        const QImage page = PageImage(report.PreparePages().first());
         int teal = 0;
         for (int y = 0; y < 150; ++y)
             for (int x = 0; x < 300; ++x)

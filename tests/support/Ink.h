@@ -3,6 +3,7 @@
 // Small helpers for tests that look at pixels: a white image with a device context over it, and
 // the dark pixels ("ink") that text leaves on it.
 
+#include "graphics/Canvas.h"
 #include "graphics/Font.h"
 #include "graphics/Gdi.h"
 
@@ -44,6 +45,7 @@ struct TSurface {
     std::unique_ptr<QPainter> Painter;
     std::unique_ptr<TDeviceContext> Dc;
     TFont Font;
+    std::unique_ptr<TCanvas> Canvas;
 
     TSurface(int width, int height, int pixelsPerInch = 96)
         : Image(width, height, QImage::Format_RGB32)
@@ -58,9 +60,20 @@ struct TSurface {
         SetBkMode(Dc.get(), TRANSPARENT);
         SetTextColor(Dc.get(), Qt::black);
     }
+    // A canvas over the context with the given font and a hollow brush, as a label draws on.
+    TCanvas& CanvasWith(const TFont& font)
+    {
+        Canvas = std::make_unique<TCanvas>();
+        Canvas->SetHandle(Dc.get());
+        Canvas->Font().Assign(font);
+        Canvas->Brush().SetStyle(Platform::bsClear);
+        return *Canvas;
+    }
     // Ends drawing and gives the picture.
     QImage Finish()
     {
+        if (Canvas)
+            Canvas->SetHandle(nullptr);
         Painter->end();
         return Image;
     }

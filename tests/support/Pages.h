@@ -1,0 +1,32 @@
+#pragma once
+
+// Helpers for tests of report pages: a recorded page as the preview shows it at 100 %, and a
+// report whose printer object stands for a real printer of a given resolution.
+
+#include "report/QRPrinter.h"
+#include "report/QuickRep.h"
+
+#include <QImage>
+#include <QPainter>
+
+#include <memory>
+
+// A Letter page at 96 ppi, white where nothing was drawn.
+inline QImage PageImage(const TRecordedPage& page)
+{
+    QImage image(816, 1056, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.drawPicture(0, 0, page.Picture());
+    painter.end();
+    return image;
+}
+
+// The report's printer object as a printer of ppi pixels per inch, with no margins.
+inline void PrintOnPrinter(TQuickRep& report, int ppi)
+{
+    auto printer = std::make_unique<TQRPrinter>();
+    printer->SetDestination(TQRPrinter::qrdPrinter);
+    printer->SetResolution(ppi, ppi);
+    report.SetQRPrinter(std::move(printer));
+}
