@@ -231,9 +231,8 @@ TSkewline::TLayout TSkewline::LayOut(TCanvas& canvas, const RECT& rect, const QS
     layout.Angle = FEscapement;
     layout.Rect = rect;
     if (FEscapement == 0) {
-        // Plain text sizes the label on screen only; printing keeps the label's size.
         layout.Box = PlainSize(canvas, text);
-        if (FAutoSize && !FPrinting) {
+        if (FAutoSize) {
             SetWidth(layout.Box.cx);
             SetHeight(layout.Box.cy);
         }
@@ -326,15 +325,25 @@ void TSkewline::Print(qint16 OfsX, qint16 OfsY)
     if (!report || !report->QRPrinter())
         return;
     TQRPrinter& printer = *report->QRPrinter();
-    const RECT r = PageRect(printer, OfsX, OfsY, SizeValue(szHeight));
     TCanvas& canvas = printer.Canvas();
-    PrepareCanvas(canvas, r);
     const TPrintingScope printing(*this, OfsX, OfsY);
     // As with any report label, a print handler sees the caption and may change what is printed.
     QString value = Caption();
     if (OnPrint())
         OnPrint()(this, value);
-    DrawCaption(canvas, r, (value + u' ').left(MaxCaption));
+    const QString text = (value + u' ').left(MaxCaption);
+    // An auto-sizing label prints at the size a paint gives it, whatever was painted before: sized
+    // first, so that its page rectangle holds the whole caption.
+    if (FAutoSize) {
+        SIZE extent;
+        MeasureCaption(extent, text);
+        const SIZE box = FEscapement == 0 ? PlainSize(canvas, text) : BoundingBox(extent);
+        SetWidth(box.cx);
+        SetHeight(box.cy);
+    }
+    const RECT r = PageRect(printer, OfsX, OfsY, SizeValue(szHeight));
+    PrepareCanvas(canvas, r);
+    DrawCaption(canvas, r, text);
     PrintFrame(r);
 }
 

@@ -85,7 +85,8 @@ void TFormLoader::Validate(const QString& path, const QByteArray& data)
                 Fail(path, line + QStringLiteral(": not a form layout (the root element is <%1>)").arg(element));
             if (element == QLatin1String("widget")) {
                 const QString className = xml.attributes().value(QLatin1String("class")).toString();
-                const bool root = !sawRoot && FForm && FForm->inherits(className.toLatin1().constData());
+                const bool root = !sawRoot && FForm
+                    && (FRoot == TRoot::AnyClass || FForm->inherits(className.toLatin1().constData()));
                 const QMetaObject* meta = root ? FForm->metaObject() : MetaObjectFor(className);
                 if (!meta)
                     Fail(path, line + QStringLiteral(": unknown class \"%1\"").arg(className));
@@ -113,8 +114,9 @@ void TFormLoader::Validate(const QString& path, const QByteArray& data)
         Fail(path, QStringLiteral("the layout holds no form"));
 }
 
-void TFormLoader::Load(const QString& path, QWidget* form)
+void TFormLoader::Load(const QString& path, QWidget* form, TRoot rootClass)
 {
+    FRoot = rootClass;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         Fail(path, QStringLiteral("cannot be opened: %1").arg(file.errorString()));

@@ -34,8 +34,10 @@ public:
             { &T::staticMetaObject, [] { return static_cast<QWidget*>(new T(nullptr)); }, nullptr });
     }
 
-    // The layout's root element becomes the form itself.
-    void Load(const QString& path, QWidget* form);
+    // The layout's root element becomes the form itself: one of the root's class, or, for a
+    // program that only wants what a layout holds, any form.
+    enum class TRoot { SameClass, AnyClass };
+    void Load(const QString& path, QWidget* form, TRoot root = TRoot::SameClass);
 
 protected:
     QWidget* createWidget(const QString& className, QWidget* parent, const QString& name) override;
@@ -54,6 +56,7 @@ private:
     QHash<QString, TClass> FClasses;
     QHash<QString, const QMetaObject*> FQtClasses;
     QWidget* FForm = nullptr;
+    TRoot FRoot = TRoot::SameClass;
     bool FRootCreated = false;
     QList<QWidget*> FCreated;
 };

@@ -83,8 +83,6 @@ void TCanvas::SetHandle(HDC dc)
 {
     FHandle = dc;
     FState = 0;
-    if (dc)
-        FFont.SetPixelsPerInch(dc->PixelsPerInchY());
 }
 
 void TCanvas::RequireState(int state)

@@ -63,7 +63,8 @@ public:
     TPen& Pen() { return FPen; }
 
     HDC Handle();
-    // The font's resolution follows the context, so sizes in points keep their physical size.
+    // The font keeps its pixel size at 96 ppi on any context: one of another resolution scales the
+    // text it draws, so a size in points keeps its physical size and its share of the layout.
     void SetHandle(HDC dc);
 
     void FillRect(const RECT& rect);

@@ -6,6 +6,9 @@
 #include <QFontMetrics>
 #include <QPainter>
 
+#include <cmath>
+#include <optional>
+
 using namespace GdiInternal;
 
 namespace {
@@ -90,30 +93,43 @@ int DrawText(HDC dc, const QString& text, int count, RECT& rect, unsigned format
     QList<TTextLine> lines;
     for (QStringView source : SplitLines(QStringView(text).left(count)))
         lines.append(LayOutLine(source, format, fm));
+    // Lines are laid out in the font's 96-ppi pixels and placed on the device at its scale.
+    const double sx = dc->TextScaleX(), sy = dc->TextScaleY();
+    const auto deviceY = [&](qsizetype line) { return int(std::lround(double(line) * lineHeight * sy)); };
     QPainter* painter = dc->Painter();
     if (!painter)
-        return lineHeight * int(lines.size());
+        return deviceY(lines.size());
 
     TPainterGuard guard(*painter);
     if (!(format & DT_NOCLIP))
         painter->setClipRect(ToQRect(rect), Qt::IntersectClip);
     painter->setFont(dc->Font->Realized());
     painter->setPen(dc->TextColor);
-    int y = rect.top;
-    for (const TTextLine& line : lines) {
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const TTextLine& line = lines[i];
+        const int width = dc->ScalesText() ? int(std::lround(line.Width * sx)) : line.Width;
         int x = rect.left;
         if (format & DT_RIGHT)
-            x = rect.right - line.Width;
+            x = rect.right - width;
         else if (format & DT_CENTER)
-            x = (rect.left + rect.right - line.Width) / 2;
+            x = (rect.left + rect.right - width) / 2;
+        // On a scaled device the line is drawn in its own frame; on the screen, where it is.
+        QPoint at(x, rect.top + deviceY(i));
+        std::optional<TPainterGuard> frame;
+        if (dc->ScalesText()) {
+            frame.emplace(*painter);
+            painter->translate(at);
+            painter->scale(sx, sy);
+            at = QPoint();
+        }
         if (dc->BkMode == OPAQUE)
-            PaintFill(dc, QRect(x, y, line.Width, lineHeight), dc->BkColor);
+            PaintFill(dc, QRect(at.x(), at.y(), line.Width, lineHeight), dc->BkColor);
         for (const TTextLine::Run& run : line.Runs)
-            PaintText(dc, QPoint(x + run.X, y + fm.ascent()), run.Text);
-        for (auto [ux, width] : line.Underlines)
-            PaintFill(dc, QRect(x + ux, y + fm.ascent() + fm.underlinePos(), width, std::max(1, fm.lineWidth())),
+            PaintText(dc, at + QPoint(run.X, fm.ascent()), run.Text);
+        for (auto [ux, underline] : line.Underlines)
+            PaintFill(dc,
+                QRect(at.x() + ux, at.y() + fm.ascent() + fm.underlinePos(), underline, std::max(1, fm.lineWidth())),
                 dc->TextColor);
-        y += lineHeight;
     }
-    return y - rect.top;
+    return deviceY(lines.size());
 }

@@ -150,6 +150,11 @@ public:
     QPainter* Painter() const { return FPainter; }
     int PixelsPerInchX() const { return FPixelsPerInchX; }
     int PixelsPerInchY() const { return FPixelsPerInchY; }
+    // Fonts are sized in pixels at 96 ppi, as pages are laid out; a device of another resolution
+    // draws their text scaled by this much, so that it fills its boxes as on the screen.
+    double TextScaleX() const { return FPixelsPerInchX / 96.0; }
+    double TextScaleY() const { return FPixelsPerInchY / 96.0; }
+    bool ScalesText() const { return FPixelsPerInchX != 96 || FPixelsPerInchY != 96; }
     static int LiveCount();
 
     HFONT Font;

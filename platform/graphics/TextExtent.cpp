@@ -3,6 +3,7 @@
 #include "GdiInternal.h"
 
 #include <algorithm>
+#include <cmath>
 
 using namespace GdiInternal;
 
@@ -24,8 +25,8 @@ bool GetTextExtentPoint(HDC dc, const QString& text, int count, SIZE& size)
 {
     if (!dc)
         return false;
-    size.cx = dc->Font->TextWidth(Literal(text, count));
-    size.cy = dc->Font->Realization().Height;
+    size.cx = int(std::lround(dc->Font->TextWidth(Literal(text, count)) * dc->TextScaleX()));
+    size.cy = int(std::lround(dc->Font->Realization().Height * dc->TextScaleY()));
     return true;
 }
 
@@ -34,9 +35,10 @@ bool GetTextMetrics(HDC dc, TEXTMETRIC& metrics)
     if (!dc)
         return false;
     const TFontObject::TRealization& r = dc->Font->Realization();
-    metrics.tmHeight = r.Height;
-    metrics.tmAscent = r.Ascent;
-    metrics.tmDescent = r.Descent;
-    metrics.tmAveCharWidth = r.AveCharWidth;
+    const auto y = [dc](int v) { return int(std::lround(v * dc->TextScaleY())); };
+    metrics.tmHeight = y(r.Height);
+    metrics.tmAscent = y(r.Ascent);
+    metrics.tmDescent = y(r.Descent);
+    metrics.tmAveCharWidth = int(std::lround(r.AveCharWidth * dc->TextScaleX()));
     return true;
 }

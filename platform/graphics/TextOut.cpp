@@ -25,13 +25,20 @@ bool ExtTextOut(HDC dc, int x, int y, unsigned options, const RECT* rect, const 
     // A clip costs the destination work (a PDF clip path for every run of text); glyphs that lie
     // inside the rectangle, with a pixel to spare for smoothing, cannot be cut and need none.
     if (rect && (options & ETO_CLIPPED)) {
-        const QRect ink = QTransform().translate(x, y).rotate(angle).mapRect(measure.Ink).adjusted(-1, -1, 1, 1);
+        const QRect ink = QTransform()
+                              .translate(x, y)
+                              .rotate(angle)
+                              .scale(dc->TextScaleX(), dc->TextScaleY())
+                              .mapRect(measure.Ink)
+                              .adjusted(-1, -1, 1, 1);
         if (!ToQRect(*rect).contains(ink))
             painter->setClipRect(ToQRect(*rect), Qt::IntersectClip);
     }
     painter->translate(x, y);
     if (angle != 0)
         painter->rotate(angle);
+    if (dc->ScalesText())
+        painter->scale(dc->TextScaleX(), dc->TextScaleY());
     if (dc->BkMode == OPAQUE)
         PaintFill(dc, QRect(0, 0, measure.Width, font.Height), dc->BkColor);
     painter->setFont(font.Font);

@@ -121,11 +121,33 @@ private slots:
         QCOMPARE(r.Label->PrintOffsetY(), qint16(152));
     }
 
-    void flatPrintLeavesTheSizeAlone()
+    void printedAutoSizeIsThePaintedOne_data()
+    {
+        QTest::addColumn<int>("angle");
+        for (int a : { 0, -360, 720, 45 })
+            QTest::addRow("%d", a) << a;
+    }
+    void printedAutoSizeIsThePaintedOne()
+    {
+        QFETCH(int, angle);
+        // A label sized by a paint made before its caption and font were set, then printed first.
+        TReport r;
+        r.Label->SetCaption(QString());
+        r.Label->SetBounds(200, 100, 11, 11);
+        r.Label->SetCaption("Agreement");
+        r.Label->SetEscapement(TSkewline::NormalAngle(angle));
+        r.PreviewPage();
+        const QSize printed(r.Label->Width(), r.Label->Height());
+        r.Label->grab();
+        QCOMPARE(printed, QSize(r.Label->Width(), r.Label->Height()));
+        QVERIFY2(printed.width() > 50, "the whole caption, not its first letter");
+    }
+
+    void flatPrintOfAFixedLabelKeepsItsSize()
     {
         TReport r;
         r.Label->SetEscapement(0);
-        QVERIFY(r.Label->AutoSize());
+        r.Label->SetAutoSize(false);
         r.Label->SetBounds(200, 100, 300, 40);
         r.PreviewPage();
         QCOMPARE(QSize(r.Label->Width(), r.Label->Height()), QSize(300, 40));
@@ -196,19 +218,13 @@ private slots:
         r.PreviewPage();
         const QRect preview = InkBounds(r.PreviewPage());
         QVERIFY(!preview.isNull());
-        // Where the caption starts on the preview page, as the engine laid it out there.
-        r.Report.SetQRPrinter(std::make_unique<TQRPrinter>());
-        const QPointF origin(r.Label->PrintLayout(r.Label->PrintOffsetX(), r.Label->PrintOffsetY()).Origin);
-        r.Report.SetQRPrinter(nullptr);
         for (int dpi : { 300, 600 }) {
             const QString base = FDir.filePath(QString("%1-%2").arg(QTest::currentDataTag()).arg(dpi));
             PrintToPdf(r.Report, base + ".pdf", dpi);
             const QRect printed = InkBounds(Rasterise(base + ".pdf", base));
-            // A 10-point font is 13 pixels on the preview page and MulDiv(10, dpi, 72) on paper:
-            // the printed caption is the preview's, scaled by that about where it starts.
-            const double ratio = (MulDiv(10, dpi, 72) * 96.0 / dpi) / 13.0;
-            auto scaled = [&](QPointF p) { return origin + (p - origin) * ratio; };
-            const QRectF expected(scaled(preview.topLeft()), scaled(QPointF(preview.right() + 1, preview.bottom() + 1)));
+            // A 10-point font is 13 pixels on the preview page and 13 x dpi / 96 on paper: the printed
+            // caption is the preview's.
+            const QRectF expected(preview.topLeft(), QPointF(preview.right() + 1, preview.bottom() + 1));
             const QString message = QString("%1 ppi: expected %2,%3 to %4,%5, printed %6,%7 to %8,%9")
                                         .arg(dpi)
                                         .arg(expected.left())

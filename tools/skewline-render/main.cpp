@@ -1,13 +1,19 @@
-// skewline-render: paints one rotated label, as a window paints it, into a PNG or SVG file.
+// skewline-render: paints one rotated label, as a window paints it, into a PNG or SVG file; lays
+// it into a report page; or prints a stored report, all without a window.
 
 #include "Skewline.h"
 #include "graphics/Color.h"
+#include "forms/Form.h"
+#include "forms/FormLoader.h"
 #include "report/Band.h"
+#include "report/PageFile.h"
 #include "report/QuickRep.h"
 #include "report/Units.h"
 
 #include <QApplication>
 #include <QFile>
+#include <QDir>
+#include <QFileInfo>
 #include <QImage>
 #include <QImageWriter>
 #include <QPainter>
@@ -26,6 +32,7 @@ namespace {
 
 const char* const Usage = R"(usage: skewline-render [options] OUTPUT.png|OUTPUT.svg
        skewline-render --page [options] OUTPUT.png|OUTPUT.pdf
+       skewline-render --report LAYOUT.ui [--dpi N] OUTPUT.pdf|OUTPUT.png|OUTPUT.qrp
   --caption TEXT        the caption (default "DemoSkewline")
   --angle N             degrees counter-clockwise, any integer (default 45)
   --align left|right|center
@@ -42,6 +49,9 @@ const char* const Usage = R"(usage: skewline-render [options] OUTPUT.png|OUTPUT.
                         at 96 ppi, PDF is printed at --dpi
   --at X,Y              the label's place in the band, pixels at 96 ppi (default 0,0)
   --dpi N               the PDF's resolution, 72 to 2400 (default 600)
+  --report LAYOUT.ui    a stored report form, run as the preview runs it: every page printed into
+                        a PDF at --dpi, drawn as PNG pages at 96 ppi (OUTPUT.png for one page,
+                        OUTPUT-1.png, OUTPUT-2.png, ... for more), or saved as report pages (.qrp)
 )";
 
 struct TOptions {
@@ -61,6 +71,8 @@ struct TOptions {
     bool Page = false;
     QPoint At;
     int Dpi = 600;
+    QString Report;
+    bool LabelOptions = false; // any option that shapes a label, which a stored report does not take
     QString Output;
 };
 
@@ -145,6 +157,13 @@ void CheckOutput(const TOptions& o)
     if (o.Output.isEmpty())
         BadUsage(QStringLiteral("no output file"));
     auto is = [&](const char* ext) { return o.Output.endsWith(QLatin1String(ext), Qt::CaseInsensitive); };
+    if (!o.Report.isEmpty()) {
+        if (o.LabelOptions)
+            BadUsage(QStringLiteral("--report takes only --dpi and the output"));
+        if (!is(".pdf") && !is(".png") && !is(".qrp"))
+            BadUsage(QStringLiteral("a report is written as .pdf, .png or .qrp"));
+        return;
+    }
     if (o.Page && !is(".png") && !is(".pdf"))
         BadUsage(QStringLiteral("a page is written as .png or .pdf"));
     if (!o.Page && !is(".png") && !is(".svg"))
@@ -192,13 +211,19 @@ TOptions Parse(const QStringList& args)
             o.At = ParsePlace(value());
         } else if (arg == QLatin1String("--dpi")) {
             o.Dpi = ToInt(value(), arg, 72, 2400);
+            continue;
+        } else if (arg == QLatin1String("--report")) {
+            o.Report = value();
+            continue;
         } else if (arg.startsWith(QLatin1String("--"))) {
             BadUsage(QStringLiteral("unknown option %1").arg(arg));
         } else if (o.Output.isEmpty()) {
             o.Output = arg;
+            continue;
         } else {
             BadUsage(QStringLiteral("one output file only"));
         }
+        o.LabelOptions = true;
     }
     CheckOutput(o);
     return o;
@@ -318,6 +343,66 @@ void RenderLabel(const TOptions& o, TSkewline& label)
     }
 }
 
+// A stored report, run as the preview runs it, every page written out.
+int RenderReport(const TOptions& o)
+{
+    TForm host;
+    TFormLoader loader;
+    loader.RegisterClass<TSkewline>();
+    try {
+        loader.Load(o.Report, &host, TFormLoader::TRoot::AnyClass);
+    } catch (const EFormError& error) {
+        std::fprintf(stderr, "skewline-render: %s\n", error.what());
+        return 1;
+    }
+    auto* report = host.findChild<TQuickRep*>();
+    if (!report) {
+        std::fprintf(stderr, "skewline-render: %s: the layout holds no report\n", qPrintable(o.Report));
+        return 1;
+    }
+    // A first run lets auto-sizing labels take their sizes, as the preview's window would have.
+    report->PreparePages();
+    const QFileInfo output(o.Output);
+    const QString title = report->ReportTitle().isEmpty() ? output.completeBaseName() : report->ReportTitle();
+    const QString suffix = output.suffix().toLower();
+    if (suffix == QLatin1String("pdf")) {
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(o.Output);
+        printer.setResolution(o.Dpi);
+        printer.setFullPage(true);
+        printer.setDocName(title);
+        try {
+            report->PrintTo(printer);
+        } catch (const EPrintError& error) {
+            CannotWrite(o.Output, QString::fromUtf8(error.what()));
+        }
+        return 0;
+    }
+    const QList<TRecordedPage> pages = report->PreparePages();
+    if (suffix == QLatin1String("qrp")) {
+        try {
+            WritePageFile(o.Output, TPageFile { title, report->PageSize(), pages });
+        } catch (const EPageFileError& error) {
+            std::fprintf(stderr, "skewline-render: %s\n", error.what());
+            return 1;
+        }
+        return 0;
+    }
+    for (qsizetype i = 0; i < pages.size(); ++i) {
+        QImage image(Units::ToScreen(report->PageSize()), QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        painter.drawPicture(0, 0, pages[i].Picture());
+        painter.end();
+        const QString path = pages.size() == 1
+            ? o.Output
+            : output.dir().filePath(QStringLiteral("%1-%2.%3").arg(output.completeBaseName()).arg(i + 1).arg(output.suffix()));
+        WriteImage(image, path);
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -326,6 +411,8 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const TOptions o = Parse(QCoreApplication::arguments());
+    if (!o.Report.isEmpty())
+        return RenderReport(o);
     TScene scene;
     BuildScene(o, scene);
     TSkewline& label = *scene.Label;
