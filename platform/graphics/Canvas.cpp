@@ -24,10 +24,12 @@ void TBrush::SetStyle(TBrushStyle style)
     emit Changed();
 }
 
-HBRUSH TBrush::Handle() const
+HBRUSH TBrush::Handle(TColorSurface surface) const
 {
-    if (!FHandle)
-        FHandle = std::make_unique<TBrushObject>(ColorToRGB(FColor));
+    if (!FHandle || FSurface != surface) {
+        FHandle = std::make_unique<TBrushObject>(ColorToRGB(FColor, surface));
+        FSurface = surface;
+    }
     return FHandle.get();
 }
 
@@ -49,10 +51,12 @@ void TPen::SetWidth(int width)
     emit Changed();
 }
 
-HPEN TPen::Handle() const
+HPEN TPen::Handle(TColorSurface surface) const
 {
-    if (!FHandle)
-        FHandle = std::make_unique<TPenObject>(ColorToRGB(FColor));
+    if (!FHandle || FSurface != surface) {
+        FHandle = std::make_unique<TPenObject>(ColorToRGB(FColor, surface));
+        FSurface = surface;
+    }
     return FHandle.get();
 }
 
@@ -92,14 +96,14 @@ void TCanvas::RequireState(int state)
     const int needed = state & ~FState;
     if (needed & FontValid) {
         SelectObject(FHandle, FFont.Handle());
-        SetTextColor(FHandle, ColorToRGB(FFont.Color()));
+        SetTextColor(FHandle, ColorToRGB(FFont.Color(), Surface()));
     }
     if (needed & PenValid)
-        SelectObject(FHandle, FPen.Handle());
+        SelectObject(FHandle, FPen.Handle(Surface()));
     if (needed & BrushValid) {
-        SelectObject(FHandle, FBrush.Handle());
+        SelectObject(FHandle, FBrush.Handle(Surface()));
         if (FBrush.Style() == bsSolid) {
-            SetBkColor(FHandle, ColorToRGB(FBrush.Color()));
+            SetBkColor(FHandle, ColorToRGB(FBrush.Color(), Surface()));
             SetBkMode(FHandle, OPAQUE);
         } else {
             SetBkMode(FHandle, TRANSPARENT);

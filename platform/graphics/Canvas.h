@@ -2,6 +2,7 @@
 
 #include "PlatformExport.h"
 #include "../Types.h"
+#include "Color.h"
 #include "Font.h"
 #include "Gdi.h"
 
@@ -19,7 +20,7 @@ public:
     void SetColor(Platform::TColor color);
     Platform::TBrushStyle Style() const { return FStyle; }
     void SetStyle(Platform::TBrushStyle style);
-    HBRUSH Handle() const;
+    HBRUSH Handle(TColorSurface surface = TColorSurface::Window) const;
 
 signals:
     void Changed();
@@ -28,6 +29,7 @@ private:
     Platform::TColor FColor = Platform::clWhite;
     Platform::TBrushStyle FStyle = Platform::bsSolid;
     mutable std::unique_ptr<TBrushObject> FHandle;
+    mutable TColorSurface FSurface = TColorSurface::Window;
 };
 
 class SKEWLINE_PLATFORM_EXPORT TPen : public QObject {
@@ -38,7 +40,7 @@ public:
     void SetColor(Platform::TColor color);
     int Width() const { return FWidth; }
     void SetWidth(int width);
-    HPEN Handle() const;
+    HPEN Handle(TColorSurface surface = TColorSurface::Window) const;
 
 signals:
     void Changed();
@@ -47,6 +49,7 @@ private:
     Platform::TColor FColor = Platform::clBlack;
     int FWidth = 1;
     mutable std::unique_ptr<TPenObject> FHandle;
+    mutable TColorSurface FSurface = TColorSurface::Window;
 };
 
 // Font, pen and brush over a device context. Getting Handle realises all three and records them
@@ -79,6 +82,7 @@ public:
 private:
     enum State { FontValid = 1, PenValid = 2, BrushValid = 4 };
     void RequireState(int state);
+    TColorSurface Surface() const { return FHandle && FHandle->Paper ? TColorSurface::Paper : TColorSurface::Window; }
 
     TFont FFont;
     TBrush FBrush;

@@ -23,13 +23,38 @@ QPalette::ColorRole SystemColorRole(int index)
     }
 }
 
+// The standard light scheme, for paper.
+QRgb PaperColor(int index)
+{
+    switch (index) {
+    case 5: // window
+    case 14: // highlighted text
+    case 20: // button highlight
+        return qRgb(255, 255, 255);
+    case 8: // window text
+    case 18: // button text
+        return qRgb(0, 0, 0);
+    case 13: // highlight
+        return qRgb(0, 0, 128);
+    case 16: // button shadow
+    case 17: // grey text
+        return qRgb(128, 128, 128);
+    default: // button face
+        return qRgb(192, 192, 192);
+    }
+}
+
 } // namespace
 
-QColor ColorToRGB(TColor color)
+QColor ColorToRGB(TColor color, TColorSurface surface)
 {
     const auto value = static_cast<quint32>(color);
-    if (value & 0x80000000u)
-        return QGuiApplication::palette().color(QPalette::Active, SystemColorRole(int(value & 0xFF)));
+    if (value & 0x80000000u) {
+        const int index = int(value & 0xFF);
+        if (surface == TColorSurface::Paper)
+            return QColor(PaperColor(index));
+        return QGuiApplication::palette().color(QPalette::Active, SystemColorRole(index));
+    }
     return QColor(int(value & 0xFF), int((value >> 8) & 0xFF), int((value >> 16) & 0xFF));
 }
 

@@ -6,8 +6,13 @@
 #include <QColor>
 #include <QString>
 
-// The RGB colour a TColor stands for now; system colours come from the application's palette.
-SKEWLINE_PLATFORM_EXPORT QColor ColorToRGB(Platform::TColor color);
+// Where a colour is shown: system colours on a window follow the desktop's palette; on paper
+// (preview pages, printers, PDF and PNG pages) they take the standard light scheme, so that a
+// page looks the same on any desktop.
+enum class TColorSurface { Window, Paper };
+
+// The RGB colour a TColor stands for now, on the given surface.
+SKEWLINE_PLATFORM_EXPORT QColor ColorToRGB(Platform::TColor color, TColorSurface surface = TColorSurface::Window);
 SKEWLINE_PLATFORM_EXPORT Platform::TColor RGBToColor(const QColor& rgb);
 
 // "clWhite" for a named colour, otherwise "#RRGGBB".

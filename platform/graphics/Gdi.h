@@ -167,6 +167,8 @@ public:
     TDrawOps* Record = nullptr;
     // The steps are the page: the painter only tracks transform and clip, and draws nothing.
     bool RecordOnly = false;
+    // A page (for the preview or a printer), where system colours take the light scheme.
+    bool Paper = false;
 
 private:
     QPainter* FPainter;

@@ -147,7 +147,7 @@ void TQRPrintable::PrintFrame(const RECT& rect)
     // The frame's width is in screen pixels, so it keeps its thickness on paper.
     const int wx = std::max(1, MulDiv(FFrame.Width(), printer.XPixelsPerInch(), 96));
     const int wy = std::max(1, MulDiv(FFrame.Width(), printer.YPixelsPerInch(), 96));
-    const QColor color = ColorToRGB(FFrame.Color());
+    const QColor color = ColorToRGB(FFrame.Color(), TColorSurface::Paper);
     const int w = rect.right - rect.left, h = rect.bottom - rect.top;
     if (FFrame.DrawTop())
         FillDeviceRect(dc, QRect(rect.left, rect.top, w, wy), color);

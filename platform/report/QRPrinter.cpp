@@ -146,6 +146,7 @@ void TQRPrinter::BeginDoc(const QSizeF& pageSize)
                                   .toStdString());
         }
         FDc = std::make_unique<TDeviceContext>(FPainter.get(), FPixelsPerInchX, FPixelsPerInchY);
+        FDc->Paper = true;
     }
 }
 
@@ -163,6 +164,7 @@ void TQRPrinter::NewPage()
         FDc = std::make_unique<TDeviceContext>(FPainter.get(), FPixelsPerInchX, FPixelsPerInchY);
         FDc->Record = &FOps;
         FDc->RecordOnly = true;
+        FDc->Paper = true;
     }
     FCanvas.SetHandle(FDc.get());
     FPageOpen = true;

@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QPrinter>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -179,6 +180,19 @@ struct TDemoReport {
     }
 };
 
+// A dark desktop scheme: light text on dark windows.
+QPalette DarkPalette()
+{
+    QPalette dark;
+    dark.setColor(QPalette::Window, QColor(0x30, 0x30, 0x30));
+    dark.setColor(QPalette::WindowText, QColor(0xF0, 0xF0, 0xF0));
+    dark.setColor(QPalette::Base, QColor(0x20, 0x20, 0x20));
+    dark.setColor(QPalette::Text, QColor(0xF0, 0xF0, 0xF0));
+    dark.setColor(QPalette::Button, QColor(0x40, 0x40, 0x40));
+    dark.setColor(QPalette::ButtonText, QColor(0xF0, 0xF0, 0xF0));
+    return dark;
+}
+
 } // namespace
 
 class tst_Paper : public QObject {
@@ -255,6 +269,34 @@ private slots:
                            .arg(paper.top())
                            .arg(paper.right())
                            .arg(paper.bottom())));
+    }
+
+    void paperIgnoresADarkDesktop()
+    {
+        const QPalette light = QApplication::palette();
+        TDemoReport lit;
+        const QImage litPreview = Preview(*lit.Report);
+        const QImage litPrinted = Printed(*lit.Report, 300, FDir.filePath("light"));
+
+        QApplication::setPalette(DarkPalette());
+        const auto restore = qScopeGuard([&] { QApplication::setPalette(light); });
+        TDemoReport dark;
+        QCOMPARE(Preview(*dark.Report), litPreview);
+        QCOMPARE(Printed(*dark.Report, 300, FDir.filePath("dark")), litPrinted);
+
+        // On a window the caption's default colour, the window text, follows the desktop: light.
+        QWidget window;
+        window.resize(200, 200);
+        auto* label = new TSkewline(&window);
+        label->SetColor(clBlack);
+        label->SetCaption("Dark desktop");
+        label->grab();
+        const QImage shown = label->grab().toImage();
+        int light_ink = 0;
+        for (int y = 5; y < shown.height() - 5; ++y)
+            for (int x = 5; x < shown.width() - 5; ++x)
+                light_ink += qGray(shown.pixel(x, y)) > 200;
+        QVERIFY2(light_ink > 20, "the caption is drawn in the desktop's light window text");
     }
 };
 
