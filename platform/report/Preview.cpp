@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDialogButtonBox>
 #include <QEventLoop>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -15,6 +16,7 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPrintDialog>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScopeGuard>
 #include <QScrollBar>
@@ -67,6 +69,25 @@ private:
     TQRStandardPreview& FPreview;
 };
 
+// A tool bar glyph that stays visible: on a dark tool bar the style's dark glyphs would vanish, so
+// there they are drawn in the tool bar's text colour.
+QIcon ToolGlyph(const QWidget& widget, QStyle::StandardPixmap which)
+{
+    const QIcon icon = widget.style()->standardIcon(which, nullptr, &widget);
+    if (widget.palette().color(QPalette::Window).lightness() >= 128)
+        return icon;
+    QIcon tinted;
+    for (const int side : { 16, 24, 32 }) {
+        QPixmap glyph = icon.pixmap(QSize(side, side));
+        QPainter painter(&glyph);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        painter.fillRect(glyph.rect(), widget.palette().color(QPalette::ButtonText));
+        painter.end();
+        tinted.addPixmap(glyph);
+    }
+    return tinted;
+}
+
 } // namespace
 
 TQRStandardPreview::TQRStandardPreview(TQuickRep* report, QList<TRecordedPage> pages, QSizeF pageSize,
@@ -80,11 +101,14 @@ TQRStandardPreview::TQRStandardPreview(TQuickRep* report, QList<TRecordedPage> p
     setAttribute(Qt::WA_DeleteOnClose, false);
     setWindowTitle(title);
     FPrinter->setDocName(title);
+    // The report's stored settings are where the print dialog starts; what the user chooses there wins.
+    if (FReport)
+        FReport->ApplyPrinterSettings(*FPrinter);
 
     auto* toolbar = new QToolBar(this);
     toolbar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     auto add = [&](const QString& name, const QString& text, QStyle::StandardPixmap icon, auto slot) {
-        QAction* action = toolbar->addAction(style()->standardIcon(icon), text);
+        QAction* action = toolbar->addAction(ToolGlyph(*this, icon), text);
         action->setObjectName(name);
         connect(action, &QAction::triggered, this, slot);
         return action;
@@ -219,6 +243,10 @@ void TQRStandardPreview::PrinterSetup()
     // page set-up dialog works only with the system's print service, which may be absent.)
     QPrintDialog dialog(FPrinter.get(), this);
     dialog.setWindowTitle(tr("Printer setup"));
+    // Nothing is printed here: the button keeps the choice for the next print.
+    if (auto* buttons = dialog.findChild<QDialogButtonBox*>())
+        if (QPushButton* ok = buttons->button(QDialogButtonBox::Ok))
+            ok->setText(tr("&Keep settings"));
     dialog.exec();
 }
 

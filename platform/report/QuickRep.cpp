@@ -4,6 +4,7 @@
 #include "Printable.h"
 #include "Preview.h"
 
+#include <QCoreApplication>
 #include <QMetaEnum>
 #include <QPageLayout>
 #include <QPrinter>
@@ -144,16 +145,40 @@ QList<TRecordedPage> TQuickRep::PreparePages()
     return Generate(std::make_unique<TQRPrinter>());
 }
 
-void TQuickRep::PrintTo(QPrinter& printer)
+void TQuickRep::ApplyPrinterSettings(QPrinter& printer) const
 {
-    printer.setPageSize(QPageSize(PageSizeId(FPage.PaperSize)));
-    printer.setPageOrientation(FPage.Orientation == poLandscape ? QPageLayout::Landscape : QPageLayout::Portrait);
     printer.setCopyCount(FPrinterSettings.Copies);
     printer.setDuplex(FPrinterSettings.Duplex ? QPrinter::DuplexAuto : QPrinter::DuplexNone);
     if (FPrinterSettings.FirstPage > 0 || FPrinterSettings.LastPage > 0)
         printer.setFromTo(FPrinterSettings.FirstPage, FPrinterSettings.LastPage);
+    switch (FPrinterSettings.OutputBin) {
+    case First:
+    case Upper:
+        printer.setPaperSource(QPrinter::Upper);
+        break;
+    case Lower:
+        printer.setPaperSource(QPrinter::Lower);
+        break;
+    case Middle:
+        printer.setPaperSource(QPrinter::Middle);
+        break;
+    case Manual:
+        printer.setPaperSource(QPrinter::Manual);
+        break;
+    case Auto:
+        printer.setPaperSource(QPrinter::Auto);
+        break;
+    }
+}
+
+void TQuickRep::PrintTo(QPrinter& printer)
+{
+    printer.setPageSize(QPageSize(PageSizeId(FPage.PaperSize)));
+    printer.setPageOrientation(FPage.Orientation == poLandscape ? QPageLayout::Landscape : QPageLayout::Portrait);
     if (printer.docName().isEmpty())
         printer.setDocName(FReportTitle);
+    if (printer.creator().isEmpty())
+        printer.setCreator(QCoreApplication::applicationName());
     Generate(std::make_unique<TQRPrinter>(printer));
 }
 

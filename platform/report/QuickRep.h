@@ -76,7 +76,11 @@ public:
     QSizeF PageSize() const;
     // Generates every page as a picture at screen resolution, for the preview.
     QList<TRecordedPage> PreparePages();
-    // Generates every page on a printer (a real one, or a PDF file) at its resolution.
+    // The stored printer settings (copies, duplex, pages, paper bin) on a printer: what a print
+    // dialog starts from, or what a print without one uses.
+    void ApplyPrinterSettings(QPrinter& printer) const;
+    // Generates every page on a printer (a real one, or a PDF file) at its resolution, on the
+    // report's paper; the printer's copies, duplex and bin are left as they were chosen.
     void PrintTo(QPrinter& printer);
     // Reports each page as it is generated: the page number.
     std::function<void(int)> OnPageGenerated;

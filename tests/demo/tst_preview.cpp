@@ -22,7 +22,11 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QScopeGuard>
 #include <QTimer>
+#include <QDialogButtonBox>
+#include <QPushButton>
+#include <QSpinBox>
 
 using namespace Platform;
 
@@ -237,6 +241,79 @@ private slots:
         const TPageFile file = ReadPageFile(saved);
         QCOMPARE(file.Title, QString("Skewline Demo Report"));
         QCOMPARE(file.Pages.size(), 1);
+    }
+
+    void setupChoicesReachThePrint()
+    {
+        // Chosen in the set-up: 3 copies, into a PDF file; then printed through the print dialog.
+        const QString pdf = FDir.filePath("from-the-setup.pdf");
+        QString confirm;
+        int copiesInPrint = 0;
+        Preview([&](TQRStandardPreview& p) {
+            p.Printer().setOutputFormat(QPrinter::PdfFormat);
+            p.Printer().setOutputFileName(pdf);
+            When([] { return qobject_cast<QDialog*>(QApplication::activeModalWidget()) != nullptr; },
+                [&] {
+                    auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+                    if (auto* buttons = dialog->findChild<QDialogButtonBox*>())
+                        confirm = buttons->button(QDialogButtonBox::Ok)->text();
+                    if (auto* copies = dialog->findChild<QSpinBox*>("copies"))
+                        copies->setValue(3);
+                    dialog->accept();
+                });
+            p.Action("PrinterSetup")->trigger();
+            When([] { return qobject_cast<QDialog*>(QApplication::activeModalWidget()) != nullptr; },
+                [&] {
+                    auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+                    if (auto* copies = dialog->findChild<QSpinBox*>("copies"))
+                        copiesInPrint = copies->value();
+                    dialog->accept();
+                });
+            p.Action("Print")->trigger();
+            QCOMPARE(p.Printer().copyCount(), 3);
+            QCOMPARE(p.Printer().outputFileName(), pdf);
+        });
+        QVERIFY2(!confirm.contains("Print"), qPrintable(confirm));
+        QCOMPARE(copiesInPrint, 3);
+        QVERIFY(QFile::exists(pdf));
+    }
+
+    void storedSettingsStartThePrintDialog()
+    {
+        repDemo->QuickRep1->PrinterSettings().Copies = 2;
+        Preview([&](TQRStandardPreview& p) {
+            QCOMPARE(p.Printer().copyCount(), 2);
+            // The user's choice is not overwritten by the stored one when the report prints.
+            QPrinter& printer = p.Printer();
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(FDir.filePath("chosen.pdf"));
+            printer.setCopyCount(5);
+            p.PrintTo(printer);
+            QCOMPARE(printer.copyCount(), 5);
+        });
+    }
+
+    void toolBarGlyphsShowOnADarkDesktop()
+    {
+        const QPalette light = QApplication::palette();
+        QPalette dark;
+        dark.setColor(QPalette::Window, QColor(0x30, 0x30, 0x30));
+        dark.setColor(QPalette::ButtonText, QColor(0xF0, 0xF0, 0xF0));
+        dark.setColor(QPalette::WindowText, QColor(0xF0, 0xF0, 0xF0));
+        QApplication::setPalette(dark);
+        const auto restore = qScopeGuard([&] { QApplication::setPalette(light); });
+        Preview([&](TQRStandardPreview& p) {
+            for (const char* name : { "ZoomFit", "FirstPage", "NextPage", "Print", "Save", "Close" }) {
+                const QImage glyph = p.Action(name)->icon().pixmap(16, 16).toImage();
+                int visible = 0;
+                for (int y = 0; y < glyph.height(); ++y)
+                    for (int x = 0; x < glyph.width(); ++x) {
+                        const QColor c = glyph.pixelColor(x, y);
+                        visible += c.alpha() > 128 && std::abs(c.lightness() - 0x30) > 96;
+                    }
+                QVERIFY2(visible > 4, name);
+            }
+        });
     }
 
     void printFromThePreview_data()

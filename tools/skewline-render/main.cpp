@@ -292,6 +292,7 @@ TSkewline::TLayout RenderPage(const TOptions& o, TSkewline& label, TQuickRep& re
         printer.setOutputFileName(o.Output);
         printer.setResolution(o.Dpi);
         printer.setFullPage(true);
+        printer.setDocName(QFileInfo(o.Output).completeBaseName());
         try {
             report.PrintTo(printer);
         } catch (const EPrintError& error) {
@@ -331,7 +332,8 @@ void RenderLabel(const TOptions& o, TSkewline& label)
         svg.setSize(size);
         svg.setViewBox(QRect(QPoint(), size));
         svg.setResolution(96);
-        svg.setTitle(o.Caption);
+        // The generator writes the title as it is given: markup in a caption must not become markup.
+        svg.setTitle(o.Caption.toHtmlEscaped());
         label.render(&svg, QPoint(), QRegion(), QWidget::DrawChildren);
         if (file.error() != QFileDevice::NoError)
             CannotWrite(o.Output, file.errorString());
@@ -372,6 +374,7 @@ int RenderReport(const TOptions& o)
         printer.setResolution(o.Dpi);
         printer.setFullPage(true);
         printer.setDocName(title);
+        report->ApplyPrinterSettings(printer);
         try {
             report->PrintTo(printer);
         } catch (const EPrintError& error) {
