@@ -4,6 +4,7 @@
 #include "Units.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QDataStream>
 #include <QFile>
 #include <QPaintEngine>
@@ -206,6 +207,8 @@ void PrintPages(const QList<TRecordedPage>& pages, const QSizeF& pageSize, QPrin
     const std::function<void(int)>& pageDone)
 {
     printer.setPageSize(QPageSize(QSizeF(pageSize.width() / 10, pageSize.height() / 10), QPageSize::Millimeter));
+    if (printer.creator().isEmpty())
+        printer.setCreator(QCoreApplication::applicationName());
     QPainter painter;
     if (!painter.begin(&printer)) {
         const QString where = printer.outputFileName().isEmpty() ? printer.printerName() : printer.outputFileName();

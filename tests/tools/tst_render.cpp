@@ -1,11 +1,15 @@
 #include "Skewline.h"
+#include "report/PageFile.h"
 #include "report/QuickRep.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QImage>
+#include <QPainter>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -169,6 +173,8 @@ private slots:
         QTest::newRow("page as svg") << QStringList { "--page", "a.svg" };
         QTest::newRow("bad place") << QStringList { "--page", "--at", "left", "a.png" };
         QTest::newRow("bad dpi") << QStringList { "--page", "--dpi", "20", "a.pdf" };
+        QTest::newRow("report with label options") << QStringList { "--report", "r.ui", "--angle", "30", "a.pdf" };
+        QTest::newRow("report as svg") << QStringList { "--report", "r.ui", "a.svg" };
     }
     void badArguments()
     {
@@ -176,6 +182,89 @@ private slots:
         const TRun run = Render(args);
         QCOMPARE(run.ExitCode, 2);
         QVERIFY2(run.Err.contains("usage: skewline-render"), run.Err.constData());
+    }
+
+    void svgOfAnyCaptionIsWellFormed_data()
+    {
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("all four") << "A<&>\"B";
+        QTest::newRow("a tag") << "<b>bold</b>";
+        QTest::newRow("an entity") << "&amp; &#x41;";
+    }
+    void svgOfAnyCaptionIsWellFormed()
+    {
+        QFETCH(QString, caption);
+        const QString xmllint = QStandardPaths::findExecutable("xmllint");
+        if (xmllint.isEmpty())
+            QSKIP("xmllint is not installed (Debian package libxml2-utils)");
+        const QString path = FDir.filePath("markup.svg");
+        QCOMPARE(Render({ "--caption", caption, path }).ExitCode, 0);
+        QProcess check;
+        check.start(xmllint, { "--noout", path });
+        QVERIFY(check.waitForFinished(30000));
+        QVERIFY2(check.exitCode() == 0, check.readAllStandardError().constData());
+    }
+
+    void pdfsSayWhatTheyAre_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("page") << QStringList { "--page", "--dpi", "150" } << "contract";
+        QTest::newRow("report") << QStringList { "--report", SKEWLINE_DEMO_RESOURCES "/Rpdemo.ui", "--dpi", "150" }
+                                << "Skewline Demo Report";
+    }
+    void pdfsSayWhatTheyAre()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QString, title);
+        const QString pdf = FDir.filePath("contract.pdf");
+        const TRun run = Render(args << pdf);
+        QVERIFY2(run.ExitCode == 0, run.Err.constData());
+        QProcess info;
+        info.start("pdfinfo", { pdf });
+        QVERIFY(info.waitForFinished(30000));
+        const QString text = QString::fromUtf8(info.readAllStandardOutput());
+        QVERIFY2(QRegularExpression("Title:\\s+" + QRegularExpression::escape(title) + "\n").match(text).hasMatch(),
+            qPrintable(text));
+        QVERIFY2(QRegularExpression("Creator:\\s+skewline-render\n").match(text).hasMatch(), qPrintable(text));
+    }
+
+    void storedReports()
+    {
+        const QString layout = SKEWLINE_DEMO_RESOURCES "/Rpdemo.ui";
+        const QString png = FDir.filePath("report.png"), pdf = FDir.filePath("report.pdf"),
+                      pages = FDir.filePath("report.qrp");
+        for (const QString& out : { png, pdf, pages }) {
+            const TRun run = Render({ "--report", layout, out });
+            QVERIFY2(run.ExitCode == 0, run.Err.constData());
+        }
+        QCOMPARE(QImage(png).size(), QSize(816, 1056));
+        QProcess text;
+        text.start("pdftotext", { pdf, "-" });
+        QVERIFY(text.waitForFinished(30000));
+        QVERIFY(QString::fromUtf8(text.readAllStandardOutput()).contains("Fenwright's Skewline Demo Report"));
+        const TPageFile saved = ReadPageFile(pages);
+        QCOMPARE(saved.Title, QString("Skewline Demo Report"));
+        QCOMPARE(saved.Pages.size(), 1);
+        // The saved page is the PNG page.
+        QImage page(816, 1056, QImage::Format_RGB32);
+        page.fill(Qt::white);
+        QPainter painter(&page);
+        painter.drawPicture(0, 0, saved.Pages.first().Picture());
+        painter.end();
+        QCOMPARE(page, QImage(png).convertToFormat(QImage::Format_RGB32));
+    }
+
+    void reportsThatCannotBeRead()
+    {
+        const QString missing = FDir.filePath("missing.ui");
+        TRun run = Render({ "--report", missing, FDir.filePath("out.pdf") });
+        QCOMPARE(run.ExitCode, 1);
+        QVERIFY2(run.Err.contains(missing.toUtf8()) && run.Err.contains("cannot be opened"), run.Err.constData());
+        // A form that holds no report.
+        run = Render({ "--report", SKEWLINE_DEMO_RESOURCES "/About.ui", FDir.filePath("out.pdf") });
+        QCOMPARE(run.ExitCode, 1);
+        QVERIFY2(run.Err.contains("holds no report"), run.Err.constData());
     }
 
     void unwritableOutput()
