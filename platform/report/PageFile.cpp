@@ -1,6 +1,7 @@
 #include "PageFile.h"
 
 #include "QRPrinter.h"
+#include "SafeFile.h"
 #include "Units.h"
 
 #include <QBuffer>
@@ -189,10 +190,12 @@ TPageFile DecodePages(const QByteArray& data, const QString& name) { return TPag
 
 void WritePageFile(const QString& path, const TPageFile& file)
 {
-    QSaveFile out(path);
     const QByteArray data = EncodePages(file);
-    if (!out.open(QIODevice::WriteOnly) || out.write(data) != data.size() || !out.commit())
-        throw EPageFileError(QStringLiteral("%1: cannot be written: %2").arg(path, out.errorString()).toStdString());
+    try {
+        WriteFileSafely(path, [&](QIODevice& out) { return out.write(data) == data.size(); });
+    } catch (const EWriteError& error) {
+        throw EPageFileError(error.what());
+    }
 }
 
 TPageFile ReadPageFile(const QString& path)
@@ -209,6 +212,7 @@ void PrintPages(const QList<TRecordedPage>& pages, const QSizeF& pageSize, QPrin
     printer.setPageSize(QPageSize(QSizeF(pageSize.width() / 10, pageSize.height() / 10), QPageSize::Millimeter));
     if (printer.creator().isEmpty())
         printer.setCreator(QCoreApplication::applicationName());
+    TPdfOutput output(printer);
     QPainter painter;
     if (!painter.begin(&printer)) {
         const QString where = printer.outputFileName().isEmpty() ? printer.printerName() : printer.outputFileName();
@@ -229,4 +233,5 @@ void PrintPages(const QList<TRecordedPage>& pages, const QSizeF& pageSize, QPrin
             pageDone(int(i) + 1);
     }
     painter.end();
+    output.Commit();
 }

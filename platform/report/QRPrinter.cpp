@@ -1,5 +1,6 @@
 #include "QRPrinter.h"
 
+#include "SafeFile.h"
 #include "Units.h"
 
 #include <QPaintEngine>
@@ -85,6 +86,38 @@ const QPicture& TRecordedPage::Picture() const
     return *FPicture;
 }
 
+TPdfOutput::TPdfOutput(QPrinter& printer)
+    : FPrinter(printer)
+    , FFileName(printer.outputFileName())
+{
+    if (printer.outputFormat() != QPrinter::PdfFormat || FFileName.isEmpty())
+        return;
+    try {
+        FTarget = std::make_unique<TSafeTarget>(FFileName);
+    } catch (const EWriteError& error) {
+        throw EPrintError(error.what());
+    }
+    printer.setOutputFileName(FTarget->Path());
+}
+
+TPdfOutput::~TPdfOutput()
+{
+    if (FTarget)
+        FPrinter.setOutputFileName(FFileName);
+}
+
+void TPdfOutput::Commit()
+{
+    if (!FTarget)
+        return;
+    FPrinter.setOutputFileName(FFileName);
+    try {
+        FTarget->Commit(IsCompletePdf);
+    } catch (const EWriteError& error) {
+        throw EPrintError(error.what());
+    }
+}
+
 TQRPrinter::TQRPrinter() = default;
 
 TQRPrinter::TQRPrinter(QPrinter& printer)
@@ -136,6 +169,7 @@ void TQRPrinter::BeginDoc(const QSizeF& pageSize)
     FPages.clear();
     FPageCount = 0;
     if (FDestination == qrdPrinter && FPrinter) {
+        FOutput = std::make_unique<TPdfOutput>(*FPrinter);
         FPainter = std::make_unique<QPainter>();
         if (!FPainter->begin(FPrinter)) {
             FPainter.reset();
@@ -194,4 +228,6 @@ void TQRPrinter::EndDoc()
         FPainter->end();
         FPainter.reset();
     }
+    if (FOutput)
+        std::exchange(FOutput, nullptr)->Commit();
 }

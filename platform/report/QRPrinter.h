@@ -28,6 +28,25 @@ private:
     mutable std::shared_ptr<QPicture> FPicture;
 };
 
+// While it lives, a printer that writes a PDF file writes a temporary file beside it, which
+// Commit puts in the file's place once the document is complete; otherwise the old file stays.
+// A printer that prints to paper is left alone.
+class SKEWLINE_PLATFORM_EXPORT TPdfOutput {
+public:
+    // Throws EPrintError, before anything is drawn, when the file cannot be written there.
+    explicit TPdfOutput(QPrinter& printer);
+    ~TPdfOutput();
+    TPdfOutput(const TPdfOutput&) = delete;
+    TPdfOutput& operator=(const TPdfOutput&) = delete;
+    // Call once the printer's painter has ended.
+    void Commit();
+
+private:
+    QPrinter& FPrinter;
+    QString FFileName;
+    std::unique_ptr<class TSafeTarget> FTarget;
+};
+
 // A page set that could not be printed: the message says where and why.
 class SKEWLINE_PLATFORM_EXPORT EPrintError : public std::runtime_error {
 public:
@@ -81,6 +100,7 @@ private:
     long double FTopOffset = 0;
     TCanvas FCanvas;
     QPrinter* FPrinter = nullptr;
+    std::unique_ptr<TPdfOutput> FOutput;
     QSizeF FPageSize;
     TDrawOps FOps;
     std::unique_ptr<QPaintDevice> FPageDevice;

@@ -8,6 +8,7 @@
 #include "report/Band.h"
 #include "report/PageFile.h"
 #include "report/QuickRep.h"
+#include "report/SafeFile.h"
 #include "report/Units.h"
 
 #include <QApplication>
@@ -22,7 +23,9 @@
 #include <QSvgGenerator>
 
 #include <cmath>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <optional>
 
@@ -229,10 +232,21 @@ TOptions Parse(const QStringList& args)
     return o;
 }
 
-[[noreturn]] void CannotWrite(const QString& path, const QString& reason)
+// A file that could not be read or written: the message names it and says why.
+[[noreturn]] void Failed(const std::exception& error)
 {
-    std::fprintf(stderr, "skewline-render: cannot write %s: %s\n", qPrintable(path), qPrintable(reason));
+    std::fprintf(stderr, "skewline-render: %s\n", error.what());
     std::exit(1);
+}
+
+// Writes the output through `write` without ever leaving a broken file in its place.
+void WriteOutput(const QString& path, const std::function<bool(QIODevice&)>& write)
+{
+    try {
+        WriteFileSafely(path, write);
+    } catch (const EWriteError& error) {
+        Failed(error);
+    }
 }
 
 // A label on its own, in a report at a zoom, or in a band of a Letter page laid out as the demo
@@ -277,9 +291,10 @@ void BuildScene(const TOptions& o, TScene& scene)
 
 void WriteImage(const QImage& image, const QString& path)
 {
-    QImageWriter writer(path, "png");
-    if (!writer.write(image))
-        CannotWrite(path, writer.errorString());
+    WriteOutput(path, [&](QIODevice& device) {
+        QImageWriter writer(&device, "png");
+        return writer.write(image);
+    });
 }
 
 // The page as the preview records it (PNG) or as the printer prints it (PDF); the layout of the
@@ -296,7 +311,7 @@ TSkewline::TLayout RenderPage(const TOptions& o, TSkewline& label, TQuickRep& re
         try {
             report.PrintTo(printer);
         } catch (const EPrintError& error) {
-            CannotWrite(o.Output, QString::fromUtf8(error.what()));
+            Failed(error);
         }
         report.SetQRPrinter(std::make_unique<TQRPrinter>(printer));
     } else {
@@ -324,19 +339,17 @@ void RenderLabel(const TOptions& o, TSkewline& label)
     const QSize size(label.Width(), label.Height());
 
     if (o.Output.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive)) {
-        QFile file(o.Output);
-        if (!file.open(QIODevice::WriteOnly))
-            CannotWrite(o.Output, file.errorString());
-        QSvgGenerator svg;
-        svg.setOutputDevice(&file);
-        svg.setSize(size);
-        svg.setViewBox(QRect(QPoint(), size));
-        svg.setResolution(96);
-        // The generator writes the title as it is given: markup in a caption must not become markup.
-        svg.setTitle(o.Caption.toHtmlEscaped());
-        label.render(&svg, QPoint(), QRegion(), QWidget::DrawChildren);
-        if (file.error() != QFileDevice::NoError)
-            CannotWrite(o.Output, file.errorString());
+        WriteOutput(o.Output, [&](QIODevice& device) {
+            QSvgGenerator svg;
+            svg.setOutputDevice(&device);
+            svg.setSize(size);
+            svg.setViewBox(QRect(QPoint(), size));
+            svg.setResolution(96);
+            // The generator writes the title as it is given: markup in a caption must not become markup.
+            svg.setTitle(o.Caption.toHtmlEscaped());
+            label.render(&svg, QPoint(), QRegion(), QWidget::DrawChildren);
+            return true;
+        });
     } else {
         QImage image(size.expandedTo(QSize(1, 1)), QImage::Format_ARGB32);
         image.fill(Qt::transparent);
@@ -354,8 +367,7 @@ int RenderReport(const TOptions& o)
     try {
         loader.Load(o.Report, &host, TFormLoader::TRoot::AnyClass);
     } catch (const EFormError& error) {
-        std::fprintf(stderr, "skewline-render: %s\n", error.what());
-        return 1;
+        Failed(error);
     }
     auto* report = host.findChild<TQuickRep*>();
     if (!report) {
@@ -378,7 +390,7 @@ int RenderReport(const TOptions& o)
         try {
             report->PrintTo(printer);
         } catch (const EPrintError& error) {
-            CannotWrite(o.Output, QString::fromUtf8(error.what()));
+            Failed(error);
         }
         return 0;
     }
@@ -387,8 +399,7 @@ int RenderReport(const TOptions& o)
         try {
             WritePageFile(o.Output, TPageFile { title, report->PageSize(), pages });
         } catch (const EPageFileError& error) {
-            std::fprintf(stderr, "skewline-render: %s\n", error.what());
-            return 1;
+            Failed(error);
         }
         return 0;
     }
@@ -406,12 +417,32 @@ int RenderReport(const TOptions& o)
     return 0;
 }
 
+// The layout printed on standard output must have reached it.
+int Finish()
+{
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        std::fprintf(stderr, "skewline-render: cannot write the standard output: %s\n", std::strerror(errno));
+        return 1;
+    }
+    return 0;
+}
+
+// The tool speaks for itself: the toolkit's warnings are not its messages.
+void QuietToolkit(QtMsgType type, const QMessageLogContext&, const QString& message)
+{
+    if (type == QtFatalMsg) {
+        std::fprintf(stderr, "skewline-render: %s\n", qPrintable(message));
+        std::abort();
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    qInstallMessageHandler(QuietToolkit);
     QApplication app(argc, argv);
     const TOptions o = Parse(QCoreApplication::arguments());
     if (!o.Report.isEmpty())
@@ -424,6 +455,16 @@ int main(int argc, char** argv)
         label.SetBounds(o.At.x(), o.At.y(), label.Width(), label.Height());
         // A first page lets an auto-sizing label take its size, as a window's paint would have.
         scene.Report->PreparePages();
+        const QSize page = Units::ToScreen(scene.Report->PageSize());
+        const QRect onPage = label.geometry().translated(label.parentWidget()->pos());
+        if (!QRect(QPoint(), page).contains(onPage))
+            BadUsage(QStringLiteral("--at %1,%2 puts the label (%3 x %4) off the %5 x %6 page")
+                         .arg(o.At.x())
+                         .arg(o.At.y())
+                         .arg(onPage.width())
+                         .arg(onPage.height())
+                         .arg(page.width())
+                         .arg(page.height()));
         const bool pdf = o.Output.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive);
         const TSkewline::TLayout layout = RenderPage(o, label, *scene.Report, pdf);
         if (o.Layout) {
@@ -431,7 +472,7 @@ int main(int argc, char** argv)
             std::printf("{\"rect\":[%d,%d,%d,%d],\"origin\":[%d,%d],\"dpi\":%d}\n", r.left, r.top, r.right, r.bottom,
                 layout.Origin.x(), layout.Origin.y(), pdf ? o.Dpi : Units::ScreenPpi);
         }
-        return 0;
+        return Finish();
     }
 
     RenderLabel(o, label);
@@ -440,5 +481,5 @@ int main(int argc, char** argv)
         std::printf("{\"angle\":%d,\"extent\":[%d,%d],\"origin\":[%d,%d],\"box\":[%d,%d],\"size\":[%d,%d]}\n", l.Angle,
             l.Extent.cx, l.Extent.cy, l.Origin.x(), l.Origin.y(), l.Box.cx, l.Box.cy, l.Size.cx, l.Size.cy);
     }
-    return 0;
+    return Finish();
 }
