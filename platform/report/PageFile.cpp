@@ -23,17 +23,73 @@ namespace {
 
 constexpr char Magic[8] = { 'Q', 'R', 'P', 'A', 'G', 'E', 'S', '\0' };
 constexpr quint32 Version = 1;
-constexpr quint32 MaxPages = 10000;
-constexpr quint32 MaxOps = 200000;
-constexpr qsizetype MaxText = 4096;
-constexpr double MaxCoordinate = 1e6;
+using namespace PageLimits;
 
 [[noreturn]] void Refuse(const QString& name, const QString& problem)
 {
     throw EPageFileError(QStringLiteral("%1: %2").arg(name, problem).toStdString());
 }
 
-bool Finite(double v) { return std::isfinite(v) && std::abs(v) <= MaxCoordinate; }
+bool Finite(double v) { return std::isfinite(v) && std::abs(v) <= PageLimits::Coordinate; }
+
+QString Millimetres(double units) { return QString::number(units / 10, 'g', 6); }
+
+// Why a page of this size cannot be printed or kept; empty when it can.
+QString PageSizeProblem(const QSizeF& size)
+{
+    const auto fits = [](double side) { return std::isfinite(side) && side >= SmallestPage && side <= LargestPage; };
+    if (fits(size.width()) && fits(size.height()))
+        return {};
+    return QStringLiteral("the page is %1 x %2 mm, and pages are from %3 to %4 mm a side")
+        .arg(Millimetres(size.width()), Millimetres(size.height()), Millimetres(SmallestPage), Millimetres(LargestPage));
+}
+
+// The first limit of saved pages that a step breaks, in words; empty when it keeps them all.
+QString StepProblem(const TDrawOp& op)
+{
+    const QTransform& t = op.Transform;
+    const double values[] = { t.m11(), t.m12(), t.m21(), t.m22(), t.dx(), t.dy(), op.Clip.x(), op.Clip.y(),
+        op.Clip.width(), op.Clip.height(), op.Rect.x(), op.Rect.y(), op.Rect.width(), op.Rect.height(), op.Point.x(),
+        op.Point.y() };
+    for (double v : values)
+        if (!Finite(v))
+            return QStringLiteral("a position or size of %1, and saved pages hold at most %2").arg(v).arg(Coordinate);
+    if (op.Kind != TDrawOp::TKind::Text)
+        return {};
+    for (const QString* text : { &op.Text, &op.Family })
+        if (text->size() > TextLength)
+            return QStringLiteral("a text of %1 characters, and saved pages hold at most %2").arg(text->size()).arg(TextLength);
+    if (op.PixelSize < 1 || op.PixelSize > PixelSize)
+        return QStringLiteral("a font of %1 pixels, and saved pages hold 1 to %2").arg(op.PixelSize).arg(PixelSize);
+    if (op.Weight < 1 || op.Weight > 1000)
+        return QStringLiteral("a font weight of %1, and saved pages hold 1 to 1000").arg(op.Weight);
+    return {};
+}
+
+// The writer refuses, naming the limit, what the reader would refuse.
+void CheckBeforeSaving(const TPageFile& file)
+{
+    auto refuse = [](const QString& problem) {
+        throw EPageFileError(QStringLiteral("these pages cannot be saved: %1").arg(problem).toStdString());
+    };
+    if (file.Pages.isEmpty() || quint32(file.Pages.size()) > Pages)
+        refuse(QStringLiteral("%1 pages, and saved pages hold 1 to %2").arg(file.Pages.size()).arg(Pages));
+    if (file.Title.size() > TextLength)
+        refuse(QStringLiteral("a title of %1 characters, and saved pages hold at most %2").arg(file.Title.size()).arg(TextLength));
+    if (const QString size = PageSizeProblem(file.PageSize); !size.isEmpty())
+        refuse(size);
+    for (qsizetype p = 0; p < file.Pages.size(); ++p) {
+        const TDrawOps& ops = file.Pages[p].Ops();
+        if (quint32(ops.size()) > StepsPerPage)
+            refuse(QStringLiteral("page %1 has %2 drawing steps, and saved pages hold at most %3 a page")
+                       .arg(p + 1)
+                       .arg(ops.size())
+                       .arg(StepsPerPage));
+        for (const TDrawOp& op : ops)
+            if (const QString problem = StepProblem(op); !problem.isEmpty())
+                refuse(QStringLiteral("page %1 holds %2").arg(p + 1).arg(problem));
+    }
+}
 
 // Reads saved pages step by step; every value is checked as it comes, and the first bad one
 // refuses the whole file with a message that names it.
@@ -54,9 +110,11 @@ public:
         const double width = Number(), height = Number();
         if (width <= 0 || height <= 0)
             Refuse(FName, QStringLiteral("the page has no size"));
+        if (const QString size = PageSizeProblem(QSizeF(width, height)); !size.isEmpty())
+            Refuse(FName, size);
         file.PageSize = QSizeF(width, height);
         const quint32 pages = Read<quint32>();
-        if (pages == 0 || pages > MaxPages)
+        if (pages == 0 || pages > Pages)
             Refuse(FName, QStringLiteral("the page count %1 is out of range").arg(pages));
         const QSize size = Units::ToScreen(file.PageSize);
         for (quint32 p = 1; p <= pages; ++p)
@@ -83,7 +141,7 @@ private:
     TDrawOps ReadPage(quint32 page)
     {
         const quint32 count = Read<quint32>();
-        if (count > MaxOps)
+        if (count > StepsPerPage)
             Refuse(FName, QStringLiteral("page %1 holds too many drawing steps").arg(page));
         TDrawOps ops;
         for (quint32 i = 0; i < count; ++i)
@@ -118,7 +176,7 @@ private:
         op.Italic = Read<bool>();
         op.Underline = Read<bool>();
         op.StrikeOut = Read<bool>();
-        if (pixelSize < 1 || pixelSize > 2000 || weight < 1 || weight > 1000)
+        if (pixelSize < 1 || pixelSize > PixelSize || weight < 1 || weight > 1000)
             Refuse(FName, QStringLiteral("page %1 holds a font out of range").arg(page));
         op.PixelSize = pixelSize;
         op.Weight = weight;
@@ -143,7 +201,7 @@ private:
     QString Text()
     {
         QString s = Read<QString>();
-        if (s.size() > MaxText)
+        if (s.size() > TextLength)
             Refuse(FName, QStringLiteral("a text is too long"));
         return s;
     }
@@ -161,6 +219,7 @@ private:
 
 QByteArray EncodePages(const TPageFile& file)
 {
+    CheckBeforeSaving(file);
     QByteArray data;
     QDataStream out(&data, QIODevice::WriteOnly);
     out.setVersion(QDataStream::Qt_6_0);
@@ -212,6 +271,8 @@ void PrintPages(const QList<TRecordedPage>& pages, const QSizeF& pageSize, QPrin
     printer.setPageSize(QPageSize(QSizeF(pageSize.width() / 10, pageSize.height() / 10), QPageSize::Millimeter));
     if (printer.creator().isEmpty())
         printer.setCreator(QCoreApplication::applicationName());
+    if (const QString problem = PageSizeProblem(pageSize); !problem.isEmpty())
+        throw EPrintError(QStringLiteral("these pages cannot be printed: %1").arg(problem).toStdString());
     TPdfOutput output(printer);
     QPainter painter;
     if (!painter.begin(&printer)) {

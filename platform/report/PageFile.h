@@ -26,8 +26,21 @@ struct TPageFile {
     QList<TRecordedPage> Pages;
 };
 
+// What saved pages hold at most, and at least; the writer refuses what its reader would. The format
+// is described in docs/pages-format.md.
+namespace PageLimits {
+inline constexpr quint32 Pages = 10000;
+inline constexpr quint32 StepsPerPage = 200000;
+inline constexpr qsizetype TextLength = 4096; // characters of a text, a font family or the title
+inline constexpr double Coordinate = 1e6; // largest magnitude of any position, size or transform value
+inline constexpr int PixelSize = 2000; // of a font, 96-ppi pixels
+inline constexpr double SmallestPage = 50; // report units, each side: 5 mm
+inline constexpr double LargestPage = 100000; // report units, each side: 10 m
+} // namespace PageLimits
+
 // Saved pages: "QRPAGES" and a version, then each page as the filled rectangles and the runs of
-// text it holds, in device pixels at 96 ppi, with their transform, clip, colour and font.
+// text it holds, in device pixels at 96 ppi, with their transform, clip, colour and font (see
+// docs/pages-format.md). The writer throws EPageFileError for pages past the limits above.
 SKEWLINE_PLATFORM_EXPORT void WritePageFile(const QString& path, const TPageFile& file);
 SKEWLINE_PLATFORM_EXPORT TPageFile ReadPageFile(const QString& path);
 // The same, from and to bytes; `name` is what messages call the data.
