@@ -9,6 +9,8 @@
 #include <QScopeGuard>
 #include <QWindow>
 
+#include <cmath>
+
 using namespace Platform;
 
 TCustomControl::TCustomControl(QWidget* parent)
@@ -118,6 +120,22 @@ TPublishedList TCustomControl::Published() const
     };
 }
 
+std::optional<std::vector<long double>> StoredNumbers(const QVariant& value, size_t count, long double largest)
+{
+    const QStringList parts = value.toString().split(u' ', Qt::SkipEmptyParts);
+    if (size_t(parts.size()) != count)
+        return std::nullopt;
+    std::vector<long double> numbers;
+    for (const QString& part : parts) {
+        bool ok = false;
+        const double v = part.toDouble(&ok);
+        if (!ok || !std::isfinite(v) || std::abs(v) > largest)
+            return std::nullopt;
+        numbers.push_back(v);
+    }
+    return numbers;
+}
+
 const TStoredTable& TCustomControl::StoredValues() const
 {
     using T = TCustomControl;
@@ -134,8 +152,10 @@ const TStoredTable& TCustomControl::StoredValues() const
             }),
         StoredValue<T>("Font.Height", [](const T& c) -> QVariant { return c.FFont.Height(); },
             [](T& c, const QVariant& v) {
-                c.FFont.SetHeight(v.toInt());
-                return true;
+                const auto height = StoredInt(v, -TFont::MaxHeight, TFont::MaxHeight);
+                if (height)
+                    c.FFont.SetHeight(*height);
+                return height.has_value();
             }),
         StoredValue<T>("Font.Name", [](const T& c) -> QVariant { return c.FFont.Name(); },
             [](T& c, const QVariant& v) {
@@ -144,8 +164,10 @@ const TStoredTable& TCustomControl::StoredValues() const
             }),
         StoredValue<T>("Font.Pitch", nullptr,
             [](T& c, const QVariant& v) {
-                c.FFont.SetPitch(TFontPitch(v.toInt()));
-                return true;
+                const auto pitch = StoredInt(v, fpDefault, fpFixed);
+                if (pitch)
+                    c.FFont.SetPitch(TFontPitch(*pitch));
+                return pitch.has_value();
             }),
         StoredValue<T>("Font.Style",
             [](const T& c) -> QVariant {

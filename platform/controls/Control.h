@@ -11,6 +11,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 // How the saver decides whether a published property goes into a stored form.
@@ -57,6 +58,21 @@ TStoredValue StoredValue(const char* name, QVariant (*get)(const T&), bool (*set
         value.Get = [get](const TCustomControl& c) { return get(static_cast<const T&>(c)); };
     return value;
 }
+
+// A stored whole number within low..high, or nothing: text that is not one, or does not fit.
+inline std::optional<int> StoredInt(const QVariant& value, int low, int high)
+{
+    bool ok = false;
+    const qlonglong v = value.toString().trimmed().toLongLong(&ok);
+    if (!ok || v < low || v > high)
+        return std::nullopt;
+    return int(v);
+}
+
+// Stored numbers ("Size.Values"): as many as asked for, each finite and of at most `largest`
+// magnitude, or nothing.
+SKEWLINE_PLATFORM_EXPORT std::optional<std::vector<long double>> StoredNumbers(const QVariant& value, size_t count,
+    long double largest);
 
 // A class's table: its base's entries, then its own.
 inline TStoredTable Extended(TStoredTable base, std::initializer_list<TStoredValue> own)

@@ -9,9 +9,12 @@
 #include <QBuffer>
 #include <QFont>
 #include <QFile>
+#include <QMetaEnum>
 #include <QMetaProperty>
 #include <QXmlStreamReader>
 
+#include <climits>
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -19,6 +22,41 @@ namespace {
 [[noreturn]] void Fail(const QString& path, const QString& problem)
 {
     throw EFormError(QStringLiteral("%1: %2").arg(path, problem).toStdString());
+}
+
+// Why a stored value cannot go into a published property; empty when it can. Enumerations take
+// only their own keys, numbers only what the property holds.
+QString ValueProblem(const QMetaProperty& property, const QString& kind, const QString& text)
+{
+    if (kind == QLatin1String("enum") || kind == QLatin1String("set")) {
+        if (!property.isEnumType())
+            return {};
+        const QMetaEnum e = property.enumerator();
+        for (const QString& part : text.split(u'|', Qt::SkipEmptyParts)) {
+            const QString key = part.trimmed().section(QStringLiteral("::"), -1);
+            bool ok = false;
+            e.keyToValue(key.toLatin1().constData(), &ok);
+            if (!ok) {
+                QStringList keys;
+                for (int i = 0; i < e.keyCount(); ++i)
+                    keys.append(QString::fromLatin1(e.key(i)));
+                return QStringLiteral("\"%1\" is not one of the values of %2 (%3)")
+                    .arg(part.trimmed(), QString::fromLatin1(property.name()), keys.join(QStringLiteral(", ")));
+            }
+        }
+        return {};
+    }
+    if (kind == QLatin1String("number") || kind == QLatin1String("double")) {
+        bool ok = false;
+        const double value = text.trimmed().toDouble(&ok);
+        if (!ok || !std::isfinite(value))
+            return QStringLiteral("\"%1\" is not a number %2 can take").arg(text, QString::fromLatin1(property.name()));
+        const int type = property.metaType().id();
+        const auto fits = [&](double low, double high) { return value >= low && value <= high; };
+        if ((type == QMetaType::Short && !fits(SHRT_MIN, SHRT_MAX)) || (type == QMetaType::Int && !fits(INT_MIN, INT_MAX)))
+            return QStringLiteral("%1 does not fit %2").arg(text, QString::fromLatin1(property.name()));
+    }
+    return {};
 }
 
 } // namespace
@@ -56,14 +94,14 @@ const QMetaObject* TFormLoader::MetaObjectFor(const QString& className)
     return meta;
 }
 
-const TCustomControl* TFormLoader::SampleOf(const QString& className)
+TCustomControl* TFormLoader::SampleOf(const QString& className)
 {
     const auto it = FClasses.find(className);
     if (it == FClasses.end())
         return nullptr;
     if (!it->Sample)
         it->Sample.reset(it->Create());
-    return qobject_cast<const TCustomControl*>(it->Sample.get());
+    return qobject_cast<TCustomControl*>(it->Sample.get());
 }
 
 void TFormLoader::Validate(const QString& path, const QByteArray& data)
@@ -71,7 +109,7 @@ void TFormLoader::Validate(const QString& path, const QByteArray& data)
     QXmlStreamReader xml(data);
     struct TOpen {
         const QMetaObject* Meta;
-        const TCustomControl* Sample; // one of our controls of the class, if it is one
+        TCustomControl* Sample; // one of our controls of the class, if it is one
     };
     QList<TOpen> widgets; // each open <widget>, innermost last
     QList<QString> elements;
@@ -83,6 +121,10 @@ void TFormLoader::Validate(const QString& path, const QByteArray& data)
             const QString element = xml.name().toString();
             if (elements.isEmpty() && element != QLatin1String("ui"))
                 Fail(path, line + QStringLiteral(": not a form layout (the root element is <%1>)").arg(element));
+            if (elements.size() >= MaxElementNesting)
+                Fail(path, line + QStringLiteral(": elements nested deeper than %1").arg(MaxElementNesting));
+            if (element == QLatin1String("widget") && widgets.size() >= MaxWidgetNesting)
+                Fail(path, line + QStringLiteral(": widgets nested deeper than %1").arg(MaxWidgetNesting));
             if (element == QLatin1String("widget")) {
                 const QString className = xml.attributes().value(QLatin1String("class")).toString();
                 const bool root = !sawRoot && FForm
@@ -91,16 +133,29 @@ void TFormLoader::Validate(const QString& path, const QByteArray& data)
                 if (!meta)
                     Fail(path, line + QStringLiteral(": unknown class \"%1\"").arg(className));
                 sawRoot = true;
-                widgets.append({ meta, root ? qobject_cast<const TCustomControl*>(FForm) : SampleOf(className) });
+                widgets.append({ meta, root ? nullptr : SampleOf(className) });
             } else if (element == QLatin1String("property") && !elements.isEmpty()
                 && elements.last() == QLatin1String("widget")) {
                 const QString name = xml.attributes().value(QLatin1String("name")).toString();
                 const auto [meta, sample] = widgets.last();
-                const bool known
-                    = meta->indexOfProperty(name.toLatin1().constData()) >= 0 || (sample && sample->StoresValue(name));
-                if (!known)
+                const int index = meta->indexOfProperty(name.toLatin1().constData());
+                const bool stored = index < 0 && sample && sample->StoresValue(name);
+                if (index < 0 && !stored)
                     Fail(path, line + QStringLiteral(": unknown property \"%1\" of class %2").arg(name,
                                           QString::fromLatin1(meta->className())));
+                // The value, read here so that a bad one is refused with its line.
+                if (!xml.readNextStartElement())
+                    continue; // an empty property: the end of it was read
+                const QString kind = xml.name().toString();
+                const QString text = xml.readElementText(QXmlStreamReader::SkipChildElements);
+                const QString problem = stored ? (sample->ReadStoredValue(name, text) ? QString()
+                                                      : QStringLiteral("\"%1\" is not a value %2 takes").arg(text, name))
+                                               : ValueProblem(meta->property(index), kind, text);
+                if (!problem.isEmpty())
+                    Fail(path, line + QStringLiteral(": ") + problem);
+                // The value's element has been read to its end; the property's end comes next.
+                elements.append(element);
+                continue;
             }
             elements.append(element);
         } else if (token == QXmlStreamReader::EndElement) {

@@ -34,6 +34,10 @@ public:
             { &T::staticMetaObject, [] { return static_cast<QWidget*>(new T(nullptr)); }, nullptr });
     }
 
+    // How deep widgets may nest in a layout, and elements of any kind.
+    static constexpr int MaxWidgetNesting = 100;
+    static constexpr int MaxElementNesting = 400;
+
     // The layout's root element becomes the form itself: one of the root's class, or, for a
     // program that only wants what a layout holds, any form.
     enum class TRoot { SameClass, AnyClass };
@@ -51,7 +55,7 @@ private:
     };
     void Validate(const QString& path, const QByteArray& data);
     const QMetaObject* MetaObjectFor(const QString& className);
-    const TCustomControl* SampleOf(const QString& className);
+    TCustomControl* SampleOf(const QString& className);
 
     QHash<QString, TClass> FClasses;
     QHash<QString, const QMetaObject*> FQtClasses;

@@ -20,6 +20,10 @@ public:
 
     QString Name() const { return FName; }
     void SetName(const QString& name);
+    // The largest size a font takes, in points, and its height at 96 ppi: past them text would
+    // only cost time and memory, never show.
+    static constexpr int MaxSize = 1000;
+    static constexpr int MaxHeight = 1334;
     int Size() const;
     void SetSize(int points);
     int Height() const { return FHeight; }

@@ -99,7 +99,10 @@ const TStoredTable& TQRCustomLabel::StoredValues() const
             StoredValue<T>("FontSize", [](const T& l) -> QVariant { return l.Font()->Size(); },
                 [](T& l, const QVariant& v) {
                     // The size goes on once every other value is in, as the font values may come after it.
-                    l.FPendingFontSize = v.toInt();
+                    const auto size = StoredInt(v, 1, TFont::MaxSize);
+                    if (!size)
+                        return false;
+                    l.FPendingFontSize = *size;
                     if (!l.Loading())
                         l.Loaded();
                     return true;

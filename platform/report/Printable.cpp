@@ -200,8 +200,10 @@ const TStoredTable& TQRPrintable::StoredValues() const
             side("Frame.DrawRight", &TQRFrame::DrawRight, &TQRFrame::SetDrawRight),
             StoredValue<T>("Frame.Width", [](const T& p) -> QVariant { return p.FFrame.Width(); },
                 [](T& p, const QVariant& v) {
-                    p.FFrame.SetWidth(v.toInt());
-                    return true;
+                    const auto width = StoredInt(v, 0, 100);
+                    if (width)
+                        p.FFrame.SetWidth(*width);
+                    return width.has_value();
                 },
                 1),
             StoredValue<T>("Size.Values",
@@ -212,15 +214,11 @@ const TStoredTable& TQRPrintable::StoredValues() const
                     return numbers.join(u' ');
                 },
                 [](T& p, const QVariant& v) {
-                    const QStringList parts = v.toString().split(u' ', Qt::SkipEmptyParts);
-                    if (parts.size() != 4)
+                    // Positions and sizes within 10 m, which every zoom keeps in whole pixels.
+                    const auto numbers = StoredNumbers(v, 4, LargestSizeValue);
+                    if (!numbers)
                         return false;
-                    for (int i = 0; i < 4; ++i) {
-                        bool ok = false;
-                        p.FSizeValues[size_t(i)] = parts[i].toDouble(&ok);
-                        if (!ok)
-                            return false;
-                    }
+                    std::copy(numbers->cbegin(), numbers->cend(), p.FSizeValues.begin());
                     p.ApplySizeValues();
                     return true;
                 }),

@@ -48,6 +48,8 @@ class SKEWLINE_PLATFORM_EXPORT TQRPrintable : public TCustomControl {
 
 public:
     enum TSizeIndex { szHeight = 0, szLeft = 1, szTop = 2, szWidth = 3 };
+    // The largest magnitude a stored size value may have, in report units.
+    static constexpr long double LargestSizeValue = 100000;
 
     explicit TQRPrintable(QWidget* parent = nullptr);
 

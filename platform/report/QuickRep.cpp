@@ -2,6 +2,7 @@
 
 #include "Band.h"
 #include "Printable.h"
+#include "PageFile.h"
 #include "Preview.h"
 
 #include <QCoreApplication>
@@ -219,8 +220,10 @@ const TStoredTable& TQuickRep::StoredValues() const
         {
             StoredValue<T>("Page.Columns", [](const T& r) -> QVariant { return r.FPage.Columns; },
                 [](T& r, const QVariant& v) {
-                    r.FPage.Columns = std::max(1, v.toInt());
-                    return true;
+                    const auto columns = StoredInt(v, 1, 100);
+                    if (columns)
+                        r.FPage.Columns = *columns;
+                    return columns.has_value();
                 }),
             StoredValue<T>("Page.Orientation", [](const T& r) { return KeyOf(r.FPage.Orientation); },
                 [](T& r, const QVariant& v) { return FromKey(v, r.FPage.Orientation); }),
@@ -234,21 +237,18 @@ const TStoredTable& TQuickRep::StoredValues() const
                     return numbers.join(u' ');
                 },
                 [](T& r, const QVariant& v) {
-                    const QStringList parts = v.toString().split(u' ', Qt::SkipEmptyParts);
-                    if (parts.size() != int(r.FPage.Values.size()))
+                    const auto numbers = StoredNumbers(v, r.FPage.Values.size(), PageLimits::LargestPage);
+                    if (!numbers)
                         return false;
-                    for (qsizetype i = 0; i < parts.size(); ++i) {
-                        bool ok = false;
-                        r.FPage.Values[size_t(i)] = parts[i].toDouble(&ok);
-                        if (!ok)
-                            return false;
-                    }
+                    std::copy(numbers->cbegin(), numbers->cend(), r.FPage.Values.begin());
                     return true;
                 }),
             StoredValue<T>("PrinterSettings.Copies", [](const T& r) -> QVariant { return r.FPrinterSettings.Copies; },
                 [](T& r, const QVariant& v) {
-                    r.FPrinterSettings.Copies = std::max(1, v.toInt());
-                    return true;
+                    const auto copies = StoredInt(v, 1, 999);
+                    if (copies)
+                        r.FPrinterSettings.Copies = *copies;
+                    return copies.has_value();
                 }),
             StoredValue<T>("PrinterSettings.Duplex", [](const T& r) -> QVariant { return r.FPrinterSettings.Duplex; },
                 [](T& r, const QVariant& v) {
@@ -258,13 +258,17 @@ const TStoredTable& TQuickRep::StoredValues() const
             StoredValue<T>("PrinterSettings.FirstPage",
                 [](const T& r) -> QVariant { return r.FPrinterSettings.FirstPage; },
                 [](T& r, const QVariant& v) {
-                    r.FPrinterSettings.FirstPage = v.toInt();
-                    return true;
+                    const auto page = StoredInt(v, 0, int(PageLimits::Pages));
+                    if (page)
+                        r.FPrinterSettings.FirstPage = *page;
+                    return page.has_value();
                 }),
             StoredValue<T>("PrinterSettings.LastPage", [](const T& r) -> QVariant { return r.FPrinterSettings.LastPage; },
                 [](T& r, const QVariant& v) {
-                    r.FPrinterSettings.LastPage = v.toInt();
-                    return true;
+                    const auto page = StoredInt(v, 0, int(PageLimits::Pages));
+                    if (page)
+                        r.FPrinterSettings.LastPage = *page;
+                    return page.has_value();
                 }),
             StoredValue<T>("PrinterSettings.OutputBin", [](const T& r) { return KeyOf(r.FPrinterSettings.OutputBin); },
                 [](T& r, const QVariant& v) { return FromKey(v, r.FPrinterSettings.OutputBin); }),

@@ -217,7 +217,38 @@ private slots:
                                        << "unknown property \"Font.Colour\"";
         QTest::newRow("unreadable value")
             << Layout(Label("L", "<property name=\"Font.Color\"><string>clPlaid</string></property>"))
-            << "unreadable value \"Font.Color\" = \"clPlaid\" of L";
+            << "line 6: \"clPlaid\" is not a value Font.Color takes";
+        QTest::newRow("unknown enumeration value")
+            << Layout(Label("L", "<property name=\"Alignment\"><enum>Platform::taBogus</enum></property>"))
+            << "line 6: \"Platform::taBogus\" is not one of the values of Alignment (taLeftJustify, taRightJustify, taCenter)";
+        for (const char* number : { "nan", "inf", "1e308" }) {
+            QTest::addRow("%s in Size.Values", number)
+                << Layout(Label("L", QString("<property name=\"Size.Values\"><string>1 2 %1 4</string></property>").arg(number)))
+                << QString("line 6: \"1 2 %1 4\" is not a value Size.Values takes").arg(number);
+            QTest::addRow("%s in Page.Values", number)
+                << Layout(QString("  <widget class=\"TQuickRep\" name=\"R\"><property name=\"Page.Values\">"
+                                  "<string>100 2794 %1 2159 100 100 0</string></property></widget>\n")
+                              .arg(number))
+                << QString("line 6: \"100 2794 %1 2159 100 100 0\" is not a value Page.Values takes").arg(number);
+        }
+        QTest::newRow("angle past 16 bits")
+            << Layout(Label("L", "<property name=\"Escapement\"><number>99999</number></property>"))
+            << "line 6: 99999 does not fit Escapement";
+        QTest::newRow("font past the largest")
+            << Layout(Label("L", "<property name=\"FontSize\"><number>100000</number></property>"))
+            << "line 6: \"100000\" is not a value FontSize takes";
+        QString nested;
+        for (int i = 0; i < 30000; ++i)
+            nested += QString("<widget class=\"QWidget\" name=\"W%1\">").arg(i);
+        for (int i = 0; i < 30000; ++i)
+            nested += "</widget>";
+        QTest::newRow("30,000 nested widgets") << Layout(nested) << "widgets nested deeper than 100";
+        QString deep;
+        for (int i = 0; i < 30000; ++i)
+            deep += "<layout>";
+        for (int i = 0; i < 30000; ++i)
+            deep += "</layout>";
+        QTest::newRow("30,000 nested elements") << Layout(deep) << "elements nested deeper than 400";
     }
     void refusedLayouts()
     {
