@@ -38,11 +38,13 @@ void TCustomControl::Update()
         return;
     }
     // A control without a parent has nothing to paint on yet. One whose window is not on screen
-    // yet paints into a scratch image, so that what painting decides (an automatic size) holds now.
+    // yet paints into a scratch image, so that what painting decides (an automatic size) holds now:
+    // itself only, without the toolkit's rendering, which would lay out its whole window each time.
     if (!parentWidget())
         return;
     QImage scratch(std::max(1, Width()), std::max(1, Height()), QImage::Format_ARGB32_Premultiplied);
-    render(&scratch, QPoint(), QRegion(), RenderFlags());
+    QPainter painter(&scratch);
+    PaintOn(painter);
 }
 
 void TCustomControl::SetColor(TColor color)
@@ -222,13 +224,18 @@ bool TCustomControl::ReadStoredValue(const QString& name, const QVariant& value)
     return false;
 }
 
-void TCustomControl::paintEvent(QPaintEvent*)
+void TCustomControl::PaintOn(QPainter& painter)
 {
-    QPainter painter(this);
     TDeviceContext dc(&painter, 96, 96);
     FCanvas.SetHandle(&dc);
     const auto release = qScopeGuard([this] { FCanvas.SetHandle(nullptr); });
     Paint();
+}
+
+void TCustomControl::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    PaintOn(painter);
 }
 
 bool TCustomControl::event(QEvent* event)

@@ -153,6 +153,8 @@ public:
 protected:
     virtual void Paint() { }
     void paintEvent(QPaintEvent* event) override;
+    // The control's own paint on any painter, as its paint event does it.
+    void PaintOn(QPainter& painter);
     bool event(QEvent* event) override;
 
 private:

@@ -171,11 +171,15 @@ void TFormLoader::Validate(const QString& path, const QByteArray& data)
 
 void TFormLoader::Load(const QString& path, QWidget* form, TRoot rootClass)
 {
-    FRoot = rootClass;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         Fail(path, QStringLiteral("cannot be opened: %1").arg(file.errorString()));
-    const QByteArray data = file.readAll();
+    LoadData(file.readAll(), path, form, rootClass);
+}
+
+void TFormLoader::LoadData(const QByteArray& data, const QString& path, QWidget* form, TRoot rootClass)
+{
+    FRoot = rootClass;
     FForm = form;
     FRootCreated = false;
     FCreated.clear();

@@ -42,6 +42,8 @@ public:
     // program that only wants what a layout holds, any form.
     enum class TRoot { SameClass, AnyClass };
     void Load(const QString& path, QWidget* form, TRoot root = TRoot::SameClass);
+    // The same from a layout's bytes; `name` is what messages call them.
+    void LoadData(const QByteArray& data, const QString& name, QWidget* form, TRoot root = TRoot::SameClass);
 
 protected:
     QWidget* createWidget(const QString& className, QWidget* parent, const QString& name) override;
