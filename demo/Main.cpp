@@ -124,14 +124,11 @@ bool TfrmMain::ApplyAngle()
         return false;
     // The whole number is brought into a turn here, so that angles beyond 16 bits keep their
     // meaning; 360 stays a full turn.
-    int angle = typed;
-    if (angle != 360) {
-        angle %= 360;
-        if (angle < 0)
-            angle += 360;
-    }
-    DemoLabel->SetEscapement(qint16(angle));
-    QCoreApplication::processEvents();
+    DemoLabel->SetEscapement(TSkewline::NormalAngle(typed));
+    // The label takes its new size as it paints; it paints now, so that it is centred on that size.
+    // Only the label: spinning the event loop here would run the click that moved the focus out
+    // of the box before its press had been dealt with, and lose it.
+    DemoLabel->Update();
     CenterDemoLabel();
     return true;
 }
