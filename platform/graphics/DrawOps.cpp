@@ -6,6 +6,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <optional>
+
 using namespace GdiInternal;
 
 namespace {
@@ -58,20 +60,47 @@ void GdiInternal::PaintText(HDC dc, const QPoint& point, const QString& text)
     }
 }
 
-void ReplayDrawOps(QPainter& painter, const TDrawOps& ops)
+namespace {
+
+// Where a step can leave marks on the page: a fill's rectangle, or a generous box about a run of
+// text (a glyph reaches at most about its pixel size from its advance).
+QRectF Reach(const TDrawOp& op)
+{
+    if (op.Kind == TDrawOp::TKind::Fill)
+        return op.Transform.mapRect(op.Rect);
+    const qreal size = op.PixelSize;
+    return op.Transform.mapRect(
+        QRectF(op.Point.x() - size, op.Point.y() - 2 * size, size * (op.Text.size() + 2), 3 * size));
+}
+
+} // namespace
+
+void ReplayDrawOps(QPainter& painter, const TDrawOps& ops, const QRectF& visible)
 {
     TPainterGuard guard(painter);
     // Steps are in page pixels: the painter's own transform maps the page onto its device.
     const QTransform base = painter.transform();
     const TDrawOp* fontOf = nullptr;
+    // Steps mostly share clip, transform and colour with the step before: only changes are set,
+    // so that drawing a page costs time in proportion to its steps, not to their state.
+    const TDrawOp* stateOf = nullptr;
+    std::optional<QRgb> pen;
     for (const TDrawOp& op : ops) {
-        if (op.Clipped) {
-            painter.setTransform(base);
-            painter.setClipRect(op.Clip);
-        } else {
-            painter.setClipping(false);
+        if (!visible.isNull() && !Reach(op).intersects(visible))
+            continue;
+        const bool clipChanged
+            = !stateOf || stateOf->Clipped != op.Clipped || (op.Clipped && stateOf->Clip != op.Clip);
+        if (clipChanged) {
+            if (op.Clipped) {
+                painter.setTransform(base);
+                painter.setClipRect(op.Clip);
+            } else {
+                painter.setClipping(false);
+            }
         }
-        painter.setTransform(op.Transform * base);
+        if (clipChanged || stateOf->Transform != op.Transform)
+            painter.setTransform(op.Transform * base);
+        stateOf = &op;
         if (op.Kind == TDrawOp::TKind::Fill) {
             painter.fillRect(op.Rect, QColor::fromRgba(op.Color));
             continue;
@@ -89,7 +118,10 @@ void ReplayDrawOps(QPainter& painter, const TDrawOps& ops)
             painter.setFont(font);
             fontOf = &op;
         }
-        painter.setPen(QColor::fromRgba(op.Color));
+        if (pen != op.Color) {
+            painter.setPen(QColor::fromRgba(op.Color));
+            pen = op.Color;
+        }
         painter.drawText(op.Point, op.Text);
     }
 }

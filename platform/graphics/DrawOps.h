@@ -31,5 +31,6 @@ struct TDrawOp {
 using TDrawOps = QList<TDrawOp>;
 
 class QPainter;
-// Draws the steps again on a painter.
-SKEWLINE_PLATFORM_EXPORT void ReplayDrawOps(QPainter& painter, const TDrawOps& ops);
+// Draws the steps again on a painter; with a visible rectangle (page pixels), only the steps that
+// can reach it.
+SKEWLINE_PLATFORM_EXPORT void ReplayDrawOps(QPainter& painter, const TDrawOps& ops, const QRectF& visible = QRectF());

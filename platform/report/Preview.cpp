@@ -44,7 +44,7 @@ public:
     }
 
 protected:
-    void paintEvent(QPaintEvent*) override
+    void paintEvent(QPaintEvent* event) override
     {
         QPainter painter(this);
         painter.fillRect(rect(), palette().color(QPalette::Dark));
@@ -59,11 +59,18 @@ protected:
         painter.setClipRect(QRect(origin, page));
         painter.translate(origin);
         painter.scale(FPreview.Scale(), FPreview.Scale());
-        painter.drawPicture(0, 0, FPreview.Pages().at(FPreview.CurrentPage() - 1).Picture());
+        const TRecordedPage& shown = FPreview.Pages().at(FPreview.CurrentPage() - 1);
+        // A page of many steps is drawn from them, those in the part of the view being painted
+        // only; a picture would replay every step on every paint, seen or not.
+        if (shown.Ops().size() > ManySteps)
+            ReplayDrawOps(painter, shown.Ops(), painter.transform().inverted().mapRect(QRectF(event->rect())));
+        else
+            painter.drawPicture(0, 0, shown.Picture());
     }
 
 public:
     static constexpr int Margin = 10;
+    static constexpr qsizetype ManySteps = 20000;
 
 private:
     TQRStandardPreview& FPreview;
