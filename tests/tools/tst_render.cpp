@@ -267,6 +267,30 @@ private slots:
         QVERIFY2(run.Err.contains("holds no report"), run.Err.constData());
     }
 
+    void boundsAndOwnMessages()
+    {
+        // A label past the largest image is refused before anything is drawn.
+        TRun run = Render({ "--zoom", "300", "--font", "Arial,1000", FDir.filePath("huge.png") });
+        QCOMPARE(run.ExitCode, 1);
+        QVERIFY2(run.Err.contains("images are at most 16384 x 16384"), run.Err.constData());
+        QVERIFY(!QFile::exists(FDir.filePath("huge.png")));
+        // A label off the page, with the page's size.
+        run = Render({ "--page", "--at", "9000,9000", FDir.filePath("off.png") });
+        QCOMPARE(run.ExitCode, 2);
+        QVERIFY2(run.Err.contains("off the 816 x 1056 page"), run.Err.constData());
+        // The tool's message, and only its own, for a place where nothing can be written.
+        run = Render({ "--page", "/proc/no-such/x.pdf" });
+        QCOMPARE(run.ExitCode, 1);
+        QVERIFY2(run.Err.startsWith("skewline-render: cannot write /proc/no-such/x.pdf: "), run.Err.constData());
+        // The layout that cannot reach standard output is an error.
+        QProcess process;
+        process.setStandardOutputFile("/dev/full");
+        process.start(QStringLiteral(SKEWLINE_RENDER), { "--layout", FDir.filePath("full.png") });
+        QVERIFY(process.waitForFinished(30000));
+        QCOMPARE(process.exitCode(), 1);
+        QVERIFY(process.readAllStandardError().contains("cannot write the standard output"));
+    }
+
     void unwritableOutput()
     {
         const QString path = FDir.filePath("missing/folder/label.png");

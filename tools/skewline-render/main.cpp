@@ -41,11 +41,12 @@ const char* const Usage = R"(usage: skewline-render [options] OUTPUT.png|OUTPUT.
   --align left|right|center
   --autosize on|off     (default on)
   --size WxH            bounds before any auto-size (default 86x86)
-  --font "FAMILY,POINTS[,bold][,italic][,underline][,strikeout]"   (default "Arial,10")
+  --font "FAMILY,POINTS[,bold][,italic][,underline][,strikeout]"   (default "Arial,10"; 1 to 1000 points)
   --color COLOUR        background: a cl... name or #RRGGBB (default clWhite)
   --font-color COLOUR   (default clWindowText)
   --transparent         no background fill
   --zoom N              1 to 300: the label sits in a report at that zoom
+                        (a label's image is at most 16384 pixels a side)
   --layout              also print the layout as one JSON object
   --help                this text
   --page                a Letter report page with the label in a band: PNG is the preview page
@@ -56,6 +57,9 @@ const char* const Usage = R"(usage: skewline-render [options] OUTPUT.png|OUTPUT.
                         a PDF at --dpi, drawn as PNG pages at 96 ppi (OUTPUT.png for one page,
                         OUTPUT-1.png, OUTPUT-2.png, ... for more), or saved as report pages (.qrp)
 )";
+
+// The largest image the tool draws, a side; past it a label would only cost time and memory.
+constexpr int LargestImage = 16384;
 
 struct TOptions {
     QString Caption = QStringLiteral("DemoSkewline");
@@ -333,10 +337,14 @@ TSkewline::TLayout RenderPage(const TOptions& o, TSkewline& label, TQuickRep& re
 // The label alone as a window paints it.
 void RenderLabel(const TOptions& o, TSkewline& label)
 {
-    // A first paint lets an auto-sizing label take its size; the second draws it at that size.
-    QImage scratch(std::max(1, label.Width()), std::max(1, label.Height()), QImage::Format_ARGB32_Premultiplied);
-    label.render(&scratch, QPoint(), QRegion(), QWidget::DrawChildren);
+    // Laid out first, as a paint would: an auto-sizing label takes its size without being drawn.
+    label.Layout();
     const QSize size(label.Width(), label.Height());
+    if (size.width() > LargestImage || size.height() > LargestImage) {
+        std::fprintf(stderr, "skewline-render: the label would be %d x %d pixels; images are at most %d x %d\n",
+            size.width(), size.height(), LargestImage, LargestImage);
+        std::exit(1);
+    }
 
     if (o.Output.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive)) {
         WriteOutput(o.Output, [&](QIODevice& device) {
