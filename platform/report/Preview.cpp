@@ -24,6 +24,7 @@
 #include <QStyle>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 namespace {
 
@@ -114,31 +115,54 @@ TQRStandardPreview::TQRStandardPreview(TQuickRep* report, QList<TRecordedPage> p
 
     auto* toolbar = new QToolBar(this);
     toolbar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    auto add = [&](const QString& name, const QString& text, QStyle::StandardPixmap icon, auto slot) {
+    // Every button is reached by Tab, names itself to a screen reader and shows its keys.
+    auto add = [&](const QString& name, const QString& text, QStyle::StandardPixmap icon, auto slot,
+                   QList<QKeySequence> keys = {}) {
         QAction* action = toolbar->addAction(ToolGlyph(*this, icon), text);
         action->setObjectName(name);
+        action->setShortcuts(keys);
+        const QString shown = keys.isEmpty() ? QString() : keys.first().toString(QKeySequence::NativeText);
+        action->setToolTip(shown.isEmpty() ? text : tr("%1 (%2)").arg(text, shown));
         connect(action, &QAction::triggered, this, slot);
+        QWidget* button = toolbar->widgetForAction(action);
+        button->setFocusPolicy(Qt::TabFocus);
+        button->setAccessibleName(text);
         return action;
     };
     add("ZoomFit", tr("Zoom to fit"), QStyle::SP_TitleBarNormalButton, [this] { SetZoomMode(TZoomMode::Fit); });
-    add("Zoom100", tr("100 %"), QStyle::SP_TitleBarMaxButton, [this] { SetZoomMode(TZoomMode::Actual); });
+    add("Zoom100", tr("100 %"), QStyle::SP_TitleBarMaxButton, [this] { SetZoomMode(TZoomMode::Actual); },
+        { QKeySequence(Qt::CTRL | Qt::Key_0) });
     add("ZoomWidth", tr("Page width"), QStyle::SP_ToolBarHorizontalExtensionButton,
         [this] { SetZoomMode(TZoomMode::PageWidth); });
+    add("ZoomIn", tr("Zoom in"), QStyle::SP_ArrowUp, [this] { ZoomBy(1.25); },
+        QKeySequence::keyBindings(QKeySequence::ZoomIn));
+    add("ZoomOut", tr("Zoom out"), QStyle::SP_ArrowDown, [this] { ZoomBy(0.8); },
+        QKeySequence::keyBindings(QKeySequence::ZoomOut));
     toolbar->addSeparator();
-    add("FirstPage", tr("First"), QStyle::SP_MediaSkipBackward, [this] { SetCurrentPage(1); });
-    add("PreviousPage", tr("Previous"), QStyle::SP_MediaSeekBackward, [this] { SetCurrentPage(FCurrent - 1); });
-    add("NextPage", tr("Next"), QStyle::SP_MediaSeekForward, [this] { SetCurrentPage(FCurrent + 1); });
-    add("LastPage", tr("Last"), QStyle::SP_MediaSkipForward, [this] { SetCurrentPage(PageCount()); });
+    add("FirstPage", tr("First"), QStyle::SP_MediaSkipBackward, [this] { SetCurrentPage(1); },
+        QKeySequence::keyBindings(QKeySequence::MoveToStartOfDocument));
+    add("PreviousPage", tr("Previous"), QStyle::SP_MediaSeekBackward, [this] { SetCurrentPage(FCurrent - 1); },
+        QKeySequence::keyBindings(QKeySequence::MoveToPreviousPage));
+    add("NextPage", tr("Next"), QStyle::SP_MediaSeekForward, [this] { SetCurrentPage(FCurrent + 1); },
+        QKeySequence::keyBindings(QKeySequence::MoveToNextPage));
+    add("LastPage", tr("Last"), QStyle::SP_MediaSkipForward, [this] { SetCurrentPage(PageCount()); },
+        QKeySequence::keyBindings(QKeySequence::MoveToEndOfDocument));
     toolbar->addSeparator();
     add("PrinterSetup", tr("Printer setup"), QStyle::SP_FileDialogDetailedView, &TQRStandardPreview::PrinterSetup);
-    add("Print", tr("Print"), QStyle::SP_DialogApplyButton, &TQRStandardPreview::Print);
+    add("Print", tr("Print"), QStyle::SP_DialogApplyButton, &TQRStandardPreview::Print,
+        QKeySequence::keyBindings(QKeySequence::Print));
     toolbar->addSeparator();
-    add("Save", tr("Save"), QStyle::SP_DialogSaveButton, &TQRStandardPreview::Save);
-    add("Load", tr("Load"), QStyle::SP_DialogOpenButton, &TQRStandardPreview::LoadFile);
+    add("Save", tr("Save"), QStyle::SP_DialogSaveButton, &TQRStandardPreview::Save,
+        QKeySequence::keyBindings(QKeySequence::Save));
+    add("Load", tr("Load"), QStyle::SP_DialogOpenButton, &TQRStandardPreview::LoadFile,
+        QKeySequence::keyBindings(QKeySequence::Open));
     toolbar->addSeparator();
-    add("Close", tr("Close"), QStyle::SP_DialogCloseButton, &QWidget::close);
+    add("Close", tr("Close"), QStyle::SP_DialogCloseButton, &QWidget::close,
+        QList<QKeySequence> { QKeySequence(Qt::Key_Escape) } + QKeySequence::keyBindings(QKeySequence::Close));
 
     FPageView = new TPageView(*this);
+    FPageView->setObjectName("Page");
+    FPageView->setFocusPolicy(Qt::StrongFocus);
     FScroll = new QScrollArea(this);
     FScroll->setWidget(FPageView);
     FScroll->setWidgetResizable(false);
@@ -155,6 +179,8 @@ TQRStandardPreview::TQRStandardPreview(TQuickRep* report, QList<TRecordedPage> p
     layout->addWidget(FScroll, 1);
     layout->addWidget(statusBar);
     FScroll->viewport()->installEventFilter(this);
+    // From the page, Tab goes on to the tool bar's first button.
+    setTabOrder(FPageView, toolbar->widgetForAction(Action("ZoomFit")));
     UpdateView();
 }
 
@@ -193,6 +219,13 @@ void TQRStandardPreview::SetZoomMode(TZoomMode mode)
     UpdateView();
 }
 
+void TQRStandardPreview::ZoomBy(double factor)
+{
+    FCustomScale = std::clamp(Scale() * factor, 0.1, 8.0);
+    FZoomMode = TZoomMode::Custom;
+    UpdateView();
+}
+
 double TQRStandardPreview::Scale() const
 {
     const QSizeF page = Units::ToScreenF(FPageSize);
@@ -202,6 +235,8 @@ double TQRStandardPreview::Scale() const
     switch (FZoomMode) {
     case TZoomMode::Actual:
         return 1;
+    case TZoomMode::Custom:
+        return FCustomScale;
     case TZoomMode::Fit:
         return std::max(0.05, std::min(room.width() / page.width(), room.height() / page.height()));
     case TZoomMode::PageWidth:
@@ -223,6 +258,7 @@ void TQRStandardPreview::UpdateView()
         page.height() + 2 * TPageView::Margin);
     FPageView->update();
     FStatus->setText(StatusText());
+    FPageView->setAccessibleName(StatusText());
 }
 
 bool TQRStandardPreview::eventFilter(QObject* watched, QEvent* event)
@@ -230,6 +266,15 @@ bool TQRStandardPreview::eventFilter(QObject* watched, QEvent* event)
     // The zoom modes that follow the window's size follow the view's.
     if (watched == FScroll->viewport() && event->type() == QEvent::Resize)
         UpdateView();
+    // Ctrl and the wheel zoom, as in any viewer.
+    if (watched == FScroll->viewport() && event->type() == QEvent::Wheel) {
+        const auto* wheel = static_cast<QWheelEvent*>(event);
+        if (wheel->modifiers() & Qt::ControlModifier) {
+            if (wheel->angleDelta().y() != 0)
+                ZoomBy(wheel->angleDelta().y() > 0 ? 1.25 : 0.8);
+            return true;
+        }
+    }
     return QWidget::eventFilter(watched, event);
 }
 

@@ -25,6 +25,7 @@ public:
         Fit, // the whole page in the window
         Actual, // 100 %: a page inch is a screen inch at 96 ppi
         PageWidth, // the page's width fills the window
+        Custom, // a scale of the user's, stepped with zoom in and out
     };
 
     // The pages of a report, which can print itself again at the printer's resolution; or pages
@@ -45,6 +46,8 @@ public:
     void SetZoomMode(TZoomMode mode);
     // The scale from recorded pixels (96 ppi) to the screen.
     double Scale() const;
+    // One step larger or smaller than the scale shown now, between 10 % and 800 %.
+    void ZoomBy(double factor);
     QString StatusText() const;
     const QList<TRecordedPage>& Pages() const { return FPages; }
     QSizeF PageSize() const { return FPageSize; }
@@ -81,6 +84,7 @@ private:
     QSizeF FPageSize; // report units
     int FCurrent = 1;
     TZoomMode FZoomMode = TZoomMode::PageWidth;
+    double FCustomScale = 1;
     QScrollArea* FScroll;
     QWidget* FPageView;
     QLabel* FStatus;

@@ -24,6 +24,8 @@
 #include <QTest>
 #include <QScopeGuard>
 #include <QTimer>
+#include <QAccessible>
+#include <QToolBar>
 #include <QDialogButtonBox>
 #include <QPushButton>
 #include <QSpinBox>
@@ -314,6 +316,74 @@ private slots:
                 QVERIFY2(visible > 4, name);
             }
         });
+    }
+
+    void keyboardOnly()
+    {
+        // Three pages, to go from one to another.
+        const QList<TRecordedPage> one = repDemo->QuickRep1->PreparePages();
+        TQRStandardPreview preview(nullptr, one + one + one, repDemo->QuickRep1->PageSize(), "Keys");
+        preview.show();
+        QApplication::setActiveWindow(&preview);
+        QVERIFY(QTest::qWaitForWindowActive(&preview));
+        QWidget* page = preview.findChild<QWidget*>("Page");
+        QVERIFY(page);
+        page->setFocus();
+        auto status = [&] { return preview.StatusText(); };
+        QTest::keyClick(page, Qt::Key_PageDown);
+        QCOMPARE(status(), QString("Page 2 of 3"));
+        QTest::keyClick(page, Qt::Key_End, Qt::ControlModifier);
+        QCOMPARE(status(), QString("Page 3 of 3"));
+        QTest::keyClick(page, Qt::Key_PageUp);
+        QCOMPARE(status(), QString("Page 2 of 3"));
+        QTest::keyClick(page, Qt::Key_Home, Qt::ControlModifier);
+        QCOMPARE(status(), QString("Page 1 of 3"));
+        // The page names where it is for a screen reader.
+        QCOMPARE(QAccessible::queryAccessibleInterface(page)->text(QAccessible::Name), QString("Page 1 of 3"));
+
+        QTest::keyClick(page, Qt::Key_0, Qt::ControlModifier);
+        QCOMPARE(preview.Scale(), 1.0);
+        QTest::keyClick(page, Qt::Key_Plus, Qt::ControlModifier);
+        QCOMPARE(preview.Scale(), 1.25);
+        QTest::keyClick(page, Qt::Key_Minus, Qt::ControlModifier);
+        QCOMPARE(preview.Scale(), 1.0);
+
+        // Ctrl+P, Ctrl+S and Ctrl+O open their dialogs, seen open and cancelled.
+        for (const auto& [key, kind] : QList<std::pair<Qt::Key, QString>> { { Qt::Key_P, "print" }, { Qt::Key_S, "save" },
+                 { Qt::Key_O, "load" } }) {
+            bool opened = false;
+            QApplication::setActiveWindow(&preview);
+            QVERIFY(QTest::qWaitForWindowActive(&preview));
+            page->setFocus();
+            When([] { return QApplication::activeModalWidget() != nullptr; },
+                [&] {
+                    opened = true;
+                    qobject_cast<QDialog*>(QApplication::activeModalWidget())->reject();
+                });
+            QTest::keyClick(page, key, Qt::ControlModifier);
+            QVERIFY2(opened, qPrintable(kind));
+        }
+
+        // Tab from the page reaches the tool bar; every button has a name and shows its keys.
+        QApplication::setActiveWindow(&preview);
+        QVERIFY(QTest::qWaitForWindowActive(&preview));
+        page->setFocus();
+        QTest::keyClick(page, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), preview.findChild<QToolBar*>()->widgetForAction(preview.Action("ZoomFit")));
+        for (QAction* action : preview.findChild<QToolBar*>()->actions()) {
+            if (action->isSeparator())
+                continue;
+            QWidget* button = preview.findChild<QToolBar*>()->widgetForAction(action);
+            QVERIFY2(!QAccessible::queryAccessibleInterface(button)->text(QAccessible::Name).isEmpty(),
+                qPrintable(action->objectName()));
+            if (!action->shortcut().isEmpty())
+                QVERIFY2(action->toolTip().contains(action->shortcut().toString(QKeySequence::NativeText)),
+                    qPrintable(action->toolTip()));
+        }
+        QVERIFY(preview.Action("Print")->toolTip().contains("Ctrl+P"));
+
+        QTest::keyClick(page, Qt::Key_Escape);
+        QVERIFY(!preview.isVisible());
     }
 
     void printFromThePreview_data()
