@@ -1,6 +1,19 @@
 #include "Application.h"
 
 #include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+
+TApplication::TApplication()
+{
+    auto* toolkit = new QTranslator(qApp);
+    if (toolkit->load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
+            QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(toolkit);
+    else
+        delete toolkit;
+}
 
 TApplication::~TApplication()
 {
@@ -26,7 +39,22 @@ int TApplication::Run()
         if (form.get() != main)
             form->setAttribute(Qt::WA_QuitOnClose, false);
     }
+    // Closing it also closes the other windows, whose own loops would keep the program running.
+    struct TCloseWatch : QObject {
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            if (event->type() == QEvent::Close) {
+                for (QWidget* window : QApplication::topLevelWidgets())
+                    if (window != watched && window->isVisible())
+                        window->close();
+                QCoreApplication::quit();
+            }
+            return QObject::eventFilter(watched, event);
+        }
+    } watch;
+    main->installEventFilter(&watch);
     main->show();
     QApplication::exec();
+    main->removeEventFilter(&watch);
     return 0;
 }

@@ -11,7 +11,8 @@
 // form) and the message loop.
 class SKEWLINE_PLATFORM_EXPORT TApplication {
 public:
-    TApplication() = default;
+    // Loads Qt's own translations of its dialogs and standard texts for the system's language.
+    TApplication();
     ~TApplication();
     TApplication(const TApplication&) = delete;
     TApplication& operator=(const TApplication&) = delete;

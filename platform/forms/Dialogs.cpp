@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFontDialog>
+#include <QFontInfo>
 #include <QFormLayout>
 #include <QMetaEnum>
 #include <QVBoxLayout>
@@ -34,7 +35,11 @@ bool TFontDialog::Execute(QWidget* parent)
     if (Options.testFlag(TFontDialogOption::TrueTypeOnly))
         options |= QFontDialog::ScalableFonts;
     chooser->setOptions(options);
+    // The dialog knows fonts by what the system draws: "Arial" is drawn in its metric twin, which
+    // is what the dialog shows; the name stays the label's unless the user picks another family.
     QFont initial = FFont.ToQFont();
+    const QString drawnFamily = QFontInfo(initial).family();
+    initial.setFamily(drawnFamily);
     initial.setPointSize(std::max(1, FFont.Size()));
     chooser->setCurrentFont(initial);
 
@@ -75,7 +80,8 @@ bool TFontDialog::Execute(QWidget* parent)
         size = std::max(size, MinFontSize);
     if (MaxFontSize > 0)
         size = std::min(size, MaxFontSize);
-    FFont.SetName(chosen.family());
+    if (chosen.family() != drawnFamily)
+        FFont.SetName(chosen.family());
     FFont.SetSize(size);
     TFontStyles style;
     style.setFlag(fsBold, chosen.bold());

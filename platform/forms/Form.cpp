@@ -1,6 +1,7 @@
 #include "Form.h"
 
 #include <QGuiApplication>
+#include <QAbstractButton>
 #include <QKeyEvent>
 #include <QScreen>
 
@@ -54,8 +55,17 @@ void TForm::showEvent(QShowEvent* event)
 
 void TForm::keyPressEvent(QKeyEvent* event)
 {
-    // Enter presses the default button only in a modal form; Escape closes nothing.
-    if (FModal && event->key() != Qt::Key_Escape)
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    // Enter presses the focused button, as on any desktop.
+    if (enter && event->modifiers() == Qt::NoModifier) {
+        if (auto* button = qobject_cast<QAbstractButton*>(focusWidget()); button && button->isEnabled()) {
+            button->animateClick();
+            return;
+        }
+    }
+    // A modal form closes with Escape and takes Enter for its default button; a form of its own
+    // window keeps both keys for its controls.
+    if (FModal)
         QDialog::keyPressEvent(event);
     else
         QWidget::keyPressEvent(event);

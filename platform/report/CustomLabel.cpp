@@ -1,5 +1,7 @@
 #include "CustomLabel.h"
 
+#include <QAccessibleWidget>
+
 using namespace Platform;
 
 unsigned AlignmentFormat(TAlignment alignment)
@@ -15,9 +17,37 @@ unsigned AlignmentFormat(TAlignment alignment)
     return DT_LEFT;
 }
 
+namespace {
+
+// A report label as a screen reader sees it: static text, named by what it draws.
+class TLabelAccessible : public QAccessibleWidget {
+public:
+    explicit TLabelAccessible(TQRCustomLabel* label)
+        : QAccessibleWidget(label, QAccessible::StaticText)
+    {
+    }
+    QString text(QAccessible::Text kind) const override
+    {
+        if (kind == QAccessible::Name)
+            return static_cast<const TQRCustomLabel*>(widget())->SpokenText();
+        return QAccessibleWidget::text(kind);
+    }
+};
+
+QAccessibleInterface* LabelAccessible(const QString&, QObject* object)
+{
+    if (auto* label = qobject_cast<TQRCustomLabel*>(object))
+        return new TLabelAccessible(label);
+    return nullptr;
+}
+
+} // namespace
+
 TQRCustomLabel::TQRCustomLabel(QWidget* parent)
     : TQRPrintable(parent)
 {
+    static const bool accessible = (QAccessible::installFactory(LabelAccessible), true);
+    Q_UNUSED(accessible);
     SetBounds(Left(), Top(), 10, 10);
     SetColor(clWhite);
 }
@@ -27,6 +57,7 @@ void TQRCustomLabel::SetCaption(const QString& caption)
     FCaption = caption.left(MaxCaption);
     FormatLines();
     Invalidate();
+    SpokenTextChanged();
 }
 
 void TQRCustomLabel::SetAlignment(TAlignment alignment)
@@ -62,6 +93,12 @@ void TQRCustomLabel::AlignIt()
         SetLeft((band->width() - Width()) / 2);
         break;
     }
+}
+
+void TQRCustomLabel::SpokenTextChanged()
+{
+    QAccessibleEvent event(this, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&event);
 }
 
 void TQRCustomLabel::PrepareCanvas(TCanvas& canvas, const RECT& rect) const

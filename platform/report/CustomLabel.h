@@ -41,9 +41,13 @@ public:
     void SetOnPrint(TQRLabelOnPrintEvent handler, const QString& name);
 
     const TStoredTable& StoredValues() const override;
+    // What a screen reader announces for the label, a static text: the text it draws.
+    virtual QString SpokenText() const { return Caption(); }
     void Loaded() override;
 
 protected:
+    // Tells a screen reader that the spoken text changed.
+    void SpokenTextChanged();
     bool LabelAutoSize() const { return FAutoSize; }
     void SetLabelAutoSize(bool autoSize) { FAutoSize = autoSize; }
     // Splits the caption into lines and sizes the label to them.

@@ -163,6 +163,7 @@ void TQRMemo::SetLines(const QStringList& lines)
     FLines = lines;
     FormatLines();
     Invalidate();
+    SpokenTextChanged();
 }
 
 TPublishedList TQRMemo::Published() const

@@ -61,6 +61,7 @@ public:
     QStringList Lines() const { return FLines; }
     void SetLines(const QStringList& lines);
     QStringList SourceLines() const override { return FLines; }
+    QString SpokenText() const override { return FLines.join(u'\n'); }
 
     TPublishedList Published() const override;
 

@@ -18,7 +18,9 @@
 #include <QPrintDialog>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QDir>
 #include <QScopeGuard>
+#include <QStandardPaths>
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QStyle>
@@ -76,6 +78,13 @@ public:
 private:
     TQRStandardPreview& FPreview;
 };
+
+// Where the file dialogs open: the user's documents at first, then where the last file was.
+QString& LastFolder()
+{
+    static QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return folder;
+}
 
 // A tool bar glyph that stays visible: on a dark tool bar the style's dark glyphs would vanish, so
 // there they are drawn in the tool bar's text colour.
@@ -332,9 +341,11 @@ void TQRStandardPreview::Save()
 {
     const QString pages = tr("Report pages (*.qrp)"), pdf = tr("PDF (*.pdf)");
     QString selected;
-    QString path = QFileDialog::getSaveFileName(this, tr("Save the pages"), windowTitle(), pages + ";;" + pdf, &selected);
+    QString path = QFileDialog::getSaveFileName(
+        this, tr("Save the pages"), QDir(LastFolder()).filePath(windowTitle()), pages + ";;" + pdf, &selected);
     if (path.isEmpty())
         return;
+    LastFolder() = QFileInfo(path).absolutePath();
     // A name without an extension takes the chosen kind's.
     if (QFileInfo(path).suffix().isEmpty())
         path += selected == pdf ? QStringLiteral(".pdf") : QStringLiteral(".qrp");
@@ -361,9 +372,11 @@ void TQRStandardPreview::SaveTo(const QString& path)
 
 void TQRStandardPreview::LoadFile()
 {
-    const QString path = QFileDialog::getOpenFileName(this, tr("Load pages"), QString(), tr("Report pages (*.qrp)"));
-    if (!path.isEmpty())
-        OpenFile(path);
+    const QString path = QFileDialog::getOpenFileName(this, tr("Load pages"), LastFolder(), tr("Report pages (*.qrp)"));
+    if (path.isEmpty())
+        return;
+    LastFolder() = QFileInfo(path).absolutePath();
+    OpenFile(path);
 }
 
 void TQRStandardPreview::OpenFile(const QString& path)
