@@ -2,12 +2,15 @@
 #include "Main.h"
 #include "Skewline.h"
 #include "graphics/Color.h"
+#include "report/Label.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
 #include <QFontDialog>
+#include <QFontInfo>
 #include <QFrame>
 #include <QLineEdit>
 #include <QPushButton>
@@ -260,6 +263,73 @@ private slots:
         });
         QTest::mouseClick(FForm->BitBtn4, Qt::LeftButton);
         QCOMPARE(angleWhenClicked, 120);
+    }
+
+    void fontDialogKeepsTheFontUnchanged()
+    {
+        // OK without a change: "Arial" (drawn in its metric twin) stays the label's font, at its size.
+        const QSize size(Label()->Width(), Label()->Height());
+        QString shown;
+        OnModal([&](QDialog* dialog) {
+            shown = dialog->findChild<QFontDialog*>()->currentFont().family();
+            dialog->accept();
+        });
+        QTest::mouseClick(FForm->BitBtn5, Qt::LeftButton);
+        QCOMPARE(shown, QFontInfo(QFont("Arial")).family());
+        QCOMPARE(Label()->Font()->Name(), QString("Arial"));
+        Settle();
+        QCOMPARE(QSize(Label()->Width(), Label()->Height()), size);
+    }
+
+    void mnemonicsReachTheirControls_data()
+    {
+        QTest::addColumn<Qt::Key>("key");
+        QTest::addColumn<QString>("control");
+        QTest::newRow("Alt+C: caption") << Qt::Key_C << "Edit2";
+        QTest::newRow("Alt+E: escapement") << Qt::Key_E << "Edit1";
+        QTest::newRow("Alt+L: alignment") << Qt::Key_L << "ComboBox1";
+        QTest::newRow("Alt+U: autosize") << Qt::Key_U << "RadioButton1";
+    }
+    void mnemonicsReachTheirControls()
+    {
+        QFETCH(Qt::Key, key);
+        QFETCH(QString, control);
+        FForm->Edit2->setFocus();
+        const QString caption = FForm->Edit2->text();
+        QTest::keyClick(FForm->Edit2, key, Qt::AltModifier);
+        QCOMPARE(QApplication::focusWidget()->objectName(), control);
+        QCOMPARE(FForm->Edit2->text(), caption);
+    }
+
+    void enterPressesTheFocusedButton()
+    {
+        FForm->BitBtn4->setFocus();
+        bool opened = false;
+        OnModal([&](QDialog* dialog) {
+            opened = true;
+            dialog->reject();
+        });
+        QTest::keyClick(FForm->BitBtn4, Qt::Key_Return);
+        QTRY_VERIFY2(opened, "Enter on the Color button opens the colour dialog");
+    }
+
+    void theCaptionIsWhatAScreenReaderReads()
+    {
+        QAccessibleInterface* label = QAccessible::queryAccessibleInterface(Label());
+        QVERIFY(label);
+        QCOMPARE(label->role(), QAccessible::StaticText);
+        QCOMPARE(label->text(QAccessible::Name), QString("DemoSkewline"));
+        FForm->Edit2->setFocus();
+        FForm->Edit2->end(false);
+        QTest::keyClicks(FForm->Edit2, " turned");
+        QCOMPARE(label->text(QAccessible::Name), QString("DemoSkewline turned"));
+        TQRLabel report;
+        report.SetCaption("Heading");
+        QAccessibleInterface* plain = QAccessible::queryAccessibleInterface(&report);
+        QCOMPARE(plain->role(), QAccessible::StaticText);
+        QCOMPARE(plain->text(QAccessible::Name), QString("Heading"));
+        report.SetCaption("Another heading");
+        QCOMPARE(plain->text(QAccessible::Name), QString("Another heading"));
     }
 };
 

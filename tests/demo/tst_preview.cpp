@@ -318,6 +318,18 @@ private slots:
         });
     }
 
+    void everyClickAfterAnAngleArrives()
+    {
+        // Type an angle, press Enter, click Preview at once: twenty times, the preview opens.
+        for (int round = 0; round < 20; ++round) {
+            FMain->Edit1->setFocus();
+            FMain->Edit1->selectAll();
+            QTest::keyClicks(FMain->Edit1, QString::number(10 + round * 17));
+            QTest::keyClick(FMain->Edit1, Qt::Key_Return);
+            Preview([](TQRStandardPreview&) { });
+        }
+    }
+
     void keyboardOnly()
     {
         // Three pages, to go from one to another.

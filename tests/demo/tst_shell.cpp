@@ -4,6 +4,10 @@
 #include "forms/Application.h"
 
 #include <QApplication>
+#include <QDialogButtonBox>
+#include <QFile>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
@@ -75,6 +79,56 @@ private slots:
             QVERIFY2(!frmAbout->isVisible(), "Enter closed it");
             QCOMPARE(frmAbout, first);
         }
+        // Escape closes it too.
+        QTimer::singleShot(50, [] { QTest::keyClick(frmAbout, Qt::Key_Escape); });
+        QTest::mouseClick(frmMain->BitBtn3, Qt::LeftButton);
+        QVERIFY(!frmAbout->isVisible());
+    }
+
+    void closingTheMainFormEndsWithPreviewsOpen()
+    {
+        TApplication application;
+        application.CreateForm(frmMain);
+        application.CreateForm(repDemo);
+        application.CreateForm(frmAbout);
+        bool previewOpen = false, failsafe = false;
+        QTimer::singleShot(0, [] { QTest::mouseClick(frmMain->BitBtn2, Qt::LeftButton); });
+        // Once the preview is up, the main form's own close command.
+        auto* check = new QTimer(qApp);
+        check->setInterval(20);
+        QObject::connect(check, &QTimer::timeout, [&, check] {
+            for (QWidget* window : QApplication::topLevelWidgets())
+                if (window->inherits("TQRStandardPreview") && window->isVisible()) {
+                    previewOpen = true;
+                    check->stop();
+                    frmMain->close();
+                    return;
+                }
+        });
+        check->start();
+        // Should the program keep running, the previews are closed by hand after a while.
+        QTimer::singleShot(15000, [&] {
+            failsafe = true;
+            for (QWidget* window : QApplication::topLevelWidgets())
+                window->close();
+        });
+        QCOMPARE(application.Run(), 0);
+        delete check;
+        QVERIFY(previewOpen);
+        QVERIFY2(!failsafe, "closing the main form ended the program while its preview was open");
+        for (QWidget* window : QApplication::topLevelWidgets())
+            QVERIFY2(!window->isVisible(), qPrintable(window->objectName()));
+    }
+
+    void qtsOwnTextsInTheUsersLanguage()
+    {
+        if (!QFile::exists(QLibraryInfo::path(QLibraryInfo::TranslationsPath) + "/qtbase_de.qm"))
+            QSKIP("Qt's translations are not installed (Debian package qt6-translations-l10n)");
+        // As under LANG=de_DE.UTF-8.
+        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+        TApplication application;
+        QDialogButtonBox buttons(QDialogButtonBox::Cancel);
+        QCOMPARE(buttons.button(QDialogButtonBox::Cancel)->text(), QString("Abbrechen"));
     }
 };
 
