@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QAbstractButton>
 #include <QKeyEvent>
+#include <QTimer>
 #include <QScreen>
 
 using namespace Platform;
@@ -41,15 +42,26 @@ void TForm::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     if (FPosition == poScreenCenter) {
-        if (const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen()) {
-            QRect frame = frameGeometry();
-            frame.moveCenter(screen->availableGeometry().center());
-            move(frame.topLeft());
-        }
+        CentreOnScreen();
+        // On a first showing the window manager adds the frame only after this: centred again once
+        // the frame is known, so that the whole window, frame included, stands in the middle.
+        QTimer::singleShot(0, this, [this] {
+            if (isVisible())
+                CentreOnScreen();
+        });
     }
     if (!FActiveControl.isEmpty()) {
         if (QWidget* control = findChild<QWidget*>(FActiveControl))
             control->setFocus(Qt::ActiveWindowFocusReason);
+    }
+}
+
+void TForm::CentreOnScreen()
+{
+    if (const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen()) {
+        QRect frame = frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        move(frame.topLeft());
     }
 }
 

@@ -46,6 +46,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    void CentreOnScreen();
     Platform::TFormBorderStyle FBorderStyle = Platform::bsSizeable;
     Platform::TPosition FPosition = Platform::poDesigned;
     QString FActiveControl;

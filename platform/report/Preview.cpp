@@ -82,7 +82,9 @@ private:
 // Where the file dialogs open: the user's documents at first, then where the last file was.
 QString& LastFolder()
 {
-    static QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    static QString folder = QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)).exists()
+        ? QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)
+        : QDir::homePath();
     return folder;
 }
 
