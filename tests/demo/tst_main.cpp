@@ -301,6 +301,20 @@ private slots:
         QCOMPARE(FForm->Edit2->text(), caption);
     }
 
+    void tabFollowsTheReadingOrder()
+    {
+        // Down the group box's left column, then its right one, then the buttons at the top right.
+        const QStringList order { "Edit2", "Edit1", "ComboBox1", "RadioButton1", "BitBtn4", "BitBtn5", "CheckBox1",
+            "BitBtn1", "BitBtn2", "BitBtn3", "Edit2" };
+        FForm->Edit2->setFocus();
+        QStringList seen { QApplication::focusWidget()->objectName() };
+        for (qsizetype i = 1; i < order.size(); ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            seen.append(QApplication::focusWidget()->objectName());
+        }
+        QCOMPARE(seen, order);
+    }
+
     void enterPressesTheFocusedButton()
     {
         FForm->BitBtn4->setFocus();
