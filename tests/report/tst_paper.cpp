@@ -142,6 +142,27 @@ int CompareLines(const QImage& preview, const QImage& printed, const QRect& excl
     return worst;
 }
 
+// A turned caption's marks within a rectangle of the page: on paper within a pixel of the preview's.
+void CompareCaption(const QImage& preview, const QImage& printed, const QRect& within)
+{
+    const QRect seen = MarkBounds(preview, within), paper = MarkBounds(printed, within);
+    if (seen.isNull())
+        QTest::qFail("the preview shows no caption", __FILE__, __LINE__);
+    const int off = std::max({ std::abs(seen.left() - paper.left()), std::abs(seen.top() - paper.top()),
+        std::abs(seen.right() - paper.right()), std::abs(seen.bottom() - paper.bottom()) });
+    if (off > 1)
+        QTest::qFail(qPrintable(QString("the caption's ink is %1,%2 to %3,%4 in the preview and %5,%6 to %7,%8 on paper")
+                                    .arg(seen.left())
+                                    .arg(seen.top())
+                                    .arg(seen.right())
+                                    .arg(seen.bottom())
+                                    .arg(paper.left())
+                                    .arg(paper.top())
+                                    .arg(paper.right())
+                                    .arg(paper.bottom())),
+            __FILE__, __LINE__);
+}
+
 // A Letter page laid out as the demo report's, with one transparent label in its header band.
 struct TLabelPage {
     TQuickRep Report;
@@ -225,19 +246,7 @@ private slots:
             CompareLines(preview, printed, QRect(), QTest::currentDataTag());
             return;
         }
-        const QRect seen = MarkBounds(preview, preview.rect()), paper = MarkBounds(printed, printed.rect());
-        QVERIFY(!seen.isNull());
-        const int off = std::max({ std::abs(seen.left() - paper.left()), std::abs(seen.top() - paper.top()),
-            std::abs(seen.right() - paper.right()), std::abs(seen.bottom() - paper.bottom()) });
-        QVERIFY2(off <= 1, qPrintable(QString("the caption's ink is %1,%2 to %3,%4 in the preview and %5,%6 to %7,%8 on paper")
-                                          .arg(seen.left())
-                                          .arg(seen.top())
-                                          .arg(seen.right())
-                                          .arg(seen.bottom())
-                                          .arg(paper.left())
-                                          .arg(paper.top())
-                                          .arg(paper.right())
-                                          .arg(paper.bottom())));
+        CompareCaption(preview, printed, preview.rect());
     }
 
     void demoReport_data()
@@ -256,19 +265,7 @@ private slots:
         const QImage printed = Printed(*demo.Report, dpi, Base());
         const int worst = CompareLines(preview, printed, caption.adjusted(-2, -2, 2, 2), QTest::currentDataTag());
         qInfo("largest line-end difference at %d dpi: %d px", dpi, worst);
-        const QRect seen = MarkBounds(preview, caption), paper = MarkBounds(printed, caption);
-        QVERIFY(!seen.isNull());
-        QVERIFY2(std::abs(seen.left() - paper.left()) <= 1 && std::abs(seen.right() - paper.right()) <= 1
-                && std::abs(seen.top() - paper.top()) <= 1 && std::abs(seen.bottom() - paper.bottom()) <= 1,
-            qPrintable(QString("the rotated caption's ink is %1,%2 to %3,%4 in the preview and %5,%6 to %7,%8 on paper")
-                           .arg(seen.left())
-                           .arg(seen.top())
-                           .arg(seen.right())
-                           .arg(seen.bottom())
-                           .arg(paper.left())
-                           .arg(paper.top())
-                           .arg(paper.right())
-                           .arg(paper.bottom())));
+        CompareCaption(preview, printed, caption);
     }
 
     void paperIgnoresADarkDesktop()
