@@ -221,6 +221,11 @@ void TQRStandardPreview::Show(QList<TRecordedPage> pages, QSizeF pageSize, const
 void TQRStandardPreview::SetCurrentPage(int page)
 {
     FCurrent = std::clamp(page, 1, std::max(1, PageCount()));
+    // Pictures are kept for the pages near the one shown; the others are drawn again from their
+    // steps when shown, so a long report costs its steps, not a picture of every page.
+    for (int i = 0; i < PageCount(); ++i)
+        if (std::abs(i + 1 - FCurrent) > KeptPictures)
+            FPages[i].ReleasePicture();
     UpdateView();
 }
 

@@ -83,6 +83,8 @@ private:
     QList<TRecordedPage> FPages;
     QSizeF FPageSize; // report units
     int FCurrent = 1;
+    // How many pages either side of the one shown keep their pictures.
+    static constexpr int KeptPictures = 2;
     TZoomMode FZoomMode = TZoomMode::PageWidth;
     double FCustomScale = 1;
     QScrollArea* FScroll;

@@ -21,6 +21,8 @@ public:
     TRecordedPage(QSize size, TDrawOps ops);
     const TDrawOps& Ops() const { return FOps; }
     const QPicture& Picture() const;
+    // Lets the picture go, to be drawn again from the steps when next asked for.
+    void ReleasePicture() const { FPicture.reset(); }
 
 private:
     QSize FSize;
