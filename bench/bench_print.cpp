@@ -7,11 +7,14 @@
 #include "report/QuickRep.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPicture>
 #include <QPrinter>
 #include <QTemporaryDir>
+
+#include <functional>
 
 using namespace Platform;
 
@@ -79,17 +82,38 @@ QFont ArialAt(int pixelsPerInch)
     return font;
 }
 
+// Each text in the 96-ppi font, scaled to the device as the engine scales it.
 void DrawTexts(QPainter& painter, const QList<TPage::TText>& texts, double scale, const QFont& font)
 {
-    const int ascent = QFontMetrics(font, painter.device()).ascent();
+    const int ascent = QFontMetrics(font).ascent();
     for (const TPage::TText& t : texts) {
         painter.save();
         painter.translate(t.Origin * scale);
         painter.rotate(-t.Angle);
+        painter.scale(scale, scale);
         painter.setFont(font);
         painter.drawText(QPoint(0, ascent), t.Text);
         painter.restore();
     }
+}
+
+// The 50 pages drawn plainly on a PDF device; its file's size is reported.
+void DrawPdfFloor(QPaintDevice& device, const std::function<bool()>& newPage)
+{
+    const auto texts = Page().Texts();
+    const QFont font = ArialAt(96);
+    QPainter painter(&device);
+    for (int p = 0; p < Pages; ++p) {
+        if (p > 0)
+            newPage();
+        DrawTexts(painter, texts, 600 / 96.0, font);
+    }
+    painter.end();
+}
+
+void ReportSize(benchmark::State& state, const QString& path)
+{
+    state.counters["pdf_KB"] = double(QFileInfo(path).size()) / 1024;
 }
 
 void BM_PreviewFloor(benchmark::State& state)
@@ -123,22 +147,30 @@ void BM_PreviewEngine(benchmark::State& state)
 
 void BM_PdfFloor(benchmark::State& state)
 {
-    const auto texts = Page().Texts();
-    const QFont font = ArialAt(600);
     QTemporaryDir dir;
     for (auto _ : state) {
         QPdfWriter writer(dir.filePath("floor.pdf"));
         writer.setResolution(600);
         writer.setPageSize(QPageSize(QPageSize::Letter));
         writer.setPageMargins(QMarginsF());
-        QPainter painter(&writer);
-        for (int p = 0; p < Pages; ++p) {
-            if (p > 0)
-                writer.newPage();
-            DrawTexts(painter, texts, 600 / 96.0, font);
-        }
-        painter.end();
+        DrawPdfFloor(writer, [&] { return writer.newPage(); });
     }
+    ReportSize(state, dir.filePath("floor.pdf"));
+}
+
+void BM_PdfQPrinterFloor(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    for (auto _ : state) {
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(dir.filePath("printer.pdf"));
+        printer.setResolution(600);
+        printer.setFullPage(true);
+        printer.setPageSize(QPageSize(QPageSize::Letter));
+        DrawPdfFloor(printer, [&] { return printer.newPage(); });
+    }
+    ReportSize(state, dir.filePath("printer.pdf"));
 }
 
 void BM_PdfEngine(benchmark::State& state)
@@ -162,11 +194,13 @@ void BM_PdfEngine(benchmark::State& state)
         out.EndDoc();
         report.SetQRPrinter(nullptr);
     }
+    ReportSize(state, dir.filePath("engine.pdf"));
 }
 
 BENCHMARK(BM_PreviewFloor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PreviewEngine)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PdfFloor)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PdfQPrinterFloor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PdfEngine)->Unit(benchmark::kMillisecond);
 
 } // namespace
@@ -176,7 +210,8 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    TRatioReporter reporter({ { "BM_PreviewEngine", "BM_PreviewFloor" }, { "BM_PdfEngine", "BM_PdfFloor" } });
+    TRatioReporter reporter({ { "BM_PreviewEngine", "BM_PreviewFloor" }, { "BM_PdfEngine", "BM_PdfFloor" },
+        { "BM_PdfEngine", "BM_PdfQPrinterFloor" } });
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;
