@@ -1,0 +1,58 @@
+#pragma once
+
+// The report controls in Qt Designer and Qt Creator's form editor: one collection, one entry a class.
+
+#include <QtUiPlugin/QDesignerCustomWidgetCollectionInterface>
+#include <QtUiPlugin/QDesignerCustomWidgetInterface>
+
+#include <QIcon>
+#include <QObject>
+
+#include <functional>
+
+// One class as the widget box offers it.
+class TWidgetPlugin : public QObject, public QDesignerCustomWidgetInterface {
+    Q_OBJECT
+    Q_INTERFACES(QDesignerCustomWidgetInterface)
+
+public:
+    struct TEntry {
+        QString Name;
+        QString Header;
+        QString ToolTip;
+        QString Glyph;
+        bool Container;
+        QSize Size;
+        std::function<QWidget*(QWidget*)> Create;
+    };
+    TWidgetPlugin(TEntry entry, QObject* parent);
+
+    QString name() const override { return FEntry.Name; }
+    QString group() const override { return QStringLiteral("Skewline reports"); }
+    QString toolTip() const override { return FEntry.ToolTip; }
+    QString whatsThis() const override { return FEntry.ToolTip; }
+    QString includeFile() const override { return FEntry.Header; }
+    QIcon icon() const override;
+    bool isContainer() const override { return FEntry.Container; }
+    QWidget* createWidget(QWidget* parent) override { return FEntry.Create(parent); }
+    QString domXml() const override;
+    bool isInitialized() const override { return FInitialized; }
+    void initialize(QDesignerFormEditorInterface*) override { FInitialized = true; }
+
+private:
+    TEntry FEntry;
+    bool FInitialized = false;
+};
+
+class TSkewlinePlugins : public QObject, public QDesignerCustomWidgetCollectionInterface {
+    Q_OBJECT
+    Q_PLUGIN_METADATA(IID "org.qt-project.Qt.QDesignerCustomWidgetCollectionInterface")
+    Q_INTERFACES(QDesignerCustomWidgetCollectionInterface)
+
+public:
+    explicit TSkewlinePlugins(QObject* parent = nullptr);
+    QList<QDesignerCustomWidgetInterface*> customWidgets() const override { return FWidgets; }
+
+private:
+    QList<QDesignerCustomWidgetInterface*> FWidgets;
+};
