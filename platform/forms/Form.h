@@ -47,6 +47,7 @@ protected:
 
 private:
     void CentreOnScreen();
+
     Platform::TFormBorderStyle FBorderStyle = Platform::bsSizeable;
     Platform::TPosition FPosition = Platform::poDesigned;
     QString FActiveControl;
