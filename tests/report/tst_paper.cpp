@@ -87,12 +87,7 @@ TLine InkIn(const QImage& page, const TLine& rows, const QRect& excluded)
 
 QImage Printed(TQuickRep& report, int dpi, const QString& base)
 {
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(base + ".pdf");
-    printer.setResolution(dpi);
-    printer.setFullPage(true);
-    report.PrintTo(printer);
+    PrintToPdf(report, base + ".pdf", dpi);
     QProcess::execute("pdftoppm", { "-r", "96", "-png", "-singlefile", base + ".pdf", base });
     return QImage(base + ".png").convertToFormat(QImage::Format_RGB32);
 }
@@ -170,11 +165,7 @@ struct TLabelPage {
 
     TLabelPage(int angle, int points)
     {
-        Report.SetBounds(0, 0, 816, 1056);
-        auto* band = new TQRBand(&Report);
-        band->SetBandType(rbPageHeader);
-        band->SetBounds(58, 58, 710, 300);
-        Label = new TSkewline(band);
+        Label = new TSkewline(HeaderBand(Report, 300));
         Label->SetParentFont(false);
         Label->Font()->SetName("Arial");
         Label->Font()->SetSize(points);

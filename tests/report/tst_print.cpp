@@ -26,11 +26,7 @@ struct TReport {
 
     TReport()
     {
-        Report.SetBounds(0, 0, 816, 1056);
-        Band = new TQRBand(&Report);
-        Band->setObjectName("Header");
-        Band->SetBandType(rbPageHeader);
-        Band->SetBounds(58, 58, 710, 300);
+        Band = HeaderBand(Report, 300);
         Label = new TSkewline(Band);
         Label->SetParentFont(false);
         Label->Font()->SetName("Arial");
@@ -59,16 +55,6 @@ QImage Rasterise(const QString& pdf, const QString& prefix)
 {
     QProcess::execute("pdftoppm", { "-r", "96", "-png", "-singlefile", pdf, prefix });
     return QImage(prefix + ".png").convertToFormat(QImage::Format_RGB32);
-}
-
-void PrintToPdf(TQuickRep& report, const QString& path, int dpi)
-{
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(path);
-    printer.setResolution(dpi);
-    printer.setFullPage(true);
-    report.PrintTo(printer);
 }
 
 } // namespace
@@ -367,10 +353,7 @@ private slots:
     void labelAndMemoText()
     {
         TQuickRep report;
-        report.SetBounds(0, 0, 816, 1056);
-        auto* band = new TQRBand(&report);
-        band->SetBandType(rbPageHeader);
-        band->SetBounds(58, 58, 710, 200);
+        TQRBand* band = HeaderBand(report, 200);
         auto* memo = new TQRMemo(band);
         memo->SetAutoSize(false);
         memo->SetBounds(10, 10, 120, 150);

@@ -2,6 +2,7 @@
 // real, full file system (a small tmpfs mounted for the test) fail with the reason, leave the good
 // file as it was and leave nothing else behind.
 
+#include "../support/Pages.h"
 #include "Skewline.h"
 #include "report/Band.h"
 #include "report/PageFile.h"
@@ -56,21 +57,13 @@ class tst_SafeFile : public QObject {
     QString Save(const QString& kind, const QString& path)
     {
         TQuickRep report;
-        report.SetBounds(0, 0, 816, 1056);
-        auto* band = new TQRBand(&report);
-        band->SetBandType(rbPageHeader);
-        band->SetBounds(58, 58, 710, 300);
-        auto* label = new TSkewline(band);
+        auto* label = new TSkewline(HeaderBand(report, 300));
         label->SetCaption("A page that does not fit");
         try {
             if (kind == "pages") {
                 WritePageFile(path, { "Full", report.PageSize(), report.PreparePages() });
             } else if (kind == "pdf") {
-                QPrinter printer(QPrinter::HighResolution);
-                printer.setOutputFormat(QPrinter::PdfFormat);
-                printer.setOutputFileName(path);
-                printer.setResolution(300);
-                report.PrintTo(printer);
+                PrintToPdf(report, path, 300);
             } else {
                 QImage image(816, 1056, QImage::Format_RGB32);
                 image.fill(Qt::white);

@@ -3,11 +3,13 @@
 // Helpers for tests of report pages: a recorded page as the preview shows it at 100 %, and a
 // report whose printer object stands for a real printer of a given resolution.
 
+#include "report/Band.h"
 #include "report/QRPrinter.h"
 #include "report/QuickRep.h"
 
 #include <QImage>
 #include <QPainter>
+#include <QPrinter>
 
 #include <memory>
 
@@ -20,6 +22,29 @@ inline QImage PageImage(const TRecordedPage& page)
     painter.drawPicture(0, 0, page.Picture());
     painter.end();
     return image;
+}
+
+// A Letter page laid out as the demo report's: the report and a page header band of the given
+// height at the margins.
+inline TQRBand* HeaderBand(TQuickRep& report, int height)
+{
+    report.SetBounds(0, 0, 816, 1056);
+    auto* band = new TQRBand(&report);
+    band->setObjectName("Header");
+    band->SetBandType(Platform::rbPageHeader);
+    band->SetBounds(58, 58, 710, height);
+    return band;
+}
+
+// Prints the report into a PDF file at the given resolution, with no margins.
+inline void PrintToPdf(TQuickRep& report, const QString& path, int dpi)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(path);
+    printer.setResolution(dpi);
+    printer.setFullPage(true);
+    report.PrintTo(printer);
 }
 
 // The report's printer object as a printer of ppi pixels per inch, with no margins.
