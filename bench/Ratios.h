@@ -10,6 +10,24 @@
 #include <utility>
 #include <vector>
 
+// Unless asked otherwise, each benchmark runs five times, interleaved with the others, and its
+// median stands for it: one run's ratio does not swing with what else the machine is doing.
+inline void InitializeWithMedians(int& argc, char**& argv)
+{
+    static std::vector<char*> args(argv, argv + argc);
+    static char repetitions[] = "--benchmark_repetitions=5";
+    static char aggregates[] = "--benchmark_report_aggregates_only=true";
+    static char interleaving[] = "--benchmark_enable_random_interleaving=true";
+    bool asked = false;
+    for (int i = 1; i < argc; ++i)
+        asked = asked || std::string(argv[i]).rfind("--benchmark_repetitions", 0) == 0;
+    if (!asked)
+        args.insert(args.begin() + 1, { repetitions, aggregates, interleaving });
+    argc = int(args.size());
+    argv = args.data();
+    benchmark::Initialize(&argc, argv);
+}
+
 class TRatioReporter : public benchmark::ConsoleReporter {
 public:
     // Pairs of (benchmark, floor) names, as Google Benchmark names them.

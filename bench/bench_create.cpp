@@ -46,7 +46,7 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
+    InitializeWithMedians(argc, argv);
     TRatioReporter reporter({ std::pair<std::string, std::string>("BM_AddLabels10000", "BM_AddLabels1000") });
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();

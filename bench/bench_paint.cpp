@@ -102,7 +102,7 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
+    InitializeWithMedians(argc, argv);
     TRatioReporter reporter({ { "BM_LabelOneAngle", "BM_FloorOneAngle" }, { "BM_CaptionOneAngle", "BM_FloorOneAngle" },
         { "BM_LabelCyclingAngles", "BM_FloorCyclingAngles" } });
     benchmark::RunSpecifiedBenchmarks(&reporter);

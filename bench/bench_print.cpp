@@ -209,7 +209,7 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
+    InitializeWithMedians(argc, argv);
     TRatioReporter reporter({ { "BM_PreviewEngine", "BM_PreviewFloor" }, { "BM_PdfEngine", "BM_PdfFloor" },
         { "BM_PdfEngine", "BM_PdfQPrinterFloor" } });
     benchmark::RunSpecifiedBenchmarks(&reporter);
