@@ -51,11 +51,6 @@ TfrmMain::TfrmMain(QWidget* parent)
     Label5 = Component<QLabel>("Label5");
     Edit2 = Component<QLineEdit>("Edit2");
 
-    // Each label names the control beside it, and its marked letter with Alt goes there.
-    Label5->setBuddy(Edit2);
-    Label2->setBuddy(Edit1);
-    Label3->setBuddy(ComboBox1);
-    Label4->setBuddy(RadioButton1);
     // These labels size themselves to their text.
     for (QLabel* label : { Label1, Label3, Label4, Label5 })
         label->adjustSize();

@@ -9,6 +9,7 @@
 #include <QBuffer>
 #include <QFont>
 #include <QFile>
+#include <QLabel>
 #include <QMetaEnum>
 #include <QMetaProperty>
 #include <QXmlStreamReader>
@@ -140,6 +141,11 @@ void TFormLoader::Validate(const QString& path, const QByteArray& data)
                 const auto [meta, sample] = widgets.last();
                 const int index = meta->indexOfProperty(name.toLatin1().constData());
                 const bool stored = index < 0 && sample && sample->StoresValue(name);
+                // A label's buddy is the form builder's own, set once every widget is made.
+                if (name == QLatin1String("buddy") && meta->inherits(&QLabel::staticMetaObject)) {
+                    elements.append(element);
+                    continue;
+                }
                 if (index < 0 && !stored)
                     Fail(path, line + QStringLiteral(": unknown property \"%1\" of class %2").arg(name,
                                           QString::fromLatin1(meta->className())));
