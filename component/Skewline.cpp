@@ -335,9 +335,13 @@ void TSkewline::Print(qint16 OfsX, qint16 OfsY)
     // An auto-sizing label prints at the size a paint gives it, whatever was painted before: sized
     // first, so that its page rectangle holds the whole caption.
     if (FAutoSize) {
-        SIZE extent;
-        MeasureCaption(extent, text);
-        const SIZE box = FEscapement == 0 ? PlainSize(canvas, text) : BoundingBox(extent);
+        const SIZE box = [&] {
+            if (FEscapement == 0)
+                return PlainSize(canvas, text);
+            SIZE extent;
+            MeasureCaption(extent, text);
+            return BoundingBox(extent);
+        }();
         SetWidth(box.cx);
         SetHeight(box.cy);
     }

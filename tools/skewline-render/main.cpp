@@ -301,6 +301,17 @@ void WriteImage(const QImage& image, const QString& path)
     });
 }
 
+// A recorded page as the preview shows it at 100 %, on white paper.
+QImage PageImage(const TQuickRep& report, const TRecordedPage& page)
+{
+    QImage image(Units::ToScreen(report.PageSize()), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.drawPicture(0, 0, page.Picture());
+    painter.end();
+    return image;
+}
+
 // The page as the preview records it (PNG) or as the printer prints it (PDF); the layout of the
 // label's caption on it.
 TSkewline::TLayout RenderPage(const TOptions& o, TSkewline& label, TQuickRep& report, bool pdf)
@@ -320,12 +331,7 @@ TSkewline::TLayout RenderPage(const TOptions& o, TSkewline& label, TQuickRep& re
         report.SetQRPrinter(std::make_unique<TQRPrinter>(printer));
     } else {
         const QList<TRecordedPage> pages = report.PreparePages();
-        QImage image(Units::ToScreen(report.PageSize()), QImage::Format_RGB32);
-        image.fill(Qt::white);
-        QPainter painter(&image);
-        painter.drawPicture(0, 0, pages.first().Picture());
-        painter.end();
-        WriteImage(image, o.Output);
+        WriteImage(PageImage(report, pages.first()), o.Output);
         report.SetQRPrinter(std::make_unique<TQRPrinter>());
     }
     // Laid out again where the engine printed it: the band origin it handed over stays with the label.
@@ -412,11 +418,7 @@ int RenderReport(const TOptions& o)
         return 0;
     }
     for (qsizetype i = 0; i < pages.size(); ++i) {
-        QImage image(Units::ToScreen(report->PageSize()), QImage::Format_RGB32);
-        image.fill(Qt::white);
-        QPainter painter(&image);
-        painter.drawPicture(0, 0, pages[i].Picture());
-        painter.end();
+        const QImage image = PageImage(*report, pages[i]);
         const QString path = pages.size() == 1
             ? o.Output
             : output.dir().filePath(QStringLiteral("%1-%2.%3").arg(output.completeBaseName()).arg(i + 1).arg(output.suffix()));
