@@ -6,6 +6,7 @@
 // A report label whose caption is drawn turned counter-clockwise by Escapement whole degrees.
 class SKEWLINE_EXPORT TSkewline : public TQRCustomLabel {
     Q_OBJECT
+    Q_CLASSINFO("IncludeFile", "Skewline.h")
     Q_PROPERTY(qint16 Escapement READ Escapement WRITE SetEscapement)
     Q_PROPERTY(bool AutoSize READ AutoSize WRITE SetAutoSize)
 

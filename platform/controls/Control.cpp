@@ -195,7 +195,7 @@ TStoredValues TCustomControl::NestedValues(const QString& property) const
         if (!stored.Get || !QLatin1String(stored.Name).startsWith(prefix))
             continue;
         const QVariant value = stored.Get(*this);
-        if (!stored.Default.isValid() || value != stored.Default)
+        if (value.isValid() && (!stored.Default.isValid() || value != stored.Default))
             values.append({ QString::fromLatin1(stored.Name), value });
     }
     return values;
@@ -204,9 +204,12 @@ TStoredValues TCustomControl::NestedValues(const QString& property) const
 TStoredValues TCustomControl::DefinedValues() const
 {
     TStoredValues values;
-    for (const TStoredValue& stored : StoredValues())
-        if (stored.Get && !QLatin1String(stored.Name).contains(u'.'))
-            values.append({ QString::fromLatin1(stored.Name), stored.Get(*this) });
+    for (const TStoredValue& stored : StoredValues()) {
+        if (!stored.Get || QLatin1String(stored.Name).contains(u'.'))
+            continue;
+        if (const QVariant value = stored.Get(*this); value.isValid())
+            values.append({ QString::fromLatin1(stored.Name), value });
+    }
     return values;
 }
 
@@ -222,6 +225,30 @@ bool TCustomControl::ReadStoredValue(const QString& name, const QVariant& value)
         if (name == QLatin1String(stored.Name))
             return stored.Set(*this, value);
     return false;
+}
+
+void TCustomControl::Invalidate()
+{
+    update();
+    RefreshMirrors();
+}
+
+void TCustomControl::RefreshMirrors()
+{
+    if (!FMirrored || FMirroring)
+        return;
+    FMirroring = true;
+    const auto done = qScopeGuard([this] { FMirroring = false; });
+    for (const QByteArray& name : dynamicPropertyNames()) {
+        const TStoredTable& table = StoredValues();
+        const auto stored = std::find_if(table.cbegin(), table.cend(),
+            [&](const TStoredValue& v) { return name == v.Name; });
+        if (stored == table.cend() || !stored->Get)
+            continue;
+        const QVariant value = stored->Get(*this);
+        if (value != property(name.constData()))
+            setProperty(name.constData(), value);
+    }
 }
 
 void TCustomControl::PaintOn(QPainter& painter)
@@ -244,12 +271,25 @@ bool TCustomControl::event(QEvent* event)
     case QEvent::DynamicPropertyChange: {
         // A stored form sets dotted and defined names as dynamic properties: route them to their
         // writers and drop the dynamic copy. Unknown names stay, for the loader to report.
+        if (FMirroring)
+            return true;
         const QByteArray name = static_cast<QDynamicPropertyChangeEvent*>(event)->propertyName();
         const QVariant value = property(name.constData());
-        if (value.isValid() && ReadStoredValue(QString::fromLatin1(name), value))
+        if (!value.isValid() || !ReadStoredValue(QString::fromLatin1(name), value))
+            return true;
+        // Outside our loader (Qt Designer, QUiLoader, code from uic) the value stays as a mirror
+        // that follows the control, so that tools which save the form write it back.
+        if (FLoading)
             setProperty(name.constData(), QVariant());
+        else
+            FMirrored = true;
+        RefreshMirrors();
         return true;
     }
+    case QEvent::Move:
+    case QEvent::Resize:
+        RefreshMirrors();
+        break;
     case QEvent::ParentChange:
         if (FParentFont)
             TakeParentFont();

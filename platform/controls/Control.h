@@ -37,8 +37,8 @@ class TCustomControl;
 
 // A value that a stored form holds beside the published properties, under a dotted or defined name
 // ("Font.Height", "FontSize"), written once for its class: how it is written out (none: only older
-// forms hold it), how it is read back (false: the value means nothing here), and the default that
-// is left out.
+// forms hold it; an invalid value: nothing to store now), how it is read back (false: the value
+// means nothing here), and the default that is left out.
 struct TStoredValue {
     const char* Name;
     std::function<QVariant(const TCustomControl&)> Get;
@@ -129,7 +129,7 @@ public:
     bool ParentFont() const { return FParentFont; }
     void SetParentFont(bool parentFont);
 
-    void Invalidate() { update(); }
+    void Invalidate();
     // Carries out a pending repaint now.
     void Update();
     RECT ClientRect() const { return RECT { 0, 0, Width(), Height() }; }
@@ -161,6 +161,7 @@ private:
     void TakeParentFont();
     void TakeParentColor();
     void FontChanged();
+    void RefreshMirrors();
 
     int FTag = 0;
     int FCursor = 0;
@@ -170,6 +171,8 @@ private:
     bool FParentFont = true;
     bool FTakingParentFont = false;
     bool FLoading = false;
+    bool FMirrored = false;
+    bool FMirroring = false;
     TFont FFont;
     TCanvas FCanvas;
 };

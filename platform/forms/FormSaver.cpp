@@ -10,10 +10,12 @@ using namespace Platform;
 
 namespace {
 
+// Our values are set by name (stdset="0"): none of them has a Qt setter that code made by uic could call.
 void WriteValue(QXmlStreamWriter& xml, const QString& name, const QVariant& value, const QMetaProperty* property)
 {
     xml.writeStartElement(QStringLiteral("property"));
     xml.writeAttribute(QStringLiteral("name"), name);
+    xml.writeAttribute(QStringLiteral("stdset"), QStringLiteral("0"));
     if (property && property->isEnumType()) {
         const QMetaEnum e = property->enumerator();
         const int v = value.toInt();
@@ -56,6 +58,68 @@ bool Stored(const TCustomControl& component, TStoreRule rule, const QVariant& va
     return true;
 }
 
+// The bounds as Qt Designer and uic look for them, in place of Left, Top, Width and Height.
+void WriteGeometry(QXmlStreamWriter& xml, const QRect& bounds)
+{
+    xml.writeStartElement(QStringLiteral("property"));
+    xml.writeAttribute(QStringLiteral("name"), QStringLiteral("geometry"));
+    xml.writeStartElement(QStringLiteral("rect"));
+    xml.writeTextElement(QStringLiteral("x"), QString::number(bounds.x()));
+    xml.writeTextElement(QStringLiteral("y"), QString::number(bounds.y()));
+    xml.writeTextElement(QStringLiteral("width"), QString::number(bounds.width()));
+    xml.writeTextElement(QStringLiteral("height"), QString::number(bounds.height()));
+    xml.writeEndElement();
+    xml.writeEndElement();
+}
+
+// The Qt class a layout's tools know a class of ours by.
+const QMetaObject* QtBase(const QMetaObject* meta)
+{
+    while (meta && !QByteArray(meta->className()).startsWith('Q'))
+        meta = meta->superClass();
+    return meta;
+}
+
+// A class with a header of its own is one that Qt Designer offers.
+QString IncludeFile(const QMetaObject* meta)
+{
+    const int index = meta->indexOfClassInfo("IncludeFile");
+    return index >= meta->classInfoOffset() ? QString::fromLatin1(meta->classInfo(index).value()) : QString();
+}
+
+void CollectClasses(const QObject& parent, QList<const QMetaObject*>& classes)
+{
+    for (const QObject* child : parent.children()) {
+        if (!qobject_cast<const TCustomControl*>(child))
+            continue;
+        for (const QMetaObject* meta = child->metaObject(); meta && !IncludeFile(meta).isEmpty(); meta = meta->superClass())
+            if (!classes.contains(meta))
+                classes.append(meta);
+        CollectClasses(*child, classes);
+    }
+}
+
+// What uic and Qt Designer need to know of each class of ours: what it extends and its header.
+void WriteCustomWidgets(QXmlStreamWriter& xml, const QWidget& form)
+{
+    QList<const QMetaObject*> classes;
+    CollectClasses(form, classes);
+    if (classes.isEmpty())
+        return;
+    xml.writeStartElement(QStringLiteral("customwidgets"));
+    for (const QMetaObject* meta : std::as_const(classes)) {
+        const QMetaObject* base = meta->superClass();
+        if (IncludeFile(base).isEmpty())
+            base = QtBase(base);
+        xml.writeStartElement(QStringLiteral("customwidget"));
+        xml.writeTextElement(QStringLiteral("class"), QString::fromLatin1(meta->className()));
+        xml.writeTextElement(QStringLiteral("extends"), QString::fromLatin1(base->className()));
+        xml.writeTextElement(QStringLiteral("header"), IncludeFile(meta));
+        xml.writeEndElement();
+    }
+    xml.writeEndElement();
+}
+
 } // namespace
 
 void WriteComponent(QXmlStreamWriter& xml, const TCustomControl& component)
@@ -67,6 +131,12 @@ void WriteComponent(QXmlStreamWriter& xml, const TCustomControl& component)
     for (const TPublishedProperty& published : component.Published()) {
         const QString name = QString::fromLatin1(published.Name);
         if (name == QLatin1String("Name"))
+            continue;
+        if (name == QLatin1String("Left")) {
+            WriteGeometry(xml, component.geometry());
+            continue;
+        }
+        if (name == QLatin1String("Top") || name == QLatin1String("Width") || name == QLatin1String("Height"))
             continue;
         const TStoredValues nested = component.NestedValues(name);
         if (!nested.isEmpty()) {
@@ -101,14 +171,17 @@ QByteArray SaveLayout(const QWidget& form)
     xml.writeStartElement(QStringLiteral("ui"));
     xml.writeAttribute(QStringLiteral("version"), QStringLiteral("4.0"));
     xml.writeTextElement(QStringLiteral("class"), form.objectName());
+    // The form's own class is the program's; the layout names the Qt class it is built on, which
+    // every tool can make.
     xml.writeStartElement(QStringLiteral("widget"));
-    xml.writeAttribute(QStringLiteral("class"), QString::fromLatin1(form.metaObject()->className()));
+    xml.writeAttribute(QStringLiteral("class"), QString::fromLatin1(QtBase(form.metaObject())->className()));
     xml.writeAttribute(QStringLiteral("name"), form.objectName());
     for (const QObject* child : form.children()) {
         if (const auto* control = qobject_cast<const TCustomControl*>(child))
             WriteComponent(xml, *control);
     }
     xml.writeEndElement();
+    WriteCustomWidgets(xml, form);
     xml.writeEndElement();
     xml.writeEndDocument();
     return data;

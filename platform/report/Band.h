@@ -7,6 +7,7 @@
 // width in report units; the report decides where on the page it prints.
 class SKEWLINE_PLATFORM_EXPORT TQRBand : public TQRPrintable {
     Q_OBJECT
+    Q_CLASSINFO("IncludeFile", "report/Band.h")
     Q_PROPERTY(Platform::TQRBandType BandType READ BandType WRITE SetBandType)
     Q_PROPERTY(bool AlignToBottom READ AlignToBottom WRITE SetAlignToBottom)
     Q_PROPERTY(bool ForceNewColumn READ ForceNewColumn WRITE SetForceNewColumn)
@@ -50,6 +51,7 @@ private:
 // A band printed directly after its parent band.
 class SKEWLINE_PLATFORM_EXPORT TQRChildBand : public TQRBand {
     Q_OBJECT
+    Q_CLASSINFO("IncludeFile", "report/Band.h")
     Q_PROPERTY(QString ParentBand READ ParentBandName WRITE SetParentBandName)
 
 public:

@@ -77,8 +77,43 @@ void TQRPrintable::SetBounds(int left, int top, int width, int height)
     FSizeValues[szWidth] = PixelsToUnits(Width(), FZoom);
 }
 
+QRect TQRPrintable::BoundsOfSizeValues() const
+{
+    return QRect(UnitsToPixels(FSizeValues[szLeft], FZoom), UnitsToPixels(FSizeValues[szTop], FZoom),
+        std::max(0, UnitsToPixels(FSizeValues[szWidth], FZoom)), std::max(0, UnitsToPixels(FSizeValues[szHeight], FZoom)));
+}
+
+void TQRPrintable::FollowBounds() const
+{
+    // Qt Designer, code from uic and QWidget's own setters place a control without SetBounds; the
+    // size values follow whenever they no longer give its bounds, and keep their fractions otherwise.
+    if (BoundsOfSizeValues() == geometry())
+        return;
+    FSizeValues[szHeight] = PixelsToUnits(Height(), FZoom);
+    FSizeValues[szLeft] = PixelsToUnits(Left(), FZoom);
+    FSizeValues[szTop] = PixelsToUnits(Top(), FZoom);
+    FSizeValues[szWidth] = PixelsToUnits(Width(), FZoom);
+}
+
+long double TQRPrintable::SizeValue(int index) const
+{
+    FollowBounds();
+    return FSizeValues[size_t(index)];
+}
+
+bool TQRPrintable::SizeValuesArePixels() const
+{
+    FollowBounds();
+    const int pixels[4] = { Height(), Left(), Top(), Width() };
+    for (size_t i = 0; i < FSizeValues.size(); ++i)
+        if (std::abs(FSizeValues[i] - PixelsToUnits(pixels[i], FZoom)) > 1e-9L)
+            return false;
+    return true;
+}
+
 void TQRPrintable::SetSizeValue(int index, long double value)
 {
+    FollowBounds();
     FSizeValues[size_t(index)] = value;
     ApplySizeValues();
 }
@@ -95,6 +130,7 @@ void TQRPrintable::SetZoom(int zoom)
 {
     if (zoom == FZoom || zoom <= 0)
         return;
+    FollowBounds();
     FZoom = zoom;
     ApplySizeValues();
     Invalidate();
@@ -208,6 +244,10 @@ const TStoredTable& TQRPrintable::StoredValues() const
                 1),
             StoredValue<T>("Size.Values",
                 [](const T& p) -> QVariant {
+                    // Bounds in whole pixels are stored by the geometry alone, which is what Qt
+                    // Designer moves: a second copy there would put a moved control back.
+                    if (p.SizeValuesArePixels())
+                        return {};
                     QStringList numbers;
                     for (long double v : p.FSizeValues)
                         numbers.append(QString::number(double(v), 'g', 15));

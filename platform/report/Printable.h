@@ -58,7 +58,7 @@ public:
     TQRFrame& Frame() { return FFrame; }
     const TQRFrame& Frame() const { return FFrame; }
 
-    long double SizeValue(int index) const { return FSizeValues[size_t(index)]; }
+    long double SizeValue(int index) const;
     void SetSizeValue(int index, long double value);
     int Zoom() const { return FZoom; }
     // The owning report hands its zoom to every printable in it.
@@ -91,10 +91,15 @@ protected:
 
 private:
     void ApplySizeValues();
+    QRect BoundsOfSizeValues() const;
+    void FollowBounds() const;
+    // Whole pixels at the report's zoom: the size values add nothing to the bounds.
+    bool SizeValuesArePixels() const;
 
     bool FEnabled = true;
     TQRFrame FFrame;
-    std::array<long double, 4> FSizeValues {};
+    // Mutable: bounds set through the toolkit are taken in when the values are next read.
+    mutable std::array<long double, 4> FSizeValues {};
     int FZoom = 100;
     bool FApplyingSize = false;
 };

@@ -34,6 +34,7 @@ struct TQRPrinterSettings {
 // context compatible with the screen, and page generation for the preview and the printer.
 class SKEWLINE_PLATFORM_EXPORT TQuickRep : public TCustomControl {
     Q_OBJECT
+    Q_CLASSINFO("IncludeFile", "report/QuickRep.h")
     Q_PROPERTY(Platform::TQRUnit Units READ Units WRITE SetUnits)
     Q_PROPERTY(int Zoom READ Zoom WRITE SetZoom)
     Q_PROPERTY(Platform::TQROptions Options READ Options WRITE SetOptions)

@@ -3,6 +3,7 @@
 #include "forms/FormLoader.h"
 #include "forms/FormSaver.h"
 
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -182,8 +183,8 @@ private slots:
         QVERIFY2(!text.contains("Font.Name"), "no font values while ParentFont is on");
         QVERIFY2(text.contains("\"Color\""), "white is stored: ParentColor is off and it is not clWindow");
         QVERIFY(text.contains("\"FontSize\""));
-        // Published order, then the defined value.
-        const QStringList order { "\"Left\"", "\"Frame.Color\"", "\"Size.Values\"", "\"Escapement\"", "\"Alignment\"",
+        // Published order, then the defined value; the bounds as Qt's tools read them.
+        const QStringList order { "\"geometry\"", "\"Frame.Color\"", "\"Escapement\"", "\"Alignment\"",
             "\"AlignToBand\"", "\"Color\"", "\"Transparent\"", "\"FontSize\"" };
         qsizetype at = 0;
         for (const QString& name : order) {
@@ -191,6 +192,21 @@ private slots:
             QVERIFY2(next > at, qPrintable(name + " out of order"));
             at = next;
         }
+        QVERIFY2(!text.contains("\"Left\""), "the geometry holds the bounds");
+        QVERIFY2(!text.contains("Size.Values"), "whole pixels: the geometry says it all");
+        QCOMPARE(text.count("stdset=\"0\""), text.count("<property ") - 1);
+        QVERIFY(text.contains("<widget class=\"QDialog\" name=\"Form\">"));
+        QVERIFY(QString(text).remove(QRegularExpression("\\s")).contains(
+            "<customwidgets><customwidget><class>TSkewline</class><extends>QWidget</extends>"
+            "<header>Skewline.h</header></customwidget></customwidgets>"));
+        // A position between pixels is kept by the size values, after the geometry.
+        label->SetSizeValue(TQRPrintable::szLeft, 10.5);
+        const QString between = QString::fromUtf8(SaveLayout(form));
+        QVERIFY(between.indexOf("Size.Values") > between.indexOf("Frame.Color"));
+        QVERIFY(between.indexOf("Size.Values") < between.indexOf("\"Escapement\""));
+        TForm loaded;
+        QCOMPARE(Load(Write(between), loaded), QString());
+        QCOMPARE(double(loaded.findChild<TSkewline*>("Plain")->SizeValue(TQRPrintable::szLeft)), 10.5);
 
         label->SetAutoSize(false);
         label->SetColor(clWindow);
