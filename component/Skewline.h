@@ -7,7 +7,9 @@
 class SKEWLINE_EXPORT TSkewline : public TQRCustomLabel {
     Q_OBJECT
     Q_CLASSINFO("IncludeFile", "Skewline.h")
-    Q_PROPERTY(qint16 Escapement READ Escapement WRITE SetEscapement)
+    // An int for Qt Designer, which cannot edit or save a short; stored forms keep it to 16 bits.
+    Q_PROPERTY(int Escapement READ Escapement WRITE SetEscapement)
+    Q_CLASSINFO("Int16", "Escapement")
     Q_PROPERTY(bool AutoSize READ AutoSize WRITE SetAutoSize)
 
 public:

@@ -4,8 +4,13 @@
 #include "report/Band.h"
 #include "report/Label.h"
 #include "report/QuickRep.h"
+#include "forms/FormSaver.h"
 
+#include <QMetaClassInfo>
 #include <QPixmap>
+#include <QXmlStreamWriter>
+
+#include <memory>
 
 TWidgetPlugin::TWidgetPlugin(TEntry entry, QObject* parent)
     : QObject(parent)
@@ -24,28 +29,43 @@ QIcon TWidgetPlugin::icon() const
     return QIcon(glyph);
 }
 
+QString TWidgetPlugin::includeFile() const
+{
+    return QString::fromLatin1(FEntry.Meta->classInfo(FEntry.Meta->indexOfClassInfo("IncludeFile")).value());
+}
+
 QString TWidgetPlugin::domXml() const
 {
-    return QStringLiteral("<ui language=\"c++\"><widget class=\"%1\" name=\"%2\"><property name=\"geometry\"><rect>"
-                          "<x>0</x><y>0</y><width>%3</width><height>%4</height></rect></property></widget></ui>")
-        .arg(FEntry.Name, FEntry.Name.mid(1), QString::number(FEntry.Size.width()), QString::number(FEntry.Size.height()));
+    // A new control carries what the form saver stores for a fresh one, so that its stored values
+    // are in the property editor from the start.
+    const std::unique_ptr<QWidget> sample(FEntry.Create(nullptr));
+    sample->setObjectName(name().mid(1));
+    if (auto* control = qobject_cast<TCustomControl*>(sample.get()))
+        control->SetBounds(0, 0, FEntry.Size.width(), FEntry.Size.height());
+    QString xml;
+    QXmlStreamWriter writer(&xml);
+    writer.writeStartElement(QStringLiteral("ui"));
+    writer.writeAttribute(QStringLiteral("language"), QStringLiteral("c++"));
+    WriteComponent(writer, *qobject_cast<TCustomControl*>(sample.get()));
+    writer.writeEndElement();
+    return xml;
 }
 
 TSkewlinePlugins::TSkewlinePlugins(QObject* parent)
     : QObject(parent)
 {
     const QList<TWidgetPlugin::TEntry> entries {
-        { "TSkewline", "Skewline.h", tr("A report label whose caption is turned by any whole angle"),
+        { &TSkewline::staticMetaObject, tr("A report label whose caption is turned by any whole angle"),
             ":/designer/letters.bmp", false, { 86, 86 }, [](QWidget* p) { return new TSkewline(p); } },
-        { "TQuickRep", "report/QuickRep.h", tr("A report: its page, bands and printing"), ":/designer/preview.bmp",
+        { &TQuickRep::staticMetaObject, tr("A report: its page, bands and printing"), ":/designer/preview.bmp",
             true, { 816, 400 }, [](QWidget* p) { return new TQuickRep(p); } },
-        { "TQRBand", "report/Band.h", tr("A band of a report: title, page header, detail, footer or summary"),
+        { &TQRBand::staticMetaObject, tr("A band of a report: title, page header, detail, footer or summary"),
             ":/designer/grid.bmp", true, { 710, 100 }, [](QWidget* p) { return new TQRBand(p); } },
-        { "TQRChildBand", "report/Band.h", tr("A band printed after its parent band"), ":/designer/grid.bmp", true,
+        { &TQRChildBand::staticMetaObject, tr("A band printed after its parent band"), ":/designer/grid.bmp", true,
             { 710, 60 }, [](QWidget* p) { return new TQRChildBand(p); } },
-        { "TQRLabel", "report/Label.h", tr("A report label: one line, or wrapped at its width"),
+        { &TQRLabel::staticMetaObject, tr("A report label: one line, or wrapped at its width"),
             ":/designer/letters.bmp", false, { 120, 17 }, [](QWidget* p) { return new TQRLabel(p); } },
-        { "TQRMemo", "report/Label.h", tr("A report label of several lines"), ":/designer/about.bmp", false,
+        { &TQRMemo::staticMetaObject, tr("A report label of several lines"), ":/designer/about.bmp", false,
             { 200, 60 }, [](QWidget* p) { return new TQRMemo(p); } },
     };
     for (const TWidgetPlugin::TEntry& entry : entries)

@@ -17,8 +17,7 @@ class TWidgetPlugin : public QObject, public QDesignerCustomWidgetInterface {
 
 public:
     struct TEntry {
-        QString Name;
-        QString Header;
+        const QMetaObject* Meta;
         QString ToolTip;
         QString Glyph;
         bool Container;
@@ -27,11 +26,11 @@ public:
     };
     TWidgetPlugin(TEntry entry, QObject* parent);
 
-    QString name() const override { return FEntry.Name; }
+    QString name() const override { return QString::fromLatin1(FEntry.Meta->className()); }
     QString group() const override { return QStringLiteral("Skewline reports"); }
     QString toolTip() const override { return FEntry.ToolTip; }
     QString whatsThis() const override { return FEntry.ToolTip; }
-    QString includeFile() const override { return FEntry.Header; }
+    QString includeFile() const override;
     QIcon icon() const override;
     bool isContainer() const override { return FEntry.Container; }
     QWidget* createWidget(QWidget* parent) override { return FEntry.Create(parent); }

@@ -227,30 +227,6 @@ bool TCustomControl::ReadStoredValue(const QString& name, const QVariant& value)
     return false;
 }
 
-void TCustomControl::Invalidate()
-{
-    update();
-    RefreshMirrors();
-}
-
-void TCustomControl::RefreshMirrors()
-{
-    if (!FMirrored || FMirroring)
-        return;
-    FMirroring = true;
-    const auto done = qScopeGuard([this] { FMirroring = false; });
-    for (const QByteArray& name : dynamicPropertyNames()) {
-        const TStoredTable& table = StoredValues();
-        const auto stored = std::find_if(table.cbegin(), table.cend(),
-            [&](const TStoredValue& v) { return name == v.Name; });
-        if (stored == table.cend() || !stored->Get)
-            continue;
-        const QVariant value = stored->Get(*this);
-        if (value != property(name.constData()))
-            setProperty(name.constData(), value);
-    }
-}
-
 void TCustomControl::PaintOn(QPainter& painter)
 {
     TDeviceContext dc(&painter, 96, 96);
@@ -271,25 +247,12 @@ bool TCustomControl::event(QEvent* event)
     case QEvent::DynamicPropertyChange: {
         // A stored form sets dotted and defined names as dynamic properties: route them to their
         // writers and drop the dynamic copy. Unknown names stay, for the loader to report.
-        if (FMirroring)
-            return true;
         const QByteArray name = static_cast<QDynamicPropertyChangeEvent*>(event)->propertyName();
         const QVariant value = property(name.constData());
-        if (!value.isValid() || !ReadStoredValue(QString::fromLatin1(name), value))
-            return true;
-        // Outside our loader (Qt Designer, QUiLoader, code from uic) the value stays as a mirror
-        // that follows the control, so that tools which save the form write it back.
-        if (FLoading)
+        if (value.isValid() && ReadStoredValue(QString::fromLatin1(name), value))
             setProperty(name.constData(), QVariant());
-        else
-            FMirrored = true;
-        RefreshMirrors();
         return true;
     }
-    case QEvent::Move:
-    case QEvent::Resize:
-        RefreshMirrors();
-        break;
     case QEvent::ParentChange:
         if (FParentFont)
             TakeParentFont();

@@ -129,7 +129,7 @@ public:
     bool ParentFont() const { return FParentFont; }
     void SetParentFont(bool parentFont);
 
-    void Invalidate();
+    void Invalidate() { update(); }
     // Carries out a pending repaint now.
     void Update();
     RECT ClientRect() const { return RECT { 0, 0, Width(), Height() }; }
@@ -161,7 +161,6 @@ private:
     void TakeParentFont();
     void TakeParentColor();
     void FontChanged();
-    void RefreshMirrors();
 
     int FTag = 0;
     int FCursor = 0;
@@ -171,8 +170,6 @@ private:
     bool FParentFont = true;
     bool FTakingParentFont = false;
     bool FLoading = false;
-    bool FMirrored = false;
-    bool FMirroring = false;
     TFont FFont;
     TCanvas FCanvas;
 };

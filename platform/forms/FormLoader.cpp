@@ -10,6 +10,7 @@
 #include <QFont>
 #include <QFile>
 #include <QLabel>
+#include <QMetaClassInfo>
 #include <QMetaEnum>
 #include <QMetaProperty>
 #include <QXmlStreamReader>
@@ -54,7 +55,12 @@ QString ValueProblem(const QMetaProperty& property, const QString& kind, const Q
             return QStringLiteral("\"%1\" is not a number %2 can take").arg(text, QString::fromLatin1(property.name()));
         const int type = property.metaType().id();
         const auto fits = [&](double low, double high) { return value >= low && value <= high; };
-        if ((type == QMetaType::Short && !fits(SHRT_MIN, SHRT_MAX)) || (type == QMetaType::Int && !fits(INT_MIN, INT_MAX)))
+        // A class names its int properties that hold 16 bits (for Qt Designer, which has no short).
+        const QMetaObject* owner = property.enclosingMetaObject();
+        const int int16 = owner->indexOfClassInfo("Int16");
+        const bool narrow = type == QMetaType::Short
+            || (int16 >= 0 && QByteArray(owner->classInfo(int16).value()).split(',').contains(property.name()));
+        if ((narrow && !fits(SHRT_MIN, SHRT_MAX)) || (type == QMetaType::Int && !fits(INT_MIN, INT_MAX)))
             return QStringLiteral("%1 does not fit %2").arg(text, QString::fromLatin1(property.name()));
     }
     return {};

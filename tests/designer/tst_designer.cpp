@@ -42,7 +42,7 @@ private slots:
 
         // Each made as Designer makes it, a property set through QObject and read back.
         const QList<std::tuple<QString, const char*, QVariant>> settings {
-            { "TSkewline", "Escapement", QVariant::fromValue(qint16(30)) },
+            { "TSkewline", "Escapement", 30 },
             { "TQuickRep", "Zoom", 150 },
             { "TQRBand", "BandType", QVariant::fromValue(rbTitle) },
             { "TQRChildBand", "ParentBand", QString("Header") },
