@@ -6,11 +6,59 @@
 #include "report/QuickRep.h"
 #include "forms/FormSaver.h"
 
+#include <QtDesigner/QDesignerDynamicPropertySheetExtension>
+#include <QtDesigner/QDesignerFormEditorInterface>
+#include <QtDesigner/QDesignerFormWindowInterface>
+#include <QtDesigner/QDesignerFormWindowManagerInterface>
+#include <QtDesigner/QDesignerPropertySheetExtension>
+#include <QtDesigner/QExtensionManager>
+
 #include <QMetaClassInfo>
 #include <QPixmap>
+#include <QScopeGuard>
+#include <QSet>
 #include <QXmlStreamWriter>
 
 #include <memory>
+
+namespace {
+
+// Qt Designer keeps its own copy of each value it read under a name that is not a property (the
+// dotted ones, such as the size values), and saves that copy. After every change the copies are
+// made what the form saver would store now, so that a moved band or a font of its own is saved.
+void KeepStoredValues(QDesignerFormEditorInterface* core, QDesignerFormWindowInterface* form)
+{
+    static bool keeping = false;
+    if (keeping || !form->mainContainer())
+        return;
+    keeping = true;
+    const auto done = qScopeGuard([] { keeping = false; });
+    for (TCustomControl* control : form->mainContainer()->findChildren<TCustomControl*>()) {
+        auto* sheet = qt_extension<QDesignerPropertySheetExtension*>(core->extensionManager(), control);
+        auto* dynamic = qt_extension<QDesignerDynamicPropertySheetExtension*>(core->extensionManager(), control);
+        if (!sheet || !dynamic)
+            continue;
+        const TStoredValues saved = SavedValues(*control);
+        for (int index = sheet->count() - 1; index >= 0; --index) {
+            const QString name = sheet->propertyName(index);
+            const bool stillSaved = std::any_of(saved.cbegin(), saved.cend(), [&](const auto& v) { return v.first == name; });
+            if (dynamic->isDynamicProperty(index) && control->StoresValue(name) && !stillSaved)
+                dynamic->removeDynamicProperty(index);
+        }
+        for (const auto& [name, value] : saved) {
+            int index = sheet->indexOf(name);
+            if (index < 0) {
+                index = dynamic->addDynamicProperty(name, value);
+            } else if (sheet->property(index) != value) {
+                sheet->setProperty(index, value);
+            }
+            if (index >= 0)
+                sheet->setChanged(index, true);
+        }
+    }
+}
+
+} // namespace
 
 TWidgetPlugin::TWidgetPlugin(TEntry entry, QObject* parent)
     : QObject(parent)
@@ -27,6 +75,24 @@ QIcon TWidgetPlugin::icon() const
     QPixmap glyph = strip.copy(0, 0, strip.height(), strip.height());
     glyph.setMask(glyph.createMaskFromColor(glyph.toImage().pixelColor(0, glyph.height() - 1)));
     return QIcon(glyph);
+}
+
+void TWidgetPlugin::initialize(QDesignerFormEditorInterface* core)
+{
+    if (FInitialized)
+        return;
+    FInitialized = true;
+    // One watcher a Designer, however many of our classes it loads.
+    static QSet<QDesignerFormEditorInterface*> watched;
+    if (!core || watched.contains(core))
+        return;
+    watched.insert(core);
+    QDesignerFormWindowManagerInterface* manager = core->formWindowManager();
+    connect(manager, &QDesignerFormWindowManagerInterface::formWindowAdded, core,
+        [core](QDesignerFormWindowInterface* form) {
+            connect(form, &QDesignerFormWindowInterface::changed, core, [core, form] { KeepStoredValues(core, form); });
+            connect(form, &QDesignerFormWindowInterface::geometryChanged, core, [core, form] { KeepStoredValues(core, form); });
+        });
 }
 
 QString TWidgetPlugin::includeFile() const

@@ -36,7 +36,7 @@ public:
     QWidget* createWidget(QWidget* parent) override { return FEntry.Create(parent); }
     QString domXml() const override;
     bool isInitialized() const override { return FInitialized; }
-    void initialize(QDesignerFormEditorInterface*) override { FInitialized = true; }
+    void initialize(QDesignerFormEditorInterface* core) override;
 
 private:
     TEntry FEntry;

@@ -162,6 +162,18 @@ void WriteComponent(QXmlStreamWriter& xml, const TCustomControl& component)
     xml.writeEndElement();
 }
 
+TStoredValues SavedValues(const TCustomControl& component)
+{
+    TStoredValues values;
+    for (const TPublishedProperty& published : component.Published()) {
+        const TStoredValues nested = component.NestedValues(QString::fromLatin1(published.Name));
+        if (!nested.isEmpty() && Stored(component, published.Rule, QVariant()))
+            values.append(nested);
+    }
+    values.append(component.DefinedValues());
+    return values;
+}
+
 QByteArray SaveLayout(const QWidget& form)
 {
     QByteArray data;

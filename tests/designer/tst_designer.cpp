@@ -1,11 +1,24 @@
-// The Qt Designer plugin as Designer loads it: the widgets it offers, and each one made and set.
+// The Qt Designer plugin as Designer loads it: the widgets it offers, each one made and set; the
+// demo's layouts through QUiLoader, and saved by Designer's own form writer.
 
 #include "Skewline.h"
 #include "report/Band.h"
 #include "report/Label.h"
 #include "report/QuickRep.h"
+#include "forms/Form.h"
+#include "forms/FormLoader.h"
+#include "forms/FormSaver.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QPluginLoader>
+#include <QUiLoader>
+#include <QtDesigner/QDesignerComponents>
+#include <QtDesigner/QDesignerFormEditorInterface>
+#include <QtDesigner/QDesignerFormWindowCursorInterface>
+#include <QtDesigner/QDesignerFormWindowInterface>
+#include <QtDesigner/QDesignerFormWindowManagerInterface>
+#include <QtDesigner/QDesignerIntegration>
 #include <QTest>
 #include <QtUiPlugin/QDesignerCustomWidgetCollectionInterface>
 #include <QtUiPlugin/QDesignerCustomWidgetInterface>
@@ -14,10 +27,140 @@
 
 using namespace Platform;
 
+namespace {
+
+QStringList Warnings;
+
+void Collect(QtMsgType type, const QMessageLogContext&, const QString& message)
+{
+    if (type != QtDebugMsg && type != QtInfoMsg)
+        Warnings.append(message);
+}
+
+// A layout as our form loader reads it back: the stored values of every control, as saved.
+QByteArray StoredValues(const QByteArray& layout, const QString& name)
+{
+    TFormLoader loader;
+    loader.RegisterClass<TSkewline>();
+    TForm form;
+    loader.LoadData(layout, name, &form, TFormLoader::TRoot::AnyClass);
+    return SaveLayout(form);
+}
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
 class tst_Designer : public QObject {
     Q_OBJECT
 
+    QDesignerFormEditorInterface* FCore = nullptr;
+
+    // A form window of Qt Designer's own, without its main window, holding the layout at path.
+    QDesignerFormWindowInterface* OpenInDesigner(const QString& path)
+    {
+        QDesignerFormWindowInterface* window = FCore->formWindowManager()->createFormWindow(nullptr);
+        window->setFileName(path);
+        QFile file(path);
+        QString problem;
+        if (!file.open(QIODevice::ReadOnly) || !window->setContents(&file, &problem))
+            qWarning("Designer cannot open %s: %s", qPrintable(path), qPrintable(problem));
+        return window;
+    }
+
 private slots:
+    void initTestCase()
+    {
+        // Designer finds its plugins in the designer folder of each plugin path.
+        QCoreApplication::addLibraryPath(QFileInfo(SKEWLINE_DESIGNER_PLUGIN).absolutePath() + "/..");
+        QDesignerComponents::initializeResources();
+        FCore = QDesignerComponents::createFormEditor(this);
+        FCore->setWidgetBox(QDesignerComponents::createWidgetBox(FCore, nullptr));
+        FCore->setPropertyEditor(QDesignerComponents::createPropertyEditor(FCore, nullptr));
+        FCore->setObjectInspector(QDesignerComponents::createObjectInspector(FCore, nullptr));
+        QDesignerComponents::createTaskMenu(FCore, this);
+        QDesignerComponents::initializePlugins(FCore);
+        FCore->setIntegration(new QDesignerIntegration(FCore, this));
+    }
+
+    void layouts_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("label");
+        QTest::newRow("main form") << "Main.ui" << "DemoLabel";
+        QTest::newRow("about box") << "About.ui" << "";
+        QTest::newRow("report") << "Rpdemo.ui" << "DemoSkewline";
+    }
+
+    // Qt's own loader, with only the plugin to know our classes: no warning, the stored values in.
+    void layoutsInQUiLoader_data() { layouts_data(); }
+    void layoutsInQUiLoader()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, label);
+        QUiLoader loader;
+        loader.setWorkingDirectory(QDir(SKEWLINE_DEMO_RESOURCES));
+        loader.addPluginPath(QFileInfo(SKEWLINE_DESIGNER_PLUGIN).absolutePath());
+        QFile layout(QDir(SKEWLINE_DEMO_RESOURCES).filePath(file));
+        QVERIFY(layout.open(QIODevice::ReadOnly));
+        Warnings.clear();
+        const QtMessageHandler previous = qInstallMessageHandler(Collect);
+        std::unique_ptr<QWidget> form(loader.load(&layout));
+        qInstallMessageHandler(previous);
+        QVERIFY2(form, qPrintable(loader.errorString()));
+        QCOMPARE(Warnings, QStringList());
+        if (label.isEmpty())
+            return;
+        auto* skewline = form->findChild<TSkewline*>(label);
+        QVERIFY(skewline);
+        QCOMPARE(skewline->Escapement(), qint16(45));
+        QCOMPARE(skewline->Caption(), QString("DemoSkewline"));
+        QVERIFY(!skewline->Frame().DrawTop());
+        QCOMPARE(skewline->Font()->Name(), QString("Arial"));
+    }
+
+    // Saved by Designer's form writer, a layout reads back in our loader with the values it held.
+    void savedByDesigner_data() { layouts_data(); }
+    void savedByDesigner()
+    {
+        QFETCH(QString, file);
+        const QString path = QDir(SKEWLINE_DEMO_RESOURCES).filePath(file);
+        Warnings.clear();
+        const QtMessageHandler previous = qInstallMessageHandler(Collect);
+        QDesignerFormWindowInterface* window = OpenInDesigner(path);
+        const QByteArray saved = window->contents().toUtf8();
+        qInstallMessageHandler(previous);
+        Warnings.removeAll("QOpenGLWidget is not supported on this platform.");
+        QCOMPARE(Warnings, QStringList());
+        QCOMPARE(StoredValues(saved, "saved by Designer"), StoredValues(ReadAll(path), file));
+    }
+
+    // A band moved in Designer is saved where it was put, though its size values hold fractions.
+    void movedInDesigner()
+    {
+        const QString path = QDir(SKEWLINE_DEMO_RESOURCES).filePath("Rpdemo.ui");
+        QDesignerFormWindowInterface* window = OpenInDesigner(path);
+        auto* footer = window->mainContainer()->findChild<TQRBand*>("PageFooterBand1");
+        QVERIFY(footer);
+        const QRect moved = footer->geometry().translated(7, 3);
+        window->clearSelection();
+        window->selectWidget(footer, true);
+        window->cursor()->setProperty("geometry", moved);
+
+        TFormLoader loader;
+        loader.RegisterClass<TSkewline>();
+        TForm form;
+        loader.LoadData(window->contents().toUtf8(), "moved", &form, TFormLoader::TRoot::AnyClass);
+        auto* copy = form.findChild<TQRBand*>("PageFooterBand1");
+        QVERIFY(copy);
+        QCOMPARE(copy->geometry(), moved);
+        QCOMPARE(double(copy->SizeValue(TQRPrintable::szLeft)), double(TQRPrintable::PixelsToUnits(moved.x(), 100)));
+    }
+
     void widgetsOfThePlugin()
     {
         QPluginLoader loader(SKEWLINE_DESIGNER_PLUGIN);
