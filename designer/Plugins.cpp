@@ -4,6 +4,7 @@
 #include "report/Band.h"
 #include "report/Label.h"
 #include "report/QuickRep.h"
+#include "forms/FormLoader.h"
 #include "forms/FormSaver.h"
 
 #include <QtDesigner/QDesignerDynamicPropertySheetExtension>
@@ -82,6 +83,8 @@ void TWidgetPlugin::initialize(QDesignerFormEditorInterface* core)
     if (FInitialized)
         return;
     FInitialized = true;
+    // Forms look in Designer as they do at run time, in the faces that keep their designed widths.
+    SubstituteFonts();
     // One watcher a Designer, however many of our classes it loads.
     static QSet<QDesignerFormEditorInterface*> watched;
     if (!core || watched.contains(core))
