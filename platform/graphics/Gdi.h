@@ -100,7 +100,7 @@ public:
 
     struct TMeasure {
         int Width;
-        QRect Ink; // the glyphs' extent, from the top-left corner of the text cell
+        QRect Ink; // the glyphs' inked extent, from the top-left corner of the text cell
     };
     struct TRealization {
         LOGFONT Key; // the record without escapement and orientation

@@ -106,7 +106,7 @@ const TFontObject::TMeasure& TFontObject::TRealization::Measure(const QString& t
     if (Measured.size() >= 512)
         Measured.clear();
     const QFontMetrics fm(Font);
-    return *Measured.insert(text, TMeasure { fm.horizontalAdvance(text), fm.boundingRect(text).translated(0, Ascent) });
+    return *Measured.insert(text, TMeasure { fm.horizontalAdvance(text), fm.tightBoundingRect(text).translated(0, Ascent) });
 }
 
 TPenObject::TPenObject(const QColor& color, bool stock)

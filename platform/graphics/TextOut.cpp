@@ -5,6 +5,8 @@
 
 #include <QPainter>
 
+#include <optional>
+
 using namespace GdiInternal;
 
 bool ExtTextOut(HDC dc, int x, int y, unsigned options, const RECT* rect, const QString& text, int count)
@@ -14,7 +16,10 @@ bool ExtTextOut(HDC dc, int x, int y, unsigned options, const RECT* rect, const 
     QPainter* painter = dc->Painter();
     if (!painter)
         return true;
-    TPainterGuard guard(*painter);
+    // Only what differs from the painter's state is set, and only a clip is saved and restored:
+    // a destination such as a PDF writes out every state it is handed again, for every run of text.
+    std::optional<TPainterGuard> clip;
+    const QTransform outside = painter->worldTransform();
     if (rect && (options & ETO_OPAQUE))
         PaintFill(dc, ToQRect(*rect), dc->BkColor);
     const TFontObject::TRealization& font = dc->Font->Realization();
@@ -22,27 +27,35 @@ bool ExtTextOut(HDC dc, int x, int y, unsigned options, const RECT* rect, const 
     const TFontObject::TMeasure& measure = font.Measure(shown);
     // Escapement turns counter-clockwise on the page, which is a negative angle with y pointing down.
     const double angle = -dc->Font->LogFont().lfEscapement / 10.0;
-    // A clip costs the destination work (a PDF clip path for every run of text); glyphs that lie
-    // inside the rectangle, with a pixel to spare for smoothing, cannot be cut and need none.
+    QTransform turned = QTransform(outside).translate(x, y);
+    if (angle != 0)
+        turned.rotate(angle);
+    if (dc->ScalesText())
+        turned.scale(dc->TextScaleX(), dc->TextScaleY());
+    // A clip costs the destination work (a PDF clip path for every run of text); glyphs whose ink
+    // lies inside the rectangle, with a pixel of the font to spare for its hinting and one of the
+    // device for smoothing, cannot be cut and need none.
     if (rect && (options & ETO_CLIPPED)) {
         const QRect ink = QTransform()
                               .translate(x, y)
                               .rotate(angle)
                               .scale(dc->TextScaleX(), dc->TextScaleY())
-                              .mapRect(measure.Ink)
+                              .mapRect(measure.Ink.adjusted(-1, -1, 1, 1))
                               .adjusted(-1, -1, 1, 1);
-        if (!ToQRect(*rect).contains(ink))
+        if (!ToQRect(*rect).contains(ink)) {
+            clip.emplace(*painter);
             painter->setClipRect(ToQRect(*rect), Qt::IntersectClip);
+        }
     }
-    painter->translate(x, y);
-    if (angle != 0)
-        painter->rotate(angle);
-    if (dc->ScalesText())
-        painter->scale(dc->TextScaleX(), dc->TextScaleY());
+    painter->setWorldTransform(turned);
     if (dc->BkMode == OPAQUE)
         PaintFill(dc, QRect(0, 0, measure.Width, font.Height), dc->BkColor);
-    painter->setFont(font.Font);
-    painter->setPen(dc->TextColor);
+    if (painter->font() != font.Font)
+        painter->setFont(font.Font);
+    if (painter->pen() != QPen(dc->TextColor))
+        painter->setPen(dc->TextColor);
     PaintText(dc, QPoint(0, font.Ascent), shown);
+    if (!clip)
+        painter->setWorldTransform(outside);
     return true;
 }
