@@ -5,6 +5,7 @@
 
 #include <QPaintEngine>
 #include <QPainter>
+#include <QPdfWriter>
 #include <QPrinter>
 
 #include <cmath>
@@ -170,8 +171,19 @@ void TQRPrinter::BeginDoc(const QSizeF& pageSize)
     FPageCount = 0;
     if (FDestination == qrdPrinter && FPrinter) {
         FOutput = std::make_unique<TPdfOutput>(*FPrinter);
+        // A PDF file is written by Qt's PDF writer itself, with the printer's page, resolution
+        // and names: the printer's own PDF output draws the same pages at more cost.
+        if (FPrinter->outputFormat() == QPrinter::PdfFormat && !FPrinter->outputFileName().isEmpty()) {
+            FWriter = std::make_unique<QPdfWriter>(FPrinter->outputFileName());
+            FWriter->setPdfVersion(QPagedPaintDevice::PdfVersion(FPrinter->pdfVersion()));
+            FWriter->setResolution(FPrinter->resolution());
+            FWriter->setPageLayout(FPrinter->pageLayout());
+            FWriter->setTitle(FPrinter->docName());
+            FWriter->setCreator(FPrinter->creator());
+        }
         FPainter = std::make_unique<QPainter>();
-        if (!FPainter->begin(FPrinter)) {
+        if (!FPainter->begin(FWriter ? static_cast<QPaintDevice*>(FWriter.get()) : FPrinter)) {
+            FWriter.reset();
             FPainter.reset();
             const QString where = FPrinter->outputFileName().isEmpty() ? FPrinter->printerName()
                                                                         : FPrinter->outputFileName();
@@ -188,7 +200,7 @@ void TQRPrinter::NewPage()
 {
     EndPage();
     if (FDestination == qrdPrinter && FPainter) {
-        if (FPageCount > 0 && !FPrinter->newPage())
+        if (FPageCount > 0 && !(FWriter ? FWriter->newPage() : FPrinter->newPage()))
             throw EPrintError("cannot start a new page on the printer");
     } else {
         FOps.clear();
@@ -228,6 +240,7 @@ void TQRPrinter::EndDoc()
         FPainter->end();
         FPainter.reset();
     }
+    FWriter.reset();
     if (FOutput)
         std::exchange(FOutput, nullptr)->Commit();
 }

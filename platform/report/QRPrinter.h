@@ -11,6 +11,7 @@
 #include <stdexcept>
 
 class QPainter;
+class QPdfWriter;
 class QPrinter;
 
 // A page as the preview keeps it: the steps it was drawn in, in pixels at 96 ppi, and the picture
@@ -103,6 +104,7 @@ private:
     TCanvas FCanvas;
     QPrinter* FPrinter = nullptr;
     std::unique_ptr<TPdfOutput> FOutput;
+    std::unique_ptr<QPdfWriter> FWriter;
     QSizeF FPageSize;
     TDrawOps FOps;
     std::unique_ptr<QPaintDevice> FPageDevice;
