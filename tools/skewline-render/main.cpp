@@ -275,7 +275,9 @@ void BuildScene(const TOptions& o, TScene& scene)
         band->SetBounds(58, 58, 710, 900);
         parent = band;
     }
-    TSkewline* label = scene.Label = new TSkewline(parent);
+    // Set up before it has a parent: an auto-sizing label without one does not paint itself to
+    // take its size at each setting, and it is laid out once, when it is drawn.
+    TSkewline* label = scene.Label = new TSkewline(nullptr);
     label->SetBounds(0, 0, o.Size.width(), o.Size.height());
     label->SetAlignment(o.Alignment);
     label->SetAutoSize(o.AutoSize);
@@ -289,6 +291,8 @@ void BuildScene(const TOptions& o, TScene& scene)
     label->SetColor(o.Color);
     label->SetTransparent(o.Transparent);
     label->SetEscapement(TSkewline::NormalAngle(o.Angle));
+    label->setParent(parent);
+    label->show();
     if (o.Zoom)
         scene.Report->SetZoom(*o.Zoom);
 }
