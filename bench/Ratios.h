@@ -30,9 +30,14 @@ inline void InitializeWithMedians(int& argc, char**& argv)
 
 class TRatioReporter : public benchmark::ConsoleReporter {
 public:
+    // A counter of a benchmark against the same counter of its floor (memory, file size).
+    struct TCounterPair {
+        std::string Name, Floor, Counter;
+    };
     // Pairs of (benchmark, floor) names, as Google Benchmark names them.
-    explicit TRatioReporter(std::vector<std::pair<std::string, std::string>> pairs)
+    explicit TRatioReporter(std::vector<std::pair<std::string, std::string>> pairs, std::vector<TCounterPair> counters = {})
         : FPairs(std::move(pairs))
+        , FCounterPairs(std::move(counters))
     {
     }
 
@@ -41,6 +46,9 @@ public:
         ConsoleReporter::ReportRuns(runs);
         // With repetitions, the median stands for the benchmark.
         for (const Run& run : runs) {
+            for (const auto& [counter, value] : run.counters)
+                if (run.run_type == Run::RT_Iteration || run.aggregate_name == "median")
+                    FCounters[run.run_name.function_name][counter] = value.value;
             if (run.run_type == Run::RT_Iteration && run.iterations > 0 && !FMedian.count(run.run_name.function_name))
                 FTimes[run.run_name.function_name] = run.GetAdjustedRealTime();
             if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
@@ -57,10 +65,18 @@ public:
             if (FTimes.count(name) && FTimes.count(floor) && FTimes[floor] > 0)
                 std::printf("ratio %-40s %.3f x %s\n", name.c_str(), FTimes[name] / FTimes[floor], floor.c_str());
         }
+        for (const TCounterPair& pair : FCounterPairs) {
+            const double value = FCounters[pair.Name][pair.Counter], floor = FCounters[pair.Floor][pair.Counter];
+            if (floor > 0)
+                std::printf("ratio %-40s %.3f x %s (%s)\n", pair.Name.c_str(), value / floor, pair.Floor.c_str(),
+                    pair.Counter.c_str());
+        }
     }
 
 private:
     std::vector<std::pair<std::string, std::string>> FPairs;
     std::map<std::string, double> FTimes;
     std::map<std::string, bool> FMedian;
+    std::vector<TCounterPair> FCounterPairs;
+    std::map<std::string, std::map<std::string, double>> FCounters;
 };

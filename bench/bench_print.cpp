@@ -16,6 +16,8 @@
 
 #include <functional>
 
+#include <malloc.h>
+
 using namespace Platform;
 
 namespace {
@@ -145,6 +147,49 @@ void BM_PreviewEngine(benchmark::State& state)
     }
 }
 
+// Memory the heap holds for a long report's pages, a page's worth.
+constexpr int MemoryPages = 2000;
+
+size_t HeapInUse()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+// The pages as the preview holds them: every page's steps, and the pictures of the two pages
+// about the one shown.
+void BM_PreviewMemory(benchmark::State& state)
+{
+    for (auto _ : state) {
+        const size_t before = HeapInUse();
+        QList<TRecordedPage> pages;
+        for (int p = 0; p < MemoryPages; ++p)
+            pages += Page().Report.PreparePages();
+        benchmark::DoNotOptimize(pages[0].Picture());
+        benchmark::DoNotOptimize(pages[1].Picture());
+        state.counters["KB_per_page"] = double(HeapInUse() - before) / 1024 / MemoryPages;
+    }
+}
+
+// The same pages drawn straight into pictures, one each.
+void BM_PreviewMemoryFloor(benchmark::State& state)
+{
+    const auto texts = Page().Texts();
+    const QFont font = ArialAt(96);
+    for (auto _ : state) {
+        const size_t before = HeapInUse();
+        QList<QPicture> pages;
+        for (int p = 0; p < MemoryPages; ++p) {
+            QPicture picture;
+            QPainter painter(&picture);
+            DrawTexts(painter, texts, 1.0, font);
+            painter.end();
+            pages.append(picture);
+        }
+        state.counters["KB_per_page"] = double(HeapInUse() - before) / 1024 / MemoryPages;
+    }
+}
+
 void BM_PdfFloor(benchmark::State& state)
 {
     QTemporaryDir dir;
@@ -199,6 +244,8 @@ void BM_PdfEngine(benchmark::State& state)
 
 BENCHMARK(BM_PreviewFloor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PreviewEngine)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PreviewMemory)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(1);
+BENCHMARK(BM_PreviewMemoryFloor)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(1);
 BENCHMARK(BM_PdfFloor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PdfQPrinterFloor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PdfEngine)->Unit(benchmark::kMillisecond);
@@ -211,7 +258,9 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     InitializeWithMedians(argc, argv);
     TRatioReporter reporter({ { "BM_PreviewEngine", "BM_PreviewFloor" }, { "BM_PdfEngine", "BM_PdfFloor" },
-        { "BM_PdfEngine", "BM_PdfQPrinterFloor" } });
+                                { "BM_PdfEngine", "BM_PdfQPrinterFloor" } },
+        { { "BM_PreviewMemory", "BM_PreviewMemoryFloor", "KB_per_page" },
+            { "BM_PdfEngine", "BM_PdfFloor", "pdf_KB" } });
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;

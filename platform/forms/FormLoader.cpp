@@ -9,7 +9,19 @@
 #include <QBuffer>
 #include <QFont>
 #include <QFile>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QFrame>
+#include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTextEdit>
+#include <QToolButton>
 #include <QMetaClassInfo>
 #include <QMetaEnum>
 #include <QMetaProperty>
@@ -92,6 +104,26 @@ const QMetaObject* TFormLoader::MetaObjectFor(const QString& className)
     if (auto it = FClasses.constFind(className); it != FClasses.cend())
         return it->Meta;
     if (auto it = FQtClasses.constFind(className); it != FQtClasses.cend())
+        return *it;
+    // The common Qt classes are known by their meta-objects; others are asked of a sample, which
+    // costs making one.
+    static const QHash<QString, const QMetaObject*> common {
+        { "QWidget", &QWidget::staticMetaObject },
+        { "QDialog", &QDialog::staticMetaObject },
+        { "QFrame", &QFrame::staticMetaObject },
+        { "QLabel", &QLabel::staticMetaObject },
+        { "QPushButton", &QPushButton::staticMetaObject },
+        { "QToolButton", &QToolButton::staticMetaObject },
+        { "QCheckBox", &QCheckBox::staticMetaObject },
+        { "QRadioButton", &QRadioButton::staticMetaObject },
+        { "QLineEdit", &QLineEdit::staticMetaObject },
+        { "QComboBox", &QComboBox::staticMetaObject },
+        { "QGroupBox", &QGroupBox::staticMetaObject },
+        { "QSpinBox", &QSpinBox::staticMetaObject },
+        { "QTextEdit", &QTextEdit::staticMetaObject },
+        { "QPlainTextEdit", &QPlainTextEdit::staticMetaObject },
+    };
+    if (const auto it = common.constFind(className); it != common.cend())
         return *it;
     if (!availableWidgets().contains(className))
         return nullptr;
