@@ -7,6 +7,7 @@
 #include "../report/QuickRep.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QFont>
 #include <QFile>
 #include <QCheckBox>
@@ -30,6 +31,7 @@
 #include <climits>
 #include <cmath>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -88,9 +90,26 @@ void SubstituteFonts()
         QFont::insertSubstitutions(QString::fromLatin1(face), { "Liberation Sans", "Arial", "DejaVu Sans" });
 }
 
-TFormLoader::TFormLoader(QObject* parent)
-    : QUiLoader(parent)
+namespace {
+
+// QUiLoader loads every Qt Designer plugin it can find as it is made (Debian's Qt Quick one pulls
+// in Qt Quick), which costs a program's start-up more than its forms. Ours makes its own classes:
+// plugins are looked for only when a layout names a class nobody here knows.
+QStringList LibraryPathsSetAside;
+
+QObject* WithoutDesignerPlugins(QObject* parent)
 {
+    LibraryPathsSetAside = QCoreApplication::libraryPaths();
+    QCoreApplication::setLibraryPaths({});
+    return parent;
+}
+
+} // namespace
+
+TFormLoader::TFormLoader(QObject* parent)
+    : QUiLoader(WithoutDesignerPlugins(parent))
+{
+    QCoreApplication::setLibraryPaths(std::exchange(LibraryPathsSetAside, {}));
     SubstituteFonts();
     RegisterClass<TQuickRep>();
     RegisterClass<TQRBand>();
@@ -125,6 +144,11 @@ const QMetaObject* TFormLoader::MetaObjectFor(const QString& className)
     };
     if (const auto it = common.constFind(className); it != common.cend())
         return *it;
+    if (!availableWidgets().contains(className) && !FPluginsLoaded) {
+        FPluginsLoaded = true;
+        for (const QString& path : QCoreApplication::libraryPaths())
+            addPluginPath(path + QStringLiteral("/designer"));
+    }
     if (!availableWidgets().contains(className))
         return nullptr;
     const std::unique_ptr<QWidget> probe(QUiLoader::createWidget(className, nullptr, QString()));

@@ -64,5 +64,6 @@ private:
     QWidget* FForm = nullptr;
     TRoot FRoot = TRoot::SameClass;
     bool FRootCreated = false;
+    bool FPluginsLoaded = false;
     QList<QWidget*> FCreated;
 };
