@@ -151,9 +151,12 @@ const QMetaObject* TFormLoader::MetaObjectFor(const QString& className)
     }
     if (!availableWidgets().contains(className))
         return nullptr;
-    const std::unique_ptr<QWidget> probe(QUiLoader::createWidget(className, nullptr, QString()));
+    std::shared_ptr<QWidget> probe(QUiLoader::createWidget(className, nullptr, QString()));
     const QMetaObject* meta = probe ? probe->metaObject() : nullptr;
     FQtClasses.insert(className, meta);
+    // A control of ours that a plugin makes is asked about its stored values as a registered one is.
+    if (qobject_cast<TCustomControl*>(probe.get()))
+        FPluginSamples.insert(className, probe);
     return meta;
 }
 
@@ -161,7 +164,7 @@ TCustomControl* TFormLoader::SampleOf(const QString& className)
 {
     const auto it = FClasses.find(className);
     if (it == FClasses.end())
-        return nullptr;
+        return qobject_cast<TCustomControl*>(FPluginSamples.value(className).get());
     if (!it->Sample)
         it->Sample.reset(it->Create());
     return qobject_cast<TCustomControl*>(it->Sample.get());

@@ -5,6 +5,7 @@
 #include <QUiLoader>
 
 #include <functional>
+#include <memory>
 #include <stdexcept>
 
 class QWidget;
@@ -61,6 +62,7 @@ private:
 
     QHash<QString, TClass> FClasses;
     QHash<QString, const QMetaObject*> FQtClasses;
+    QHash<QString, std::shared_ptr<QWidget>> FPluginSamples;
     QWidget* FForm = nullptr;
     TRoot FRoot = TRoot::SameClass;
     bool FRootCreated = false;

@@ -139,6 +139,21 @@ private slots:
         QCOMPARE(StoredValues(saved, "saved by Designer"), StoredValues(ReadAll(path), file));
     }
 
+    // A class that our loader is not given comes from the Designer plugins on the library path.
+    void classesFromDesignerPlugins()
+    {
+        TFormLoader loader;
+        TForm form;
+        try {
+            loader.Load(QDir(SKEWLINE_DEMO_RESOURCES).filePath("Main.ui"), &form, TFormLoader::TRoot::AnyClass);
+        } catch (const EFormError& error) {
+            QFAIL(error.what());
+        }
+        auto* label = form.findChild<TSkewline*>("DemoLabel");
+        QVERIFY(label);
+        QCOMPARE(label->Escapement(), qint16(45));
+    }
+
     // A band moved in Designer is saved where it was put, though its size values hold fractions.
     void movedInDesigner()
     {
