@@ -8,6 +8,7 @@
 #include "forms/Form.h"
 #include "forms/FormLoader.h"
 #include "forms/FormSaver.h"
+#include "support/Warnings.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -28,14 +29,6 @@
 using namespace Platform;
 
 namespace {
-
-QStringList Warnings;
-
-void Collect(QtMsgType type, const QMessageLogContext&, const QString& message)
-{
-    if (type != QtDebugMsg && type != QtInfoMsg)
-        Warnings.append(message);
-}
 
 // A layout as our form loader reads it back: the stored values of every control, as saved.
 QByteArray StoredValues(const QByteArray& layout, const QString& name)
@@ -107,12 +100,13 @@ private slots:
         loader.addPluginPath(QFileInfo(SKEWLINE_DESIGNER_PLUGIN).absolutePath());
         QFile layout(QDir(SKEWLINE_DEMO_RESOURCES).filePath(file));
         QVERIFY(layout.open(QIODevice::ReadOnly));
-        Warnings.clear();
-        const QtMessageHandler previous = qInstallMessageHandler(Collect);
-        std::unique_ptr<QWidget> form(loader.load(&layout));
-        qInstallMessageHandler(previous);
+        std::unique_ptr<QWidget> form;
+        {
+            const TWarnings warnings;
+            form.reset(loader.load(&layout));
+        }
         QVERIFY2(form, qPrintable(loader.errorString()));
-        QCOMPARE(Warnings, QStringList());
+        QCOMPARE(TWarnings::Caught(), QStringList());
         if (label.isEmpty())
             return;
         auto* skewline = form->findChild<TSkewline*>(label);
@@ -129,13 +123,12 @@ private slots:
     {
         QFETCH(QString, file);
         const QString path = QDir(SKEWLINE_DEMO_RESOURCES).filePath(file);
-        Warnings.clear();
-        const QtMessageHandler previous = qInstallMessageHandler(Collect);
-        QDesignerFormWindowInterface* window = OpenInDesigner(path);
-        const QByteArray saved = window->contents().toUtf8();
-        qInstallMessageHandler(previous);
-        Warnings.removeAll("QOpenGLWidget is not supported on this platform.");
-        QCOMPARE(Warnings, QStringList());
+        QByteArray saved;
+        {
+            const TWarnings warnings;
+            saved = OpenInDesigner(path)->contents().toUtf8();
+        }
+        QCOMPARE(TWarnings::Caught(), QStringList());
         QCOMPARE(StoredValues(saved, "saved by Designer"), StoredValues(ReadAll(path), file));
     }
 

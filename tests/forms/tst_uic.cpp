@@ -9,37 +9,27 @@
 #include "ui_Main.h"
 #include "ui_Rpdemo.h"
 
+#include "support/Warnings.h"
+
 #include <QDialog>
 #include <QTest>
 
+#include <memory>
+
 using namespace Platform;
-
-namespace {
-
-QStringList Warnings;
-
-void Collect(QtMsgType type, const QMessageLogContext&, const QString& message)
-{
-    if (type != QtDebugMsg && type != QtInfoMsg)
-        Warnings.append(message);
-}
-
-} // namespace
 
 class tst_Uic : public QObject {
     Q_OBJECT
 
+    std::unique_ptr<TWarnings> FWarnings;
+
 private slots:
-    void init()
-    {
-        Warnings.clear();
-        qInstallMessageHandler(Collect);
-    }
+    void init() { FWarnings = std::make_unique<TWarnings>(); }
 
     void cleanup()
     {
-        qInstallMessageHandler(nullptr);
-        QCOMPARE(Warnings, QStringList());
+        FWarnings.reset();
+        QCOMPARE(TWarnings::Caught(), QStringList());
     }
 
     void mainForm()
