@@ -75,6 +75,7 @@ void TQRPrintable::SetBounds(int left, int top, int width, int height)
     FSizeValues[szLeft] = PixelsToUnits(Left(), FZoom);
     FSizeValues[szTop] = PixelsToUnits(Top(), FZoom);
     FSizeValues[szWidth] = PixelsToUnits(Width(), FZoom);
+    FBoundsInStep = geometry();
 }
 
 QRect TQRPrintable::BoundsOfSizeValues() const
@@ -87,7 +88,11 @@ void TQRPrintable::FollowBounds() const
 {
     // Qt Designer, code from uic and QWidget's own setters place a control without SetBounds; the
     // size values follow whenever they no longer give its bounds, and keep their fractions otherwise.
-    if (BoundsOfSizeValues() == geometry())
+    // Checked only when the bounds are not the ones last seen in step: values are read often.
+    if (geometry() == FBoundsInStep)
+        return;
+    FBoundsInStep = geometry();
+    if (BoundsOfSizeValues() == FBoundsInStep)
         return;
     FSizeValues[szHeight] = PixelsToUnits(Height(), FZoom);
     FSizeValues[szLeft] = PixelsToUnits(Left(), FZoom);
@@ -124,6 +129,8 @@ void TQRPrintable::ApplySizeValues()
     TCustomControl::SetBounds(UnitsToPixels(FSizeValues[szLeft], FZoom), UnitsToPixels(FSizeValues[szTop], FZoom),
         UnitsToPixels(FSizeValues[szWidth], FZoom), UnitsToPixels(FSizeValues[szHeight], FZoom));
     FApplyingSize = false;
+    // Bounds that the toolkit clamped are left for FollowBounds to compare.
+    FBoundsInStep = BoundsOfSizeValues() == geometry() ? geometry() : QRect();
 }
 
 void TQRPrintable::SetZoom(int zoom)

@@ -4,6 +4,7 @@
 #include "../controls/Control.h"
 
 #include <QObject>
+#include <QRect>
 
 #include <array>
 
@@ -100,6 +101,8 @@ private:
     TQRFrame FFrame;
     // Mutable: bounds set through the toolkit are taken in when the values are next read.
     mutable std::array<long double, 4> FSizeValues {};
+    // The bounds the size values were last known to give.
+    mutable QRect FBoundsInStep;
     int FZoom = 100;
     bool FApplyingSize = false;
 };
