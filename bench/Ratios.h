@@ -67,7 +67,7 @@ public:
         }
         for (const TCounterPair& pair : FCounterPairs) {
             const double value = FCounters[pair.Name][pair.Counter], floor = FCounters[pair.Floor][pair.Counter];
-            if (floor > 0)
+            if (value > 0 && floor > 0)
                 std::printf("ratio %-40s %.3f x %s (%s)\n", pair.Name.c_str(), value / floor, pair.Floor.c_str(),
                     pair.Counter.c_str());
         }
