@@ -118,21 +118,27 @@ void ReportSize(benchmark::State& state, const QString& path)
     state.counters["pdf_KB"] = double(QFileInfo(path).size()) / 1024;
 }
 
+// The page's texts drawn straight into a picture a page, as the floor of the preview.
+QList<QPicture> FloorPictures(int count)
+{
+    static const auto texts = Page().Texts();
+    static const QFont font = ArialAt(96);
+    QList<QPicture> pages;
+    for (int p = 0; p < count; ++p) {
+        QPicture picture;
+        QPainter painter(&picture);
+        DrawTexts(painter, texts, 1.0, font);
+        painter.end();
+        pages.append(picture);
+    }
+    return pages;
+}
+
 void BM_PreviewFloor(benchmark::State& state)
 {
-    const auto texts = Page().Texts();
-    const QFont font = ArialAt(96);
-    for (auto _ : state) {
-        QList<QPicture> pages;
-        for (int p = 0; p < Pages; ++p) {
-            QPicture picture;
-            QPainter painter(&picture);
-            DrawTexts(painter, texts, 1.0, font);
-            painter.end();
-            pages.append(picture);
-        }
-        benchmark::DoNotOptimize(pages);
-    }
+    FloorPictures(1);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(FloorPictures(Pages));
 }
 
 void BM_PreviewEngine(benchmark::State& state)
@@ -174,18 +180,10 @@ void BM_PreviewMemory(benchmark::State& state)
 // The same pages drawn straight into pictures, one each.
 void BM_PreviewMemoryFloor(benchmark::State& state)
 {
-    const auto texts = Page().Texts();
-    const QFont font = ArialAt(96);
+    FloorPictures(1);
     for (auto _ : state) {
         const size_t before = HeapInUse();
-        QList<QPicture> pages;
-        for (int p = 0; p < MemoryPages; ++p) {
-            QPicture picture;
-            QPainter painter(&picture);
-            DrawTexts(painter, texts, 1.0, font);
-            painter.end();
-            pages.append(picture);
-        }
+        const QList<QPicture> pages = FloorPictures(MemoryPages);
         state.counters["KB_per_page"] = double(HeapInUse() - before) / 1024 / MemoryPages;
     }
 }
