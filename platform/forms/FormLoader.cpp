@@ -155,8 +155,10 @@ const QMetaObject* TFormLoader::MetaObjectFor(const QString& className)
     const QMetaObject* meta = probe ? probe->metaObject() : nullptr;
     FQtClasses.insert(className, meta);
     // A control of ours that a plugin makes is asked about its stored values as a registered one is.
-    if (qobject_cast<TCustomControl*>(probe.get()))
+    if (auto* control = qobject_cast<TCustomControl*>(probe.get())) {
+        control->BeginLoading();
         FPluginSamples.insert(className, probe);
+    }
     return meta;
 }
 
@@ -165,8 +167,12 @@ TCustomControl* TFormLoader::SampleOf(const QString& className)
     const auto it = FClasses.find(className);
     if (it == FClasses.end())
         return qobject_cast<TCustomControl*>(FPluginSamples.value(className).get());
-    if (!it->Sample)
+    if (!it->Sample) {
         it->Sample.reset(it->Create());
+        // Only asked whether values are readable: it never lays itself out.
+        if (auto* control = qobject_cast<TCustomControl*>(it->Sample.get()))
+            control->BeginLoading();
+    }
     return qobject_cast<TCustomControl*>(it->Sample.get());
 }
 
