@@ -188,22 +188,24 @@ void TFormLoader::Validate(const QString& path, const QByteArray& data)
     bool sawRoot = false;
     while (!xml.atEnd()) {
         const QXmlStreamReader::TokenType token = xml.readNext();
-        const QString line = QStringLiteral("line %1").arg(xml.lineNumber());
+        // Where the token starts, put into words only for a message.
+        const qint64 lineNumber = xml.lineNumber();
+        const auto line = [lineNumber] { return QStringLiteral("line %1").arg(lineNumber); };
         if (token == QXmlStreamReader::StartElement) {
             const QString element = xml.name().toString();
             if (elements.isEmpty() && element != QLatin1String("ui"))
-                Fail(path, line + QStringLiteral(": not a form layout (the root element is <%1>)").arg(element));
+                Fail(path, line() + QStringLiteral(": not a form layout (the root element is <%1>)").arg(element));
             if (elements.size() >= MaxElementNesting)
-                Fail(path, line + QStringLiteral(": elements nested deeper than %1").arg(MaxElementNesting));
+                Fail(path, line() + QStringLiteral(": elements nested deeper than %1").arg(MaxElementNesting));
             if (element == QLatin1String("widget") && widgets.size() >= MaxWidgetNesting)
-                Fail(path, line + QStringLiteral(": widgets nested deeper than %1").arg(MaxWidgetNesting));
+                Fail(path, line() + QStringLiteral(": widgets nested deeper than %1").arg(MaxWidgetNesting));
             if (element == QLatin1String("widget")) {
                 const QString className = xml.attributes().value(QLatin1String("class")).toString();
                 const bool root = !sawRoot && FForm
                     && (FRoot == TRoot::AnyClass || FForm->inherits(className.toLatin1().constData()));
                 const QMetaObject* meta = root ? FForm->metaObject() : MetaObjectFor(className);
                 if (!meta)
-                    Fail(path, line + QStringLiteral(": unknown class \"%1\"").arg(className));
+                    Fail(path, line() + QStringLiteral(": unknown class \"%1\"").arg(className));
                 sawRoot = true;
                 widgets.append({ meta, root ? nullptr : SampleOf(className) });
             } else if (element == QLatin1String("property") && !elements.isEmpty()
@@ -218,7 +220,7 @@ void TFormLoader::Validate(const QString& path, const QByteArray& data)
                     continue;
                 }
                 if (index < 0 && !stored)
-                    Fail(path, line + QStringLiteral(": unknown property \"%1\" of class %2").arg(name,
+                    Fail(path, line() + QStringLiteral(": unknown property \"%1\" of class %2").arg(name,
                                           QString::fromLatin1(meta->className())));
                 // The value, read here so that a bad one is refused with its line.
                 if (!xml.readNextStartElement())
@@ -229,7 +231,7 @@ void TFormLoader::Validate(const QString& path, const QByteArray& data)
                                                       : QStringLiteral("\"%1\" is not a value %2 takes").arg(text, name))
                                                : ValueProblem(meta->property(index), kind, text);
                 if (!problem.isEmpty())
-                    Fail(path, line + QStringLiteral(": ") + problem);
+                    Fail(path, line() + QStringLiteral(": ") + problem);
                 // The value's element has been read to its end; the property's end comes next.
                 elements.append(element);
                 continue;
