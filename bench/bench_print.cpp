@@ -84,9 +84,12 @@ QFont ArialAt(int pixelsPerInch)
     return font;
 }
 
-// Each text in the 96-ppi font, scaled to the device as the engine scales it.
+// The band's white background, where the engine prints the band (at 152 report units), then each
+// text in the 96-ppi font, scaled to the device as the engine scales it.
 void DrawTexts(QPainter& painter, const QList<TPage::TText>& texts, double scale, const QFont& font)
 {
+    const double band = 152 * 96 / 254.0;
+    painter.fillRect(QRectF(band * scale, band * scale, 710 * scale, 900 * scale), Qt::white);
     const int ascent = QFontMetrics(font).ascent();
     for (const TPage::TText& t : texts) {
         painter.save();
