@@ -53,7 +53,7 @@ TSinCos SinCos(int degrees)
 // Conversion to an integer cuts toward zero.
 int Trunc(long double value) { return int(static_cast<long long>(value)); }
 
-int Round(long double value) { return int(std::nearbyintl(value)); }
+int Round(long double value) { return int(std::lrintl(value)); }
 
 } // namespace
 

@@ -89,7 +89,7 @@ long double TQuickRep::PrintChain(TQRBand& band, long double top)
     if (!band.Enabled())
         return top;
     const long double height = band.PrintHeight();
-    band.Print(qint16(std::nearbyintl(FPage.Values[TQRPage::Left])), qint16(std::nearbyintl(top)));
+    band.Print(qint16(std::lrintl(FPage.Values[TQRPage::Left])), qint16(std::lrintl(top)));
     top += height;
     for (TQRBand* child : Bands()) {
         auto* childBand = qobject_cast<TQRChildBand*>(child);

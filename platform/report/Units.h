@@ -14,7 +14,9 @@ namespace Units {
 inline constexpr long double PerInch = 254;
 inline constexpr int ScreenPpi = 96;
 
-inline int Round(long double pixels) { return int(std::nearbyintl(pixels)); }
+// Nearest, halves to even (the default rounding mode); lrint does not save and restore the
+// floating-point state as nearbyint does, which made rounding a measurable part of printing.
+inline int Round(long double pixels) { return int(std::lrintl(pixels)); }
 
 // A distance in report units as device pixels at ppi pixels per inch.
 inline int ToPixels(long double units, int ppi) { return Round(units * (ppi / PerInch)); }
