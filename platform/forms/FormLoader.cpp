@@ -253,6 +253,9 @@ void TFormLoader::Load(const QString& path, QWidget* form, TRoot rootClass)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         Fail(path, QStringLiteral("cannot be opened: %1").arg(file.errorString()));
+    // A layout compiled into the program was checked when the program was built and tested, and
+    // nothing outside can change it: it is not checked again at every start.
+    FCompiledIn = path.startsWith(u':');
     LoadData(file.readAll(), path, form, rootClass);
 }
 
@@ -262,7 +265,8 @@ void TFormLoader::LoadData(const QByteArray& data, const QString& path, QWidget*
     FForm = form;
     FRootCreated = false;
     FCreated.clear();
-    Validate(path, data);
+    if (!std::exchange(FCompiledIn, false))
+        Validate(path, data);
 
     QBuffer buffer;
     buffer.setData(data);

@@ -67,5 +67,6 @@ private:
     TRoot FRoot = TRoot::SameClass;
     bool FRootCreated = false;
     bool FPluginsLoaded = false;
+    bool FCompiledIn = false;
     QList<QWidget*> FCreated;
 };
