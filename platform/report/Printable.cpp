@@ -69,8 +69,12 @@ void TQRPrintable::SetBounds(int left, int top, int width, int height)
     if (QRect(left, top, std::max(0, width), std::max(0, height)) == geometry())
         return;
     TCustomControl::SetBounds(left, top, width, height);
-    if (FApplyingSize)
-        return;
+    if (!FApplyingSize)
+        TakeBounds();
+}
+
+void TQRPrintable::TakeBounds() const
+{
     FSizeValues[szHeight] = PixelsToUnits(Height(), FZoom);
     FSizeValues[szLeft] = PixelsToUnits(Left(), FZoom);
     FSizeValues[szTop] = PixelsToUnits(Top(), FZoom);
@@ -91,13 +95,10 @@ void TQRPrintable::FollowBounds() const
     // Checked only when the bounds are not the ones last seen in step: values are read often.
     if (geometry() == FBoundsInStep)
         return;
-    FBoundsInStep = geometry();
-    if (BoundsOfSizeValues() == FBoundsInStep)
-        return;
-    FSizeValues[szHeight] = PixelsToUnits(Height(), FZoom);
-    FSizeValues[szLeft] = PixelsToUnits(Left(), FZoom);
-    FSizeValues[szTop] = PixelsToUnits(Top(), FZoom);
-    FSizeValues[szWidth] = PixelsToUnits(Width(), FZoom);
+    if (BoundsOfSizeValues() == geometry())
+        FBoundsInStep = geometry();
+    else
+        TakeBounds();
 }
 
 long double TQRPrintable::SizeValue(int index) const

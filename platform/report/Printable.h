@@ -93,6 +93,8 @@ protected:
 private:
     void ApplySizeValues();
     QRect BoundsOfSizeValues() const;
+    // The size values from the pixel bounds, at the zoom.
+    void TakeBounds() const;
     void FollowBounds() const;
     // Whole pixels at the report's zoom: the size values add nothing to the bounds.
     bool SizeValuesArePixels() const;
