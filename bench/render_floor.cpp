@@ -7,6 +7,9 @@
 
 int main(int argc, char** argv)
 {
+    // As the tool: no display needed.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     if (argc < 2)
         return 2;
