@@ -4,7 +4,6 @@
 
 #include <QDynamicPropertyChangeEvent>
 #include <QMetaEnum>
-#include <QImage>
 #include <QPainter>
 #include <QScopeGuard>
 #include <QWindow>
@@ -38,13 +37,11 @@ void TCustomControl::Update()
         return;
     }
     // A control without a parent has nothing to paint on yet. One whose window is not on screen
-    // yet paints into a scratch image, so that what painting decides (an automatic size) holds now:
-    // itself only, without the toolkit's rendering, which would lay out its whole window each time.
+    // yet paints on a context with no device, so that what painting decides (an automatic size)
+    // holds now: itself only, measuring as it would and drawing nothing that nobody would see.
     if (!parentWidget())
         return;
-    QImage scratch(std::max(1, Width()), std::max(1, Height()), QImage::Format_ARGB32_Premultiplied);
-    QPainter painter(&scratch);
-    PaintOn(painter);
+    PaintOn(nullptr);
 }
 
 void TCustomControl::SetColor(TColor color)
@@ -227,9 +224,9 @@ bool TCustomControl::ReadStoredValue(const QString& name, const QVariant& value)
     return false;
 }
 
-void TCustomControl::PaintOn(QPainter& painter)
+void TCustomControl::PaintOn(QPainter* painter)
 {
-    TDeviceContext dc(&painter, 96, 96);
+    TDeviceContext dc(painter, 96, 96);
     FCanvas.SetHandle(&dc);
     const auto release = qScopeGuard([this] { FCanvas.SetHandle(nullptr); });
     Paint();
@@ -238,7 +235,7 @@ void TCustomControl::PaintOn(QPainter& painter)
 void TCustomControl::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    PaintOn(painter);
+    PaintOn(&painter);
 }
 
 bool TCustomControl::event(QEvent* event)

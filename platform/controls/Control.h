@@ -153,8 +153,8 @@ public:
 protected:
     virtual void Paint() { }
     void paintEvent(QPaintEvent* event) override;
-    // The control's own paint on any painter, as its paint event does it.
-    void PaintOn(QPainter& painter);
+    // The control's own paint, as its paint event does it, on a painter or, with none, measuring only.
+    void PaintOn(QPainter* painter);
     bool event(QEvent* event) override;
 
 private:

@@ -154,6 +154,20 @@ private slots:
         QVERIFY(s.label->Width() > 10);
     }
 
+    void autoSizeHoldsAtOnceOnAWindowNotShown()
+    {
+        Shown shown;
+        shown.label->SetEscapement(30);
+        shown.paintsAfterEvents();
+        QWidget hidden;
+        auto* label = new TSkewline(&hidden);
+        label->SetCaption("Angle");
+        label->SetEscapement(30);
+        label->SetAutoSize(true);
+        QCOMPARE(QSize(label->Width(), label->Height()), QSize(shown.label->Width(), shown.label->Height()));
+        QVERIFY(label->Width() > 10);
+    }
+
     void alignmentTurnsAutoSizeOff_data()
     {
         QTest::addColumn<TAlignment>("alignment");
