@@ -27,27 +27,23 @@ bool ExtTextOut(HDC dc, int x, int y, unsigned options, const RECT* rect, const 
     const TFontObject::TMeasure& measure = font.Measure(shown);
     // Escapement turns counter-clockwise on the page, which is a negative angle with y pointing down.
     const double angle = -dc->Font->LogFont().lfEscapement / 10.0;
-    QTransform turned = QTransform(outside).translate(x, y);
+    // The text's own place on the device: at the start point, turned, at the device's scale.
+    QTransform local = QTransform::fromTranslate(x, y);
     if (angle != 0)
-        turned.rotate(angle);
+        local.rotate(angle);
     if (dc->ScalesText())
-        turned.scale(dc->TextScaleX(), dc->TextScaleY());
+        local.scale(dc->TextScaleX(), dc->TextScaleY());
     // A clip costs the destination work (a PDF clip path for every run of text); glyphs whose ink
     // lies inside the rectangle, with a pixel of the font to spare for its hinting and one of the
     // device for smoothing, cannot be cut and need none.
     if (rect && (options & ETO_CLIPPED)) {
-        const QRect ink = QTransform()
-                              .translate(x, y)
-                              .rotate(angle)
-                              .scale(dc->TextScaleX(), dc->TextScaleY())
-                              .mapRect(measure.Ink.adjusted(-1, -1, 1, 1))
-                              .adjusted(-1, -1, 1, 1);
+        const QRect ink = local.mapRect(measure.Ink.adjusted(-1, -1, 1, 1)).adjusted(-1, -1, 1, 1);
         if (!ToQRect(*rect).contains(ink)) {
             clip.emplace(*painter);
             painter->setClipRect(ToQRect(*rect), Qt::IntersectClip);
         }
     }
-    painter->setWorldTransform(turned);
+    painter->setWorldTransform(local * outside);
     if (dc->BkMode == OPAQUE)
         PaintFill(dc, QRect(0, 0, measure.Width, font.Height), dc->BkColor);
     if (painter->font() != font.Font)
