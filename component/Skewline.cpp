@@ -2,6 +2,7 @@
 
 #include "graphics/Color.h"
 #include "report/QuickRep.h"
+#include "report/Units.h"
 
 #include <array>
 #include <cmath>
@@ -52,8 +53,6 @@ TSinCos SinCos(int degrees)
 
 // Conversion to an integer cuts toward zero.
 int Trunc(long double value) { return int(static_cast<long long>(value)); }
-
-int Round(long double value) { return int(std::lrintl(value)); }
 
 } // namespace
 
@@ -211,11 +210,11 @@ void TSkewline::FitRotatedBox(RECT& Box, const SIZE& Extent)
     const float fx = Box.right != 0 ? float(Box.left) / float(Box.right) : 0.0f;
     Box.left = printer.XPos(left);
     Box.right = printer.XPos(left + SizeValue(szWidth));
-    Box.left += Round((Box.right - Box.left) * static_cast<long double>(fx));
+    Box.left += Units::Round((Box.right - Box.left) * static_cast<long double>(fx));
     const float fy = Box.bottom != 0 ? float(Box.top) / float(Box.bottom) : 0.0f;
     Box.top = printer.YPos(top);
     Box.bottom = printer.YPos(top + SizeValue(szHeight));
-    Box.top += Round((Box.bottom - Box.top) * static_cast<long double>(fy));
+    Box.top += Units::Round((Box.bottom - Box.top) * static_cast<long double>(fy));
 }
 
 SIZE TSkewline::PlainSize(TCanvas& canvas, const QString& text) const

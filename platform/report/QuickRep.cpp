@@ -4,6 +4,7 @@
 #include "Printable.h"
 #include "PageFile.h"
 #include "Preview.h"
+#include "Units.h"
 
 #include <QCoreApplication>
 #include <QMetaEnum>
@@ -89,7 +90,7 @@ long double TQuickRep::PrintChain(TQRBand& band, long double top)
     if (!band.Enabled())
         return top;
     const long double height = band.PrintHeight();
-    band.Print(qint16(std::lrintl(FPage.Values[TQRPage::Left])), qint16(std::lrintl(top)));
+    band.Print(qint16(Units::Round(FPage.Values[TQRPage::Left])), qint16(Units::Round(top)));
     top += height;
     for (TQRBand* child : Bands()) {
         auto* childBand = qobject_cast<TQRChildBand*>(child);
