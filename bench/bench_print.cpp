@@ -204,16 +204,22 @@ void BM_PdfFloor(benchmark::State& state)
     ReportSize(state, dir.filePath("floor.pdf"));
 }
 
+// The printer both the engine and the printer's floor print to: a 600 dpi Letter PDF file.
+void SetUpPdfPrinter(QPrinter& printer, const QString& path)
+{
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(path);
+    printer.setResolution(600);
+    printer.setFullPage(true);
+    printer.setPageSize(QPageSize(QPageSize::Letter));
+}
+
 void BM_PdfQPrinterFloor(benchmark::State& state)
 {
     QTemporaryDir dir;
     for (auto _ : state) {
         QPrinter printer(QPrinter::HighResolution);
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(dir.filePath("printer.pdf"));
-        printer.setResolution(600);
-        printer.setFullPage(true);
-        printer.setPageSize(QPageSize(QPageSize::Letter));
+        SetUpPdfPrinter(printer, dir.filePath("printer.pdf"));
         DrawPdfFloor(printer, [&] { return printer.newPage(); });
     }
     ReportSize(state, dir.filePath("printer.pdf"));
@@ -225,11 +231,7 @@ void BM_PdfEngine(benchmark::State& state)
     TQuickRep& report = Page().Report;
     for (auto _ : state) {
         QPrinter printer(QPrinter::HighResolution);
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(dir.filePath("engine.pdf"));
-        printer.setResolution(600);
-        printer.setFullPage(true);
-        printer.setPageSize(QPageSize(QPageSize::Letter));
+        SetUpPdfPrinter(printer, dir.filePath("engine.pdf"));
         report.SetQRPrinter(std::make_unique<TQRPrinter>(printer));
         TQRPrinter& out = *report.QRPrinter();
         out.BeginDoc(report.PageSize());
