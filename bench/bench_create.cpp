@@ -2,9 +2,9 @@
 // labels, each made, captioned and auto-sized, in the same run. Linear growth keeps the ratio near 10.
 
 #include "Ratios.h"
-#include "Skewline.h"
-#include "report/Band.h"
-#include "report/QuickRep.h"
+#include <Skewline/Skewline.h>
+#include <Skewline/report/Band.h>
+#include <Skewline/report/QuickRep.h>
 
 #include <QApplication>
 

@@ -1,13 +1,15 @@
 // The full paint of an auto-sized rotated label against a bare QPainter making the same drawing.
 
 #include "Ratios.h"
-#include "Skewline.h"
+#include <Skewline/Skewline.h>
 
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
 
 #include <array>
+
+using namespace Skewline::Gdi;
 
 using namespace Platform;
 

@@ -2,9 +2,9 @@
 // directly: recorded as pictures for the preview, and written into a 600 ppi PDF of 50 pages.
 
 #include "Ratios.h"
-#include "Skewline.h"
-#include "report/Band.h"
-#include "report/QuickRep.h"
+#include <Skewline/Skewline.h>
+#include <Skewline/report/Band.h>
+#include <Skewline/report/QuickRep.h>
 
 #include <QApplication>
 #include <QFileInfo>
@@ -17,6 +17,8 @@
 #include <functional>
 
 #include <malloc.h>
+
+using namespace Skewline::Gdi;
 
 using namespace Platform;
 

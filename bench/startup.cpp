@@ -5,7 +5,7 @@
 #include "About.h"
 #include "Main.h"
 #include "Rpdemo.h"
-#include "forms/Application.h"
+#include <Skewline/forms/Application.h>
 #include "ui_Main.h"
 
 #include <QApplication>

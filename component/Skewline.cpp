@@ -1,11 +1,14 @@
-#include "Skewline.h"
+#include <Skewline/Skewline.h>
 
-#include "graphics/Color.h"
-#include "report/QuickRep.h"
-#include "report/Units.h"
+#include <Skewline/graphics/Color.h>
+#include <Skewline/report/QuickRep.h>
+#include <Skewline/report/Units.h>
+#include <Skewline/graphics/GdiCalls.h>
 
 #include <array>
 #include <cmath>
+
+using namespace Skewline::Gdi;
 
 using namespace Platform;
 

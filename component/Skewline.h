@@ -1,12 +1,12 @@
 #pragma once
 
-#include "SkewlineExport.h"
-#include "report/CustomLabel.h"
+#include <Skewline/SkewlineExport.h>
+#include <Skewline/report/CustomLabel.h>
 
 // A report label whose caption is drawn turned counter-clockwise by Escapement whole degrees.
 class SKEWLINE_EXPORT TSkewline : public TQRCustomLabel {
     Q_OBJECT
-    Q_CLASSINFO("IncludeFile", "Skewline.h")
+    Q_CLASSINFO("IncludeFile", "<Skewline/Skewline.h>")
     // An int for Qt Designer, which cannot edit or save a short; stored forms keep it to 16 bits.
     Q_PROPERTY(int Escapement READ Escapement WRITE SetEscapement)
     Q_CLASSINFO("Int16", "Escapement")
@@ -27,11 +27,11 @@ public:
     // Where the caption goes, as a paint or a print works it out.
     struct TLayout {
         int Angle = 0;
-        SIZE Extent; // the drawn text, unrotated, in the label's own font
-        RECT Rect; // what the caption is drawn in and clipped to: client or page rectangle
+        Skewline::Gdi::SIZE Extent; // the drawn text, unrotated, in the label's own font
+        Skewline::Gdi::RECT Rect; // what the caption is drawn in and clipped to: client or page rectangle
         QPoint Origin; // the caption's start point
-        SIZE Box; // the caption's bounding box at the label's zoom
-        SIZE Size; // the label's size once laid out (an auto-sizing label takes the box)
+        Skewline::Gdi::SIZE Box; // the caption's bounding box at the label's zoom
+        Skewline::Gdi::SIZE Size; // the label's size once laid out (an auto-sizing label takes the box)
     };
     // The layout of a paint, sizing an auto-sizing label as a paint does.
     TLayout Layout();
@@ -40,12 +40,12 @@ public:
 
     // The rotated layout: the caption's unrotated extent in the label's own font, the start point
     // inside the box, and the bounding box (auto-size, alignment, printer mapping).
-    void MeasureCaption(SIZE& Extent, const QString& Text) const;
-    void RotationOffset(int& X, int& Y, const SIZE& Extent) const;
-    void FitRotatedBox(RECT& Box, const SIZE& Extent);
+    void MeasureCaption(Skewline::Gdi::SIZE& Extent, const QString& Text) const;
+    void RotationOffset(int& X, int& Y, const Skewline::Gdi::SIZE& Extent) const;
+    void FitRotatedBox(Skewline::Gdi::RECT& Box, const Skewline::Gdi::SIZE& Extent);
     // The rotated caption's bounding box at the label's zoom.
-    SIZE BoundingBox(const SIZE& Extent) const;
-    void DrawRotatedCaption(TCanvas& ACanvas, RECT ARect, QString AText);
+    Skewline::Gdi::SIZE BoundingBox(const Skewline::Gdi::SIZE& Extent) const;
+    void DrawRotatedCaption(TCanvas& ACanvas, Skewline::Gdi::RECT ARect, QString AText);
 
     // The caption as every output draws it: followed by one space, at most 255 characters.
     QString DrawnText() const;
@@ -80,11 +80,11 @@ private:
     int Zoomed(int value) const;
     bool PrintingToPrinter() const;
     // The caption's size unrotated at the label's zoom, as the plain auto-size takes it.
-    SIZE PlainSize(TCanvas& canvas, const QString& text) const;
+    Skewline::Gdi::SIZE PlainSize(TCanvas& canvas, const QString& text) const;
     // The one layout of paint and print: in rect, on the canvas the caption goes to.
-    TLayout LayOut(TCanvas& canvas, const RECT& rect, const QString& text);
+    TLayout LayOut(TCanvas& canvas, const Skewline::Gdi::RECT& rect, const QString& text);
     // The caption drawn by paint and print alike: plain at 0 degrees, rotated otherwise.
-    void DrawCaption(TCanvas& canvas, const RECT& rect, const QString& text);
+    void DrawCaption(TCanvas& canvas, const Skewline::Gdi::RECT& rect, const QString& text);
 
     qint16 FEscapement = 0;
     bool FAutoSize = false;

@@ -1,6 +1,6 @@
 #include "About.h"
 
-#include "forms/Glyph.h"
+#include <Skewline/forms/Glyph.h>
 
 #include <QLabel>
 #include <QPushButton>

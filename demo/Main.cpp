@@ -2,10 +2,10 @@
 
 #include "About.h"
 #include "Rpdemo.h"
-#include "Skewline.h"
-#include "report/Band.h"
-#include "report/QuickRep.h"
-#include "forms/Glyph.h"
+#include <Skewline/Skewline.h>
+#include <Skewline/report/Band.h>
+#include <Skewline/report/QuickRep.h>
+#include <Skewline/forms/Glyph.h>
 
 #include <QCheckBox>
 #include <QComboBox>

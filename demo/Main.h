@@ -1,7 +1,7 @@
 #pragma once
 
-#include "forms/Dialogs.h"
-#include "forms/Form.h"
+#include <Skewline/forms/Dialogs.h>
+#include <Skewline/forms/Form.h>
 
 class QCheckBox;
 class QComboBox;

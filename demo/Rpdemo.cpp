@@ -1,9 +1,9 @@
 #include "Rpdemo.h"
 
-#include "Skewline.h"
-#include "report/Band.h"
-#include "report/Label.h"
-#include "report/QuickRep.h"
+#include <Skewline/Skewline.h>
+#include <Skewline/report/Band.h>
+#include <Skewline/report/Label.h>
+#include <Skewline/report/QuickRep.h>
 
 TrepDemo* repDemo = nullptr;
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "forms/Form.h"
+#include <Skewline/forms/Form.h>
 
 class TQRBand;
 class TQRChildBand;

@@ -1,7 +1,7 @@
 #include "About.h"
 #include "Main.h"
 #include "Rpdemo.h"
-#include "forms/Application.h"
+#include <Skewline/forms/Application.h>
 
 #include <QApplication>
 #include <QIcon>

@@ -1,11 +1,11 @@
 #include "Plugins.h"
 
-#include "Skewline.h"
-#include "report/Band.h"
-#include "report/Label.h"
-#include "report/QuickRep.h"
-#include "forms/FormLoader.h"
-#include "forms/FormSaver.h"
+#include <Skewline/Skewline.h>
+#include <Skewline/report/Band.h>
+#include <Skewline/report/Label.h>
+#include <Skewline/report/QuickRep.h>
+#include <Skewline/forms/FormLoader.h>
+#include <Skewline/forms/FormSaver.h>
 
 #include <QtDesigner/QDesignerDynamicPropertySheetExtension>
 #include <QtDesigner/QDesignerFormEditorInterface>

@@ -3,7 +3,7 @@
 // The enumerations that stored forms name, registered once so that layouts can spell them
 // (<enum>Platform::taCenter</enum>) and the saver can write them back by name.
 
-#include "PlatformExport.h"
+#include <Skewline/PlatformExport.h>
 #include <QFlags>
 #include <QObject>
 #include <QtGlobal>

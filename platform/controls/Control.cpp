@@ -1,6 +1,6 @@
-#include "Control.h"
+#include <Skewline/controls/Control.h>
 
-#include "../graphics/Color.h"
+#include <Skewline/graphics/Color.h>
 
 #include <QDynamicPropertyChangeEvent>
 #include <QMetaEnum>
@@ -9,6 +9,8 @@
 #include <QWindow>
 
 #include <cmath>
+
+using namespace Skewline::Gdi;
 
 using namespace Platform;
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "PlatformExport.h"
-#include "../Types.h"
-#include "../graphics/Canvas.h"
-#include "../graphics/Font.h"
+#include <Skewline/PlatformExport.h>
+#include <Skewline/Types.h>
+#include <Skewline/graphics/Canvas.h>
+#include <Skewline/graphics/Font.h>
 
 #include <QList>
 #include <QPair>
@@ -132,7 +132,7 @@ public:
     void Invalidate() { update(); }
     // Carries out a pending repaint now.
     void Update();
-    RECT ClientRect() const { return RECT { 0, 0, Width(), Height() }; }
+    Skewline::Gdi::RECT ClientRect() const { return Skewline::Gdi::RECT { 0, 0, Width(), Height() }; }
     TCanvas& Canvas() { return FCanvas; }
 
     // Stored forms: the published properties in stream order, and the values beyond them.

@@ -1,4 +1,4 @@
-#include "Application.h"
+#include <Skewline/forms/Application.h>
 
 #include <QApplication>
 #include <QLibraryInfo>

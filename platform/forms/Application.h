@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PlatformExport.h"
+#include <Skewline/FormsExport.h>
 #include <QString>
 #include <QWidget>
 
@@ -9,7 +9,7 @@
 
 // The application object: its title, the forms it owns in creation order (the first is the main
 // form) and the message loop.
-class SKEWLINE_PLATFORM_EXPORT TApplication {
+class SKEWLINE_FORMS_EXPORT TApplication {
 public:
     // Loads Qt's own translations of its dialogs and standard texts for the system's language.
     TApplication();

@@ -1,6 +1,6 @@
-#include "Dialogs.h"
+#include <Skewline/forms/Dialogs.h>
 
-#include "../graphics/Color.h"
+#include <Skewline/graphics/Color.h>
 
 #include <QColorDialog>
 #include <QComboBox>

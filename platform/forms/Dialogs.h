@@ -1,12 +1,12 @@
 #pragma once
 
-#include "PlatformExport.h"
-#include "../Types.h"
-#include "../graphics/Font.h"
+#include <Skewline/FormsExport.h>
+#include <Skewline/Types.h>
+#include <Skewline/graphics/Font.h>
 
 class QWidget;
 
-class SKEWLINE_PLATFORM_EXPORT TColorDialog {
+class SKEWLINE_FORMS_EXPORT TColorDialog {
 public:
     Platform::TColor Color = Platform::clBlack;
     // Runs the dialog; true and the new Color on OK, nothing changed on Cancel.
@@ -17,7 +17,7 @@ enum class TFontDialogOption { TrueTypeOnly = 0x1, Effects = 0x2 };
 Q_DECLARE_FLAGS(TFontDialogOptions, TFontDialogOption)
 Q_DECLARE_OPERATORS_FOR_FLAGS(TFontDialogOptions)
 
-class SKEWLINE_PLATFORM_EXPORT TFontDialog {
+class SKEWLINE_FORMS_EXPORT TFontDialog {
 public:
     TFontDialog();
     TFont& Font() { return FFont; }

@@ -1,4 +1,4 @@
-#include "Form.h"
+#include <Skewline/forms/Form.h>
 
 #include <QGuiApplication>
 #include <QAbstractButton>

@@ -1,14 +1,14 @@
 #pragma once
 
-#include "PlatformExport.h"
-#include "../Types.h"
-#include "FormLoader.h"
+#include <Skewline/FormsExport.h>
+#include <Skewline/Types.h>
+#include <Skewline/forms/FormLoader.h>
 
 #include <QDialog>
 
 // A form of the application: built from its stored layout, with the old form's frame, placement
 // and first focus. Shown modally through ShowModal; otherwise an ordinary window.
-class SKEWLINE_PLATFORM_EXPORT TForm : public QDialog {
+class SKEWLINE_FORMS_EXPORT TForm : public QDialog {
     Q_OBJECT
     Q_PROPERTY(Platform::TFormBorderStyle BorderStyle READ BorderStyle WRITE SetBorderStyle)
     Q_PROPERTY(Platform::TPosition Position READ Position WRITE SetPosition)

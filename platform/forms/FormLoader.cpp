@@ -1,10 +1,10 @@
-#include "FormLoader.h"
+#include <Skewline/forms/FormLoader.h>
 
-#include "../controls/Control.h"
-#include "../graphics/Gdi.h"
-#include "../report/Band.h"
-#include "../report/Label.h"
-#include "../report/QuickRep.h"
+#include <Skewline/controls/Control.h>
+#include <Skewline/graphics/Gdi.h>
+#include <Skewline/report/Band.h>
+#include <Skewline/report/Label.h>
+#include <Skewline/report/QuickRep.h>
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -32,6 +32,8 @@
 #include <cmath>
 #include <memory>
 #include <utility>
+
+using namespace Skewline::Gdi;
 
 namespace {
 

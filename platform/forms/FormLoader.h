@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PlatformExport.h"
+#include <Skewline/FormsExport.h>
 #include <QHash>
 #include <QUiLoader>
 
@@ -12,17 +12,17 @@ class QWidget;
 class TCustomControl;
 
 // A stored layout that cannot be read: the message names the file and the problem.
-class SKEWLINE_PLATFORM_EXPORT EFormError : public std::runtime_error {
+class SKEWLINE_FORMS_EXPORT EFormError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
 
 // Maps the old screen fonts that layouts name onto installed faces of the same widths.
-SKEWLINE_PLATFORM_EXPORT void SubstituteFonts();
+SKEWLINE_FORMS_EXPORT void SubstituteFonts();
 
 // Loads Qt Designer layouts that name our classes. Every stored value goes through its writer in
 // file order, then each of our components gets Loaded().
-class SKEWLINE_PLATFORM_EXPORT TFormLoader : public QUiLoader {
+class SKEWLINE_FORMS_EXPORT TFormLoader : public QUiLoader {
     Q_OBJECT
 
 public:

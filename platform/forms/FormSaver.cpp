@@ -1,6 +1,6 @@
-#include "FormSaver.h"
+#include <Skewline/forms/FormSaver.h>
 
-#include "../controls/Control.h"
+#include <Skewline/controls/Control.h>
 
 #include <QMetaEnum>
 #include <QMetaProperty>
@@ -114,7 +114,16 @@ void WriteCustomWidgets(QXmlStreamWriter& xml, const QWidget& form)
         xml.writeStartElement(QStringLiteral("customwidget"));
         xml.writeTextElement(QStringLiteral("class"), QString::fromLatin1(meta->className()));
         xml.writeTextElement(QStringLiteral("extends"), QString::fromLatin1(base->className()));
-        xml.writeTextElement(QStringLiteral("header"), IncludeFile(meta));
+        // "<Skewline/...>" is an include on the compiler's path, as uic writes it for a global header.
+        const QString include = IncludeFile(meta);
+        xml.writeStartElement(QStringLiteral("header"));
+        if (include.startsWith(u'<') && include.endsWith(u'>')) {
+            xml.writeAttribute(QStringLiteral("location"), QStringLiteral("global"));
+            xml.writeCharacters(include.mid(1, include.size() - 2));
+        } else {
+            xml.writeCharacters(include);
+        }
+        xml.writeEndElement();
         xml.writeEndElement();
     }
     xml.writeEndElement();

@@ -1,4 +1,4 @@
-#include "Glyph.h"
+#include <Skewline/forms/Glyph.h>
 
 #include <QAbstractButton>
 #include <QBitmap>

@@ -1,8 +1,11 @@
-#include "Canvas.h"
+#include <Skewline/graphics/Canvas.h>
 
-#include "Color.h"
+#include <Skewline/graphics/Color.h>
+#include <Skewline/graphics/GdiCalls.h>
 
 #include <QPainter>
+
+using namespace Skewline::Gdi;
 
 using namespace Platform;
 

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "PlatformExport.h"
-#include "../Types.h"
-#include "Color.h"
-#include "Font.h"
-#include "Gdi.h"
+#include <Skewline/PlatformExport.h>
+#include <Skewline/Types.h>
+#include <Skewline/graphics/Color.h>
+#include <Skewline/graphics/Font.h>
+#include <Skewline/graphics/Gdi.h>
 
 #include <QObject>
 #include <QPoint>
@@ -20,7 +20,7 @@ public:
     void SetColor(Platform::TColor color);
     Platform::TBrushStyle Style() const { return FStyle; }
     void SetStyle(Platform::TBrushStyle style);
-    HBRUSH Handle(TColorSurface surface = TColorSurface::Window) const;
+    Skewline::Gdi::HBRUSH Handle(TColorSurface surface = TColorSurface::Window) const;
 
 signals:
     void Changed();
@@ -28,7 +28,7 @@ signals:
 private:
     Platform::TColor FColor = Platform::clWhite;
     Platform::TBrushStyle FStyle = Platform::bsSolid;
-    mutable std::unique_ptr<TBrushObject> FHandle;
+    mutable std::unique_ptr<Skewline::Gdi::TBrushObject> FHandle;
     mutable TColorSurface FSurface = TColorSurface::Window;
 };
 
@@ -40,7 +40,7 @@ public:
     void SetColor(Platform::TColor color);
     int Width() const { return FWidth; }
     void SetWidth(int width);
-    HPEN Handle(TColorSurface surface = TColorSurface::Window) const;
+    Skewline::Gdi::HPEN Handle(TColorSurface surface = TColorSurface::Window) const;
 
 signals:
     void Changed();
@@ -48,7 +48,7 @@ signals:
 private:
     Platform::TColor FColor = Platform::clBlack;
     int FWidth = 1;
-    mutable std::unique_ptr<TPenObject> FHandle;
+    mutable std::unique_ptr<Skewline::Gdi::TPenObject> FHandle;
     mutable TColorSurface FSurface = TColorSurface::Window;
 };
 
@@ -65,15 +65,15 @@ public:
     TBrush& Brush() { return FBrush; }
     TPen& Pen() { return FPen; }
 
-    HDC Handle();
+    Skewline::Gdi::HDC Handle();
     // The font keeps its pixel size at 96 ppi on any context: one of another resolution scales the
     // text it draws, so a size in points keeps its physical size and its share of the layout.
-    void SetHandle(HDC dc);
+    void SetHandle(Skewline::Gdi::HDC dc);
 
-    void FillRect(const RECT& rect);
+    void FillRect(const Skewline::Gdi::RECT& rect);
     // Clipped text output; selects the canvas font only when it is not recorded as selected.
-    void TextRect(const RECT& rect, int x, int y, const QString& text);
-    SIZE TextExtent(const QString& text);
+    void TextRect(const Skewline::Gdi::RECT& rect, int x, int y, const QString& text);
+    Skewline::Gdi::SIZE TextExtent(const QString& text);
     int TextWidth(const QString& text) { return TextExtent(text).cx; }
     int TextHeight(const QString& text) { return TextExtent(text).cy; }
     // Each segment, straight across or down, as LineTo draws it: its end pixel is left for the next.
@@ -87,6 +87,6 @@ private:
     TFont FFont;
     TBrush FBrush;
     TPen FPen;
-    HDC FHandle = nullptr;
+    Skewline::Gdi::HDC FHandle = nullptr;
     int FState = 0;
 };

@@ -1,4 +1,4 @@
-#include "Color.h"
+#include <Skewline/graphics/Color.h>
 
 #include <QGuiApplication>
 #include <QMetaEnum>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "PlatformExport.h"
-#include "../Types.h"
+#include <Skewline/PlatformExport.h>
+#include <Skewline/Types.h>
 
 #include <QColor>
 #include <QString>

@@ -4,6 +4,7 @@
 
 #include <utility>
 
+using namespace Skewline::Gdi;
 using namespace GdiInternal;
 
 namespace {
@@ -27,19 +28,19 @@ TDeviceContext::~TDeviceContext() { --LiveContexts; }
 
 int TDeviceContext::LiveCount() { return LiveContexts; }
 
-HDC GetDC(QWidget*)
+HDC Skewline::Gdi::GetDC(QWidget*)
 {
     // Widgets are drawn only inside their paint events, so any context got here is for measuring.
     return new TDeviceContext(nullptr, 96, 96);
 }
 
-int ReleaseDC(QWidget*, HDC dc)
+int Skewline::Gdi::ReleaseDC(QWidget*, HDC dc)
 {
     delete dc;
     return 1;
 }
 
-HGDIOBJ SelectObject(HDC dc, HGDIOBJ object)
+HGDIOBJ Skewline::Gdi::SelectObject(HDC dc, HGDIOBJ object)
 {
     if (!dc || !object)
         return nullptr;
@@ -54,18 +55,18 @@ HGDIOBJ SelectObject(HDC dc, HGDIOBJ object)
     return nullptr;
 }
 
-int SetBkMode(HDC dc, int mode)
+int Skewline::Gdi::SetBkMode(HDC dc, int mode)
 {
     if (!dc)
         return 0;
     return std::exchange(dc->BkMode, mode);
 }
 
-QColor SetBkColor(HDC dc, const QColor& color) { return dc ? std::exchange(dc->BkColor, color) : QColor(); }
+QColor Skewline::Gdi::SetBkColor(HDC dc, const QColor& color) { return dc ? std::exchange(dc->BkColor, color) : QColor(); }
 
-QColor SetTextColor(HDC dc, const QColor& color) { return dc ? std::exchange(dc->TextColor, color) : QColor(); }
+QColor Skewline::Gdi::SetTextColor(HDC dc, const QColor& color) { return dc ? std::exchange(dc->TextColor, color) : QColor(); }
 
-int MulDiv(int number, int numerator, int denominator)
+int Skewline::Gdi::MulDiv(int number, int numerator, int denominator)
 {
     if (denominator == 0)
         return -1;

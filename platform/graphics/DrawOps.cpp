@@ -1,13 +1,14 @@
 // The steps a page is drawn in: taken down as a context draws, and drawn again later.
 
 #include "GdiInternal.h"
-#include "PainterGuard.h"
+#include <Skewline/graphics/PainterGuard.h>
 
 #include <QPainter>
 #include <QPainterPath>
 
 #include <optional>
 
+using namespace Skewline::Gdi;
 using namespace GdiInternal;
 
 namespace {
@@ -126,7 +127,7 @@ void ReplayDrawOps(QPainter& painter, const TDrawOps& ops, const QRectF& visible
     }
 }
 
-void FillDeviceRect(HDC dc, const QRect& rect, const QColor& color)
+void Skewline::Gdi::FillDeviceRect(HDC dc, const QRect& rect, const QColor& color)
 {
     if (dc && dc->Painter())
         PaintFill(dc, rect, color);

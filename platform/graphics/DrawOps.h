@@ -3,7 +3,7 @@
 // What a page's drawing consisted of, step by step, for saving pages and showing them again:
 // rectangles filled and runs of text, in device pixels, each with its transform, clip and colour.
 
-#include "PlatformExport.h"
+#include <Skewline/PlatformExport.h>
 #include <QColor>
 #include <QList>
 #include <QPointF>

@@ -1,7 +1,7 @@
 // Formatted text output: lines, tab stops, prefixes and alignment within a rectangle.
 
 #include "GdiInternal.h"
-#include "PainterGuard.h"
+#include <Skewline/graphics/PainterGuard.h>
 
 #include <QFontMetrics>
 #include <QPainter>
@@ -9,6 +9,7 @@
 #include <cmath>
 #include <optional>
 
+using namespace Skewline::Gdi;
 using namespace GdiInternal;
 
 namespace {
@@ -84,7 +85,7 @@ QList<QStringView> SplitLines(QStringView text)
 
 } // namespace
 
-int DrawText(HDC dc, const QString& text, int count, RECT& rect, unsigned format)
+int Skewline::Gdi::DrawText(HDC dc, const QString& text, int count, RECT& rect, unsigned format)
 {
     if (!dc)
         return 0;

@@ -1,8 +1,11 @@
-#include "Font.h"
+#include <Skewline/graphics/Font.h>
+#include <Skewline/graphics/GdiCalls.h>
 
 #include <QFontInfo>
 
 #include <cstring>
+
+using namespace Skewline::Gdi;
 
 using namespace Platform;
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "PlatformExport.h"
-#include "../Types.h"
-#include "Gdi.h"
+#include <Skewline/PlatformExport.h>
+#include <Skewline/Types.h>
+#include <Skewline/graphics/Gdi.h>
 
 #include <QObject>
 #include <QString>
@@ -42,9 +42,9 @@ public:
     void Assign(const TFont& source);
     bool SameAs(const TFont& other) const;
 
-    LOGFONT LogFont() const;
+    Skewline::Gdi::LOGFONT LogFont() const;
     // The realised font object, owned by this font and remade after any change.
-    HFONT Handle() const;
+    Skewline::Gdi::HFONT Handle() const;
     QFont ToQFont() const { return Handle()->Realized(); }
     // Takes a Qt widget font (the parent of a control that is not one of ours).
     void AssignQFont(const QFont& font);
@@ -61,5 +61,5 @@ private:
     Platform::TColor FColor = Platform::clWindowText;
     Platform::TFontPitch FPitch = Platform::fpDefault;
     int FPixelsPerInch = 96;
-    mutable std::unique_ptr<TFontObject> FHandle;
+    mutable std::unique_ptr<Skewline::Gdi::TFontObject> FHandle;
 };

@@ -1,11 +1,12 @@
 #pragma once
 
-// A small device-context model over QPainter: the handful of calls the label makes directly.
+// A small device-context model over QPainter: the records and objects the label works with.
 // A context records what is selected into it; text is drawn with the selected font, rotated by
-// its escapement about the top-left corner of the first character cell.
+// its escapement about the top-left corner of the first character cell. The calls on a context
+// are not part of the installed headers: their names are macros in some system headers.
 
-#include "PlatformExport.h"
-#include "DrawOps.h"
+#include <Skewline/PlatformExport.h>
+#include <Skewline/graphics/DrawOps.h>
 
 #include <QColor>
 #include <QFont>
@@ -18,6 +19,8 @@
 
 class QPainter;
 class QWidget;
+
+namespace Skewline::Gdi {
 
 struct SIZE {
     int cx = 0;
@@ -58,17 +61,11 @@ struct TEXTMETRIC {
     int tmAveCharWidth = 0;
 };
 
-enum : unsigned {
-    DT_LEFT = 0x0000,
-    DT_CENTER = 0x0001,
-    DT_RIGHT = 0x0002,
-    DT_EXPANDTABS = 0x0040,
-    DT_NOCLIP = 0x0100,
-    DT_NOPREFIX = 0x0800,
+// How text output treats the background behind its characters.
+enum TBackgroundMode : int {
+    bmTransparent = 1, ///< the background is left as it is
+    bmOpaque = 2, ///< the background is filled with the context's background colour first
 };
-enum : unsigned { ETO_OPAQUE = 0x0002, ETO_CLIPPED = 0x0004 };
-enum : int { TRANSPARENT = 1, OPAQUE = 2 };
-enum : int { FW_NORMAL = 400, FW_BOLD = 700 };
 
 class SKEWLINE_PLATFORM_EXPORT TGdiObject {
 public:
@@ -160,7 +157,7 @@ public:
     HFONT Font;
     HPEN Pen;
     HBRUSH Brush;
-    int BkMode = OPAQUE;
+    int BkMode = bmOpaque;
     QColor BkColor = Qt::white;
     QColor TextColor = Qt::black;
     // Where the drawing is also taken down, step by step; none when nobody keeps it.
@@ -178,23 +175,7 @@ private:
 
 using HDC = TDeviceContext*;
 
-SKEWLINE_PLATFORM_EXPORT HGDIOBJ GetStockFont();
-// With no window, a context for the whole screen at 96 pixels per inch.
-SKEWLINE_PLATFORM_EXPORT HDC GetDC(QWidget* window);
-SKEWLINE_PLATFORM_EXPORT int ReleaseDC(QWidget* window, HDC dc);
-SKEWLINE_PLATFORM_EXPORT HGDIOBJ SelectObject(HDC dc, HGDIOBJ object);
-SKEWLINE_PLATFORM_EXPORT int GetObject(HGDIOBJ object, int size, void* buffer);
-SKEWLINE_PLATFORM_EXPORT HFONT CreateFontIndirect(const LOGFONT& logFont);
-SKEWLINE_PLATFORM_EXPORT bool DeleteObject(HGDIOBJ object);
-SKEWLINE_PLATFORM_EXPORT bool GetTextExtentPoint(HDC dc, const QString& text, int count, SIZE& size);
-SKEWLINE_PLATFORM_EXPORT bool GetTextMetrics(HDC dc, TEXTMETRIC& metrics);
-SKEWLINE_PLATFORM_EXPORT int SetBkMode(HDC dc, int mode);
-SKEWLINE_PLATFORM_EXPORT QColor SetBkColor(HDC dc, const QColor& color);
-SKEWLINE_PLATFORM_EXPORT QColor SetTextColor(HDC dc, const QColor& color);
-SKEWLINE_PLATFORM_EXPORT int DrawText(HDC dc, const QString& text, int count, RECT& rect, unsigned format);
-SKEWLINE_PLATFORM_EXPORT bool ExtTextOut(HDC dc, int x, int y, unsigned options, const RECT* rect, const QString& text, int count);
-
-// Fills a rectangle of device pixels in a colour, taking the step down where the context records.
-SKEWLINE_PLATFORM_EXPORT void FillDeviceRect(HDC dc, const QRect& rect, const QColor& color);
-
+// number * numerator / denominator, rounded half away from zero; -1 when denominator is 0.
 SKEWLINE_PLATFORM_EXPORT int MulDiv(int number, int numerator, int denominator);
+
+} // namespace Skewline::Gdi

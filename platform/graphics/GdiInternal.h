@@ -2,11 +2,11 @@
 
 // What the device-context sources share among themselves; not part of the public headers.
 
-#include "Gdi.h"
+#include <Skewline/graphics/GdiCalls.h>
 
 #include <QRect>
 
-namespace GdiInternal {
+namespace Skewline::Gdi::GdiInternal {
 
 // Stock objects: what a context starts with, and what deleting never frees.
 HFONT StockFont();
@@ -23,4 +23,4 @@ inline QRect ToQRect(const RECT& r) { return QRect(r.left, r.top, r.right - r.le
 void PaintFill(HDC dc, const QRect& rect, const QColor& color);
 void PaintText(HDC dc, const QPoint& point, const QString& text);
 
-} // namespace GdiInternal
+} // namespace Skewline::Gdi::GdiInternal

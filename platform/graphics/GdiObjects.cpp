@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+using namespace Skewline::Gdi;
 using namespace GdiInternal;
 
 namespace {
@@ -121,9 +122,9 @@ TBrushObject::TBrushObject(const QColor& color, bool stock)
 {
 }
 
-HGDIOBJ GetStockFont() { return StockFont(); }
+HGDIOBJ Skewline::Gdi::GetStockFont() { return StockFont(); }
 
-int GetObject(HGDIOBJ object, int size, void* buffer)
+int Skewline::Gdi::GetObject(HGDIOBJ object, int size, void* buffer)
 {
     if (!object || object->Kind() != TGdiObject::TKind::Font || !buffer || size <= 0)
         return 0;
@@ -133,9 +134,9 @@ int GetObject(HGDIOBJ object, int size, void* buffer)
     return n;
 }
 
-HFONT CreateFontIndirect(const LOGFONT& logFont) { return new TFontObject(logFont); }
+HFONT Skewline::Gdi::CreateFontIndirect(const LOGFONT& logFont) { return new TFontObject(logFont); }
 
-bool DeleteObject(HGDIOBJ object)
+bool Skewline::Gdi::DeleteObject(HGDIOBJ object)
 {
     if (!object || object->IsStock())
         return false;

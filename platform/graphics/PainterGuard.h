@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PlatformExport.h"
+#include <Skewline/PlatformExport.h>
 #include <QPainter>
 
 // Keeps every translate, rotate and clip of a drawing step inside one save/restore pair.

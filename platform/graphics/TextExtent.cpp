@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+using namespace Skewline::Gdi;
 using namespace GdiInternal;
 
 // Plain text output takes every character as it is: a control character is drawn as a box on the
@@ -21,7 +22,7 @@ QString GdiInternal::Literal(const QString& text, int count)
     return shown;
 }
 
-bool GetTextExtentPoint(HDC dc, const QString& text, int count, SIZE& size)
+bool Skewline::Gdi::GetTextExtentPoint(HDC dc, const QString& text, int count, SIZE& size)
 {
     if (!dc)
         return false;
@@ -30,7 +31,7 @@ bool GetTextExtentPoint(HDC dc, const QString& text, int count, SIZE& size)
     return true;
 }
 
-bool GetTextMetrics(HDC dc, TEXTMETRIC& metrics)
+bool Skewline::Gdi::GetTextMetrics(HDC dc, TEXTMETRIC& metrics)
 {
     if (!dc)
         return false;

@@ -1,15 +1,16 @@
 // Clipped text output at a point, turned by the font's escapement.
 
 #include "GdiInternal.h"
-#include "PainterGuard.h"
+#include <Skewline/graphics/PainterGuard.h>
 
 #include <QPainter>
 
 #include <optional>
 
+using namespace Skewline::Gdi;
 using namespace GdiInternal;
 
-bool ExtTextOut(HDC dc, int x, int y, unsigned options, const RECT* rect, const QString& text, int count)
+bool Skewline::Gdi::ExtTextOut(HDC dc, int x, int y, unsigned options, const RECT* rect, const QString& text, int count)
 {
     if (!dc)
         return false;

@@ -1,7 +1,9 @@
-#include "Band.h"
+#include <Skewline/report/Band.h>
 
-#include "../graphics/Color.h"
-#include "QuickRep.h"
+#include <Skewline/graphics/Color.h>
+#include <Skewline/report/QuickRep.h>
+
+using namespace Skewline::Gdi;
 
 using namespace Platform;
 

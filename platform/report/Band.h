@@ -1,13 +1,13 @@
 #pragma once
 
-#include "PlatformExport.h"
-#include "Printable.h"
+#include <Skewline/PlatformExport.h>
+#include <Skewline/report/Printable.h>
 
 // A horizontal strip of a report page holding printables. Its size values give its height and
 // width in report units; the report decides where on the page it prints.
 class SKEWLINE_PLATFORM_EXPORT TQRBand : public TQRPrintable {
     Q_OBJECT
-    Q_CLASSINFO("IncludeFile", "report/Band.h")
+    Q_CLASSINFO("IncludeFile", "<Skewline/report/Band.h>")
     Q_PROPERTY(Platform::TQRBandType BandType READ BandType WRITE SetBandType)
     Q_PROPERTY(bool AlignToBottom READ AlignToBottom WRITE SetAlignToBottom)
     Q_PROPERTY(bool ForceNewColumn READ ForceNewColumn WRITE SetForceNewColumn)
@@ -51,7 +51,7 @@ private:
 // A band printed directly after its parent band.
 class SKEWLINE_PLATFORM_EXPORT TQRChildBand : public TQRBand {
     Q_OBJECT
-    Q_CLASSINFO("IncludeFile", "report/Band.h")
+    Q_CLASSINFO("IncludeFile", "<Skewline/report/Band.h>")
     Q_PROPERTY(QString ParentBand READ ParentBandName WRITE SetParentBandName)
 
 public:

@@ -1,6 +1,9 @@
-#include "CustomLabel.h"
+#include <Skewline/report/CustomLabel.h>
+#include <Skewline/graphics/GdiCalls.h>
 
 #include <QAccessibleWidget>
+
+using namespace Skewline::Gdi;
 
 using namespace Platform;
 

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "PlatformExport.h"
-#include "Printable.h"
+#include <Skewline/PlatformExport.h>
+#include <Skewline/report/Printable.h>
 
 #include <functional>
 
-// The DrawText format that places a line by an alignment.
+// The text-drawing format flags that place a line by an alignment.
 SKEWLINE_PLATFORM_EXPORT unsigned AlignmentFormat(Platform::TAlignment alignment);
 
 using TQRLabelOnPrintEvent = std::function<void(QObject* sender, QString& value)>;
@@ -56,9 +56,9 @@ protected:
     void AlignIt();
     // Fills the background unless transparent, clears the brush, and gives the canvas the label's
     // font at the label's zoom.
-    void PrepareCanvas(TCanvas& canvas, const RECT& rect) const;
+    void PrepareCanvas(TCanvas& canvas, const Skewline::Gdi::RECT& rect) const;
     // A font size in points at the label's zoom.
-    virtual int ZoomedFontSize(int size) const { return MulDiv(size, Zoom(), 100); }
+    virtual int ZoomedFontSize(int size) const { return Skewline::Gdi::MulDiv(size, Zoom(), 100); }
 
 private:
     QString FCaption;

@@ -1,9 +1,12 @@
-#include "Label.h"
+#include <Skewline/report/Label.h>
 
-#include "QuickRep.h"
-#include "Units.h"
+#include <Skewline/report/QuickRep.h>
+#include <Skewline/report/Units.h>
+#include <Skewline/graphics/GdiCalls.h>
 
 #include <QFontMetrics>
+
+using namespace Skewline::Gdi;
 
 using namespace Platform;
 

@@ -1,14 +1,14 @@
 #pragma once
 
-#include "PlatformExport.h"
-#include "CustomLabel.h"
+#include <Skewline/PlatformExport.h>
+#include <Skewline/report/CustomLabel.h>
 
 #include <QStringList>
 
 // A report label: its caption on one line, or wrapped at its width.
 class SKEWLINE_PLATFORM_EXPORT TQRLabel : public TQRCustomLabel {
     Q_OBJECT
-    Q_CLASSINFO("IncludeFile", "report/Label.h")
+    Q_CLASSINFO("IncludeFile", "<Skewline/report/Label.h>")
     Q_PROPERTY(bool AutoSize READ AutoSize WRITE SetAutoSize)
     Q_PROPERTY(bool AutoStretch READ AutoStretch WRITE SetAutoStretch)
     Q_PROPERTY(bool WordWrap READ WordWrap WRITE SetWordWrap)
@@ -54,7 +54,7 @@ private:
 // A label of several stored lines.
 class SKEWLINE_PLATFORM_EXPORT TQRMemo : public TQRLabel {
     Q_OBJECT
-    Q_CLASSINFO("IncludeFile", "report/Label.h")
+    Q_CLASSINFO("IncludeFile", "<Skewline/report/Label.h>")
     Q_PROPERTY(QStringList Lines READ Lines WRITE SetLines)
 
 public:

@@ -1,8 +1,8 @@
-#include "PageFile.h"
+#include <Skewline/report/PageFile.h>
 
-#include "QRPrinter.h"
-#include "SafeFile.h"
-#include "Units.h"
+#include <Skewline/report/QRPrinter.h>
+#include <Skewline/report/SafeFile.h>
+#include <Skewline/report/Units.h>
 
 #include <QBuffer>
 #include <QCoreApplication>

@@ -1,9 +1,9 @@
-#include "Preview.h"
+#include <Skewline/report/Preview.h>
 
-#include "PageFile.h"
-#include "ProgressForm.h"
-#include "QuickRep.h"
-#include "Units.h"
+#include <Skewline/report/PageFile.h>
+#include <Skewline/report/ProgressForm.h>
+#include <Skewline/report/QuickRep.h>
+#include <Skewline/report/Units.h>
 
 #include <QAction>
 #include <QApplication>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "PlatformExport.h"
-#include "QRPrinter.h"
+#include <Skewline/PlatformExport.h>
+#include <Skewline/report/QRPrinter.h>
 
 #include <QList>
 #include <QPicture>

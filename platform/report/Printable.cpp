@@ -1,13 +1,16 @@
-#include "Printable.h"
+#include <Skewline/report/Printable.h>
 
-#include "QuickRep.h"
-#include "Units.h"
-#include "../graphics/Color.h"
+#include <Skewline/report/QuickRep.h>
+#include <Skewline/report/Units.h>
+#include <Skewline/graphics/Color.h>
+#include <Skewline/graphics/GdiCalls.h>
 
 #include <QPainter>
 #include <QStringList>
 
 #include <cmath>
+
+using namespace Skewline::Gdi;
 
 using namespace Platform;
 

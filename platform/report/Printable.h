@@ -1,7 +1,7 @@
 #pragma once
 
-#include "PlatformExport.h"
-#include "../controls/Control.h"
+#include <Skewline/PlatformExport.h>
+#include <Skewline/controls/Control.h>
 
 #include <QObject>
 #include <QRect>
@@ -79,7 +79,7 @@ public:
 
     // The printable's rectangle on the page being printed, at the band origin OfsX, OfsY, each
     // edge converted and rounded by itself.
-    RECT PageRect(const TQRPrinter& printer, qint16 OfsX, qint16 OfsY, long double height) const;
+    Skewline::Gdi::RECT PageRect(const TQRPrinter& printer, qint16 OfsX, qint16 OfsY, long double height) const;
 
     static long double PixelsToUnits(int pixels, int zoom);
     static int UnitsToPixels(long double units, int zoom);
@@ -88,7 +88,7 @@ protected:
     // The marks at the four corners that show a report control's extent on screen.
     void PaintCorners();
     // The frame's sides that are switched on, inside the printed rectangle, on the report's page.
-    void PrintFrame(const RECT& rect);
+    void PrintFrame(const Skewline::Gdi::RECT& rect);
 
 private:
     void ApplySizeValues();

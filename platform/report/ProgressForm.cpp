@@ -1,4 +1,4 @@
-#include "ProgressForm.h"
+#include <Skewline/report/ProgressForm.h>
 
 #include <QCoreApplication>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PlatformExport.h"
+#include <Skewline/PlatformExport.h>
 #include <QProgressDialog>
 
 // The small window that shows which page is being printed.

@@ -1,7 +1,7 @@
-#include "QRPrinter.h"
+#include <Skewline/report/QRPrinter.h>
 
-#include "SafeFile.h"
-#include "Units.h"
+#include <Skewline/report/SafeFile.h>
+#include <Skewline/report/Units.h>
 
 #include <QPaintEngine>
 #include <QPainter>
@@ -9,6 +9,8 @@
 #include <QPrinter>
 
 #include <cmath>
+
+using namespace Skewline::Gdi;
 
 namespace {
 

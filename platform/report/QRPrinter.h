@@ -1,7 +1,7 @@
 #pragma once
 
-#include "PlatformExport.h"
-#include "../graphics/Canvas.h"
+#include <Skewline/PlatformExport.h>
+#include <Skewline/graphics/Canvas.h>
 
 #include <QList>
 #include <QPicture>
@@ -110,7 +110,7 @@ private:
     std::unique_ptr<QPaintDevice> FPageDevice;
     QList<TRecordedPage> FPages;
     std::unique_ptr<QPainter> FPainter;
-    std::unique_ptr<TDeviceContext> FDc;
+    std::unique_ptr<Skewline::Gdi::TDeviceContext> FDc;
     bool FPageOpen = false;
     int FPageCount = 0;
 };

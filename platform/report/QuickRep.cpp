@@ -1,10 +1,11 @@
-#include "QuickRep.h"
+#include <Skewline/report/QuickRep.h>
 
-#include "Band.h"
-#include "Printable.h"
-#include "PageFile.h"
-#include "Preview.h"
-#include "Units.h"
+#include <Skewline/report/Band.h>
+#include <Skewline/report/Printable.h>
+#include <Skewline/report/PageFile.h>
+#include <Skewline/report/Preview.h>
+#include <Skewline/report/Units.h>
+#include <Skewline/graphics/GdiCalls.h>
 
 #include <QCoreApplication>
 #include <QMetaEnum>
@@ -12,6 +13,8 @@
 #include <QPrinter>
 #include <QScopeGuard>
 #include <QStringList>
+
+using namespace Skewline::Gdi;
 
 using namespace Platform;
 

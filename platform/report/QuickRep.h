@@ -1,8 +1,8 @@
 #pragma once
 
-#include "PlatformExport.h"
-#include "../controls/Control.h"
-#include "QRPrinter.h"
+#include <Skewline/PlatformExport.h>
+#include <Skewline/controls/Control.h>
+#include <Skewline/report/QRPrinter.h>
 
 #include <QPicture>
 
@@ -34,7 +34,7 @@ struct TQRPrinterSettings {
 // context compatible with the screen, and page generation for the preview and the printer.
 class SKEWLINE_PLATFORM_EXPORT TQuickRep : public TCustomControl {
     Q_OBJECT
-    Q_CLASSINFO("IncludeFile", "report/QuickRep.h")
+    Q_CLASSINFO("IncludeFile", "<Skewline/report/QuickRep.h>")
     Q_PROPERTY(Platform::TQRUnit Units READ Units WRITE SetUnits)
     Q_PROPERTY(int Zoom READ Zoom WRITE SetZoom)
     Q_PROPERTY(Platform::TQROptions Options READ Options WRITE SetOptions)
@@ -110,6 +110,6 @@ private:
     QString FReportTitle;
     bool FSnapToGrid = true;
     bool FGenerating = false;
-    std::unique_ptr<TDeviceContext> FMeasureDC;
+    std::unique_ptr<Skewline::Gdi::TDeviceContext> FMeasureDC;
     std::unique_ptr<TQRPrinter> FPrinter;
 };

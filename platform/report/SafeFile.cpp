@@ -1,4 +1,4 @@
-#include "SafeFile.h"
+#include <Skewline/report/SafeFile.h>
 
 #include <QBuffer>
 #include <QDir>

@@ -5,7 +5,7 @@
 // that exists and is not a regular file (a device or a pipe, such as /dev/stdout) is written
 // directly and never replaced.
 
-#include "PlatformExport.h"
+#include <Skewline/PlatformExport.h>
 
 #include <QString>
 

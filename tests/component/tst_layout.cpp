@@ -1,8 +1,10 @@
 #include "../support/Pages.h"
-#include "Skewline.h"
-#include "report/QuickRep.h"
+#include <Skewline/Skewline.h>
+#include <Skewline/report/QuickRep.h>
 
 #include <QTest>
+
+using namespace Skewline::Gdi;
 
 using namespace Platform;
 

@@ -1,12 +1,14 @@
 #include "../support/Ink.h"
 #include "../support/Rotation.h"
-#include "Skewline.h"
-#include "report/QuickRep.h"
+#include <Skewline/Skewline.h>
+#include <Skewline/report/QuickRep.h>
 
 #include <QPolygonF>
 #include <QTest>
 
 #include <cmath>
+
+using namespace Skewline::Gdi;
 
 using namespace Platform;
 

@@ -1,4 +1,4 @@
-#include "Skewline.h"
+#include <Skewline/Skewline.h>
 
 #include <QFont>
 #include <QPaintEvent>

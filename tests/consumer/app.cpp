@@ -1,8 +1,8 @@
 // A program of somebody else's: a rotated label on a window, then a look at what the window shows.
 // Exit code 0 when the caption's ink lies inside the label.
 
-#include "Skewline.h"
-#include "graphics/Color.h"
+#include <Skewline/Skewline.h>
+#include <Skewline/graphics/Color.h>
 
 #include <QApplication>
 #include <QImage>

@@ -1,8 +1,8 @@
 #include "../support/Rotation.h"
 #include "Main.h"
-#include "Skewline.h"
-#include "graphics/Color.h"
-#include "report/Label.h"
+#include <Skewline/Skewline.h>
+#include <Skewline/graphics/Color.h>
+#include <Skewline/report/Label.h>
 
 #include <QAccessible>
 #include <QApplication>
@@ -18,6 +18,8 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+
+using namespace Skewline::Gdi;
 
 using namespace Platform;
 

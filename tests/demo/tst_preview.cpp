@@ -3,12 +3,12 @@
 #include "About.h"
 #include "Main.h"
 #include "Rpdemo.h"
-#include "Skewline.h"
-#include "report/Band.h"
-#include "report/Label.h"
-#include "report/PageFile.h"
-#include "report/Preview.h"
-#include "report/QuickRep.h"
+#include <Skewline/Skewline.h>
+#include <Skewline/report/Band.h>
+#include <Skewline/report/Label.h>
+#include <Skewline/report/PageFile.h>
+#include <Skewline/report/Preview.h>
+#include <Skewline/report/QuickRep.h>
 
 #include <QAction>
 #include <QApplication>

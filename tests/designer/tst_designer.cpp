@@ -1,13 +1,13 @@
 // The Qt Designer plugin as Designer loads it: the widgets it offers, each one made and set; the
 // demo's layouts through QUiLoader, and saved by Designer's own form writer.
 
-#include "Skewline.h"
-#include "report/Band.h"
-#include "report/Label.h"
-#include "report/QuickRep.h"
-#include "forms/Form.h"
-#include "forms/FormLoader.h"
-#include "forms/FormSaver.h"
+#include <Skewline/Skewline.h>
+#include <Skewline/report/Band.h>
+#include <Skewline/report/Label.h>
+#include <Skewline/report/QuickRep.h>
+#include <Skewline/forms/Form.h>
+#include <Skewline/forms/FormLoader.h>
+#include <Skewline/forms/FormSaver.h>
 #include "support/Warnings.h"
 
 #include <QDir>
@@ -188,8 +188,8 @@ private slots:
             QVERIFY2(widgets[container]->isContainer(), container);
         for (const char* plain : { "TSkewline", "TQRLabel", "TQRMemo" })
             QVERIFY2(!widgets[plain]->isContainer(), plain);
-        QCOMPARE(widgets["TSkewline"]->includeFile(), QString("Skewline.h"));
-        QCOMPARE(widgets["TQRBand"]->includeFile(), QString("report/Band.h"));
+        QCOMPARE(widgets["TSkewline"]->includeFile(), QString("<Skewline/Skewline.h>"));
+        QCOMPARE(widgets["TQRBand"]->includeFile(), QString("<Skewline/report/Band.h>"));
 
         // Each made as Designer makes it, a property set through QObject and read back.
         const QList<std::tuple<QString, const char*, QVariant>> settings {

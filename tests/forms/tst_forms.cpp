@@ -1,7 +1,7 @@
-#include "Skewline.h"
-#include "forms/Form.h"
-#include "forms/FormLoader.h"
-#include "forms/FormSaver.h"
+#include <Skewline/Skewline.h>
+#include <Skewline/forms/Form.h>
+#include <Skewline/forms/FormLoader.h>
+#include <Skewline/forms/FormSaver.h>
 
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -198,7 +198,7 @@ private slots:
         QVERIFY(text.contains("<widget class=\"QDialog\" name=\"Form\">"));
         QVERIFY(QString(text).remove(QRegularExpression("\\s")).contains(
             "<customwidgets><customwidget><class>TSkewline</class><extends>QWidget</extends>"
-            "<header>Skewline.h</header></customwidget></customwidgets>"));
+            "<headerlocation=\"global\">Skewline/Skewline.h</header></customwidget></customwidgets>"));
         // A position between pixels is kept by the size values, after the geometry.
         label->SetSizeValue(TQRPrintable::szLeft, 10.5);
         const QString between = QString::fromUtf8(SaveLayout(form));

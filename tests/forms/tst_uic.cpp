@@ -1,9 +1,9 @@
 // The demo's layouts compiled by uic: the generated setupUi builds each with its stored values.
 
-#include "Skewline.h"
-#include "report/Band.h"
-#include "report/Label.h"
-#include "report/QuickRep.h"
+#include <Skewline/Skewline.h>
+#include <Skewline/report/Band.h>
+#include <Skewline/report/Label.h>
+#include <Skewline/report/QuickRep.h>
 
 #include "ui_About.h"
 #include "ui_Main.h"

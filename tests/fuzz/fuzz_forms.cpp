@@ -1,9 +1,9 @@
 // Feeds arbitrary bytes to the form loader as a stored layout: it must refuse what it cannot build
 // with its own error, with the line and the reason, and never crash, hang or run out of memory.
 
-#include "Skewline.h"
-#include "forms/Form.h"
-#include "forms/FormLoader.h"
+#include <Skewline/Skewline.h>
+#include <Skewline/forms/Form.h>
+#include <Skewline/forms/FormLoader.h>
 
 #include <QApplication>
 

@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes to the reader of saved report pages, and draws what it accepts: it must
 // refuse what it cannot read with its own error, and never crash, hang or run out of memory.
 
-#include "report/PageFile.h"
+#include <Skewline/report/PageFile.h>
 
 #include <QGuiApplication>
 

@@ -1,9 +1,9 @@
 // Writes a few valid page files for the fuzzer to start from.
 
-#include "Skewline.h"
-#include "report/Band.h"
-#include "report/PageFile.h"
-#include "report/QuickRep.h"
+#include <Skewline/Skewline.h>
+#include <Skewline/report/Band.h>
+#include <Skewline/report/PageFile.h>
+#include <Skewline/report/QuickRep.h>
 
 #include <QApplication>
 #include <QDir>

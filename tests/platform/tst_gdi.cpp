@@ -2,6 +2,9 @@
 
 #include <QFontMetrics>
 #include <QTest>
+#include <Skewline/graphics/GdiCalls.h>
+
+using namespace Skewline::Gdi;
 
 namespace {
 

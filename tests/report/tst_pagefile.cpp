@@ -1,7 +1,7 @@
 // Saved pages: what the writer saves, its reader opens again, equal; what the reader would refuse,
 // the writer refuses at Save with the limit in the message.
 
-#include "report/PageFile.h"
+#include <Skewline/report/PageFile.h>
 
 #include <QDataStream>
 #include <QTest>

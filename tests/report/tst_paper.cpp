@@ -4,11 +4,11 @@
 
 #include "../support/Ink.h"
 #include "../support/Pages.h"
-#include "Skewline.h"
-#include "forms/Form.h"
-#include "forms/FormLoader.h"
-#include "report/Band.h"
-#include "report/QuickRep.h"
+#include <Skewline/Skewline.h>
+#include <Skewline/forms/Form.h>
+#include <Skewline/forms/FormLoader.h>
+#include <Skewline/report/Band.h>
+#include <Skewline/report/QuickRep.h>
 
 #include <QApplication>
 #include <QPrinter>
@@ -16,6 +16,8 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+
+using namespace Skewline::Gdi;
 
 using namespace Platform;
 

@@ -1,16 +1,18 @@
 #include "../support/Ink.h"
 #include "../support/Pages.h"
-#include "Skewline.h"
-#include "graphics/Color.h"
-#include "report/Band.h"
-#include "report/Label.h"
-#include "report/QuickRep.h"
+#include <Skewline/Skewline.h>
+#include <Skewline/graphics/Color.h>
+#include <Skewline/report/Band.h>
+#include <Skewline/report/Label.h>
+#include <Skewline/report/QuickRep.h>
 
 #include <QPainter>
 #include <QPrinter>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+
+using namespace Skewline::Gdi;
 
 using namespace Platform;
 

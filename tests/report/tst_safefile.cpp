@@ -3,11 +3,11 @@
 // file as it was and leave nothing else behind.
 
 #include "../support/Pages.h"
-#include "Skewline.h"
-#include "report/Band.h"
-#include "report/PageFile.h"
-#include "report/QuickRep.h"
-#include "report/SafeFile.h"
+#include <Skewline/Skewline.h>
+#include <Skewline/report/Band.h>
+#include <Skewline/report/PageFile.h>
+#include <Skewline/report/QuickRep.h>
+#include <Skewline/report/SafeFile.h>
 
 #include <QDir>
 #include <QFile>

@@ -3,9 +3,9 @@
 // Small helpers for tests that look at pixels: a white image with a device context over it, and
 // the dark pixels ("ink") that text leaves on it.
 
-#include "graphics/Canvas.h"
-#include "graphics/Font.h"
-#include "graphics/Gdi.h"
+#include <Skewline/graphics/Canvas.h>
+#include <Skewline/graphics/Font.h>
+#include <Skewline/graphics/GdiCalls.h>
 
 #include <QImage>
 #include <QPainter>
@@ -43,7 +43,7 @@ inline int InkCount(const QImage& image)
 struct TSurface {
     QImage Image;
     std::unique_ptr<QPainter> Painter;
-    std::unique_ptr<TDeviceContext> Dc;
+    std::unique_ptr<Skewline::Gdi::TDeviceContext> Dc;
     TFont Font;
     std::unique_ptr<TCanvas> Canvas;
 
@@ -52,13 +52,13 @@ struct TSurface {
     {
         Image.fill(Qt::white);
         Painter = std::make_unique<QPainter>(&Image);
-        Dc = std::make_unique<TDeviceContext>(Painter.get(), pixelsPerInch, pixelsPerInch);
+        Dc = std::make_unique<Skewline::Gdi::TDeviceContext>(Painter.get(), pixelsPerInch, pixelsPerInch);
         Font.SetPixelsPerInch(pixelsPerInch);
         Font.SetName("Arial");
         Font.SetSize(10);
-        SelectObject(Dc.get(), Font.Handle());
-        SetBkMode(Dc.get(), TRANSPARENT);
-        SetTextColor(Dc.get(), Qt::black);
+        Skewline::Gdi::SelectObject(Dc.get(), Font.Handle());
+        Skewline::Gdi::SetBkMode(Dc.get(), Skewline::Gdi::TRANSPARENT);
+        Skewline::Gdi::SetTextColor(Dc.get(), Qt::black);
     }
     // A canvas over the context with the given font and a hollow brush, as a label draws on.
     TCanvas& CanvasWith(const TFont& font)

@@ -3,9 +3,9 @@
 // Helpers for tests of report pages: a recorded page as the preview shows it at 100 %, and a
 // report whose printer object stands for a real printer of a given resolution.
 
-#include "report/Band.h"
-#include "report/QRPrinter.h"
-#include "report/QuickRep.h"
+#include <Skewline/report/Band.h>
+#include <Skewline/report/QRPrinter.h>
+#include <Skewline/report/QuickRep.h>
 
 #include <QImage>
 #include <QPainter>

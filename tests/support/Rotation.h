@@ -3,7 +3,7 @@
 // The rotated layout's rule, written out on its own so that tests can check the label against it:
 // where a caption of extent W x H starts in its box, and how large the box is, at a whole angle.
 
-#include "graphics/Gdi.h"
+#include <Skewline/graphics/Gdi.h>
 
 #include <QPoint>
 #include <QSize>
@@ -15,7 +15,7 @@ inline long double CosOf(int degrees) { return std::round(std::cos(degrees * M_P
 inline int Cut(long double v) { return int(std::trunc(v)); }
 
 // The box: each product cut to whole pixels before the sum.
-inline QSize RotatedBox(SIZE extent, int degrees)
+inline QSize RotatedBox(Skewline::Gdi::SIZE extent, int degrees)
 {
     const long double s = SinOf(degrees), c = CosOf(degrees);
     return QSize(std::abs(Cut(extent.cy * s)) + std::abs(Cut(extent.cx * c)),
@@ -23,7 +23,7 @@ inline QSize RotatedBox(SIZE extent, int degrees)
 }
 
 // The start point: the corner of the box that the text's first cell corner lands on.
-inline QPoint RotatedOrigin(SIZE extent, int degrees)
+inline QPoint RotatedOrigin(Skewline::Gdi::SIZE extent, int degrees)
 {
     const long double s = SinOf(degrees), c = CosOf(degrees), w = extent.cx, h = extent.cy;
     if (degrees <= 90)

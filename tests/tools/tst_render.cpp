@@ -1,6 +1,6 @@
-#include "Skewline.h"
-#include "report/PageFile.h"
-#include "report/QuickRep.h"
+#include <Skewline/Skewline.h>
+#include <Skewline/report/PageFile.h>
+#include <Skewline/report/QuickRep.h>
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -12,6 +12,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+
+using namespace Skewline::Gdi;
 
 using namespace Platform;
 

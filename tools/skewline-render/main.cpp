@@ -1,15 +1,15 @@
 // skewline-render: paints one rotated label, as a window paints it, into a PNG or SVG file; lays
 // it into a report page; or prints a stored report, all without a window.
 
-#include "Skewline.h"
-#include "graphics/Color.h"
-#include "forms/Form.h"
-#include "forms/FormLoader.h"
-#include "report/Band.h"
-#include "report/PageFile.h"
-#include "report/QuickRep.h"
-#include "report/SafeFile.h"
-#include "report/Units.h"
+#include <Skewline/Skewline.h>
+#include <Skewline/graphics/Color.h>
+#include <Skewline/forms/Form.h>
+#include <Skewline/forms/FormLoader.h>
+#include <Skewline/report/Band.h>
+#include <Skewline/report/PageFile.h>
+#include <Skewline/report/QuickRep.h>
+#include <Skewline/report/SafeFile.h>
+#include <Skewline/report/Units.h>
 
 #include <QApplication>
 #include <QFile>
@@ -28,6 +28,8 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+
+using namespace Skewline::Gdi;
 
 using namespace Platform;
 
