@@ -1,0 +1,120 @@
+#pragma once
+
+#include "Skewline.h"
+#include "SkewlineExport.h"
+
+#include <QFont>
+#include <QList>
+#include <QPoint>
+#include <QStringList>
+
+/// A report control whose text, several lines and optionally word-wrapped, is turned
+/// counter-clockwise by Escapement whole degrees as one block, laid out by the same rules as a
+/// TSkewline's caption: column headers over narrow columns.
+class SKEWLINE_EXPORT TSkewlineMemo : public TSkewline {
+    Q_OBJECT
+    Q_CLASSINFO("IncludeFile", "SkewlineMemo.h")
+    Q_PROPERTY(QStringList Lines READ Lines WRITE SetLines)
+    Q_PROPERTY(bool WordWrap READ WordWrap WRITE SetWordWrap)
+    // An int for Qt Designer, which cannot edit or save a short; stored forms keep it to 16 bits.
+    Q_PROPERTY(int WrapWidth READ WrapWidth WRITE SetWrapWidth)
+    Q_CLASSINFO("Int16", "WrapWidth")
+    Q_PROPERTY(bool AutoStretch READ AutoStretch WRITE SetAutoStretch)
+
+public:
+    /// The most characters all lines hold together; longer text is cut there.
+    static constexpr int MaxText = 8192;
+    /// The most wrap widths tried when the text is fitted to the control's bounds.
+    static constexpr int MaxFitTries = 256;
+
+    /// Makes a memo as a TSkewline is made: 45 degrees, auto-size on, word wrap on, wrap width 0.
+    explicit TSkewlineMemo(QWidget* owner = nullptr);
+
+    /// The text, a line per entry; a line feed within an entry also starts a new line.
+    QStringList Lines() const { return FLines; }
+    /// Sets the text, at most MaxText characters, and repaints.
+    void SetLines(const QStringList& lines);
+    /// Whether lines are broken at word boundaries.
+    bool WordWrap() const { return FWordWrap; }
+    /// Switches word wrap on or off and repaints.
+    void SetWordWrap(bool value);
+    /// The longest a wrapped line may be, in pixels at 96 ppi along the text; 0: with auto-size
+    /// off, the widest wrap at which the turned block fits the control, else no wrap.
+    int WrapWidth() const { return FWrapWidth; }
+    /// Sets the wrap width (negative values count as 0, at most 32767) and repaints.
+    void SetWrapWidth(int value);
+    /// Whether the memo's band grows to hold the turned block when printed.
+    bool AutoStretch() const { return FAutoStretch; }
+    /// Switches stretching the band on or off.
+    void SetAutoStretch(bool value) { FAutoStretch = value; }
+    /// Aligns the lines within the block, and the block within the control; auto-size stays as it is.
+    void SetAlignment(Platform::TAlignment value) override;
+
+    /// The text as every output draws it, broken once in the memo's own font at 96 ppi.
+    QStringList PrintLines() const;
+
+    /// One drawn line: its text, its width at 96 ppi and 100 %, and its start point on the device.
+    struct TBlockLine {
+        QString Text;
+        int Width = 0;
+        QPoint Start;
+    };
+    /// Where the block goes, as a paint or a print works it out.
+    struct TBlock {
+        int Angle = 0;
+        SIZE Extent; ///< widest line by lines times line height, unrotated, at 96 ppi and 100 %
+        int LineHeight = 0; ///< one line's height, at 96 ppi and 100 %
+        RECT Rect; ///< what the block is drawn in and clipped to: client or page rectangle
+        QPoint Origin; ///< the block's start point: its first line's cell corner before alignment
+        SIZE Box; ///< the turned block's bounding box at the memo's zoom
+        SIZE Size; ///< the control's size once laid out (an auto-sizing memo takes the box)
+        QList<TBlockLine> Lines;
+    };
+    /// The layout of a paint, sizing an auto-sizing memo as a paint does.
+    TBlock Block();
+    /// The layout of a print on the report's current printer, with the band at OfsX, OfsY.
+    TBlock PrintBlock(qint16 OfsX, qint16 OfsY);
+
+    /// Breaks text into lines no longer than width pixels in font, by Qt's text layout; a word
+    /// longer than that stands whole on a line of its own. A negative width breaks only at line
+    /// feeds. Spaces that end a line are dropped.
+    static QStringList BreakLines(const QStringList& text, const QFont& font, int width);
+
+    void Print(qint16 OfsX, qint16 OfsY) override;
+    long double PrintHeight() const override;
+    bool StretchesBand() const override { return FAutoStretch; }
+    QString SpokenText() const override { return FLines.join(u'\n'); }
+    TPublishedList Published() const override;
+
+protected:
+    void Paint() override;
+
+private:
+    // One line's width and the line height, as the label measures its caption: the memo's own
+    // font on the screen.
+    SIZE Measure(const QString& text) const;
+    bool OnPrinter() const;
+    int ZoomedBy(long double value) const;
+    // The breaks, kept until the text, font, wrap or (when fitting) the bounds or angle change.
+    const QStringList& Broken() const;
+    QStringList Fitted(const QStringList& text, const QFont& font) const;
+    TBlock LayOutBlock(const RECT& rect);
+    void DrawBlock(TCanvas& canvas, const RECT& rect);
+
+    QStringList FLines;
+    bool FWordWrap = true;
+    int FWrapWidth = 0;
+    bool FAutoStretch = false;
+
+    struct TBreakKey {
+        QStringList Lines;
+        QFont Font;
+        int Wrap = 0;
+        bool Fit = false;
+        int Width = 0, Height = 0, Angle = 0, Zoom = 0;
+        bool operator==(const TBreakKey&) const = default;
+    };
+    mutable TBreakKey FBrokenFor;
+    mutable QStringList FBroken;
+    mutable bool FBrokenValid = false;
+};

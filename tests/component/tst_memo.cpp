@@ -1,0 +1,432 @@
+// The wrapped, turned block: its line breaks, and its geometry against the rule written in
+// docs/design.md, worked out here on its own from the font's measures.
+
+#include "../support/Ink.h"
+#include "../support/Pages.h"
+#include "../support/Rotation.h"
+#include "SkewlineMemo.h"
+#include "forms/Form.h"
+#include "forms/FormLoader.h"
+#include "forms/FormSaver.h"
+#include "report/QuickRep.h"
+#include "report/Units.h"
+
+#include <QFontMetrics>
+#include <QTest>
+
+using namespace Platform;
+
+namespace {
+
+QFont Arial10()
+{
+    TFont font;
+    font.SetName("Arial");
+    font.SetSize(10);
+    return font.ToQFont();
+}
+
+// A line's width and the line height as the rule takes them: the font's advance and height at 96 ppi.
+int WidthOf(const QString& text, const QFont& font = Arial10())
+{
+    return QFontMetrics(font).horizontalAdvance(text);
+}
+int LineHeight(const QFont& font = Arial10())
+{
+    return QFontMetrics(font).height();
+}
+
+TSkewlineMemo* NewMemo(QWidget* parent, const QStringList& lines, int angle)
+{
+    auto* memo = new TSkewlineMemo(parent);
+    memo->SetParentFont(false);
+    memo->Font()->SetName("Arial");
+    memo->Font()->SetSize(10);
+    memo->SetLines(lines);
+    memo->SetEscapement(qint16(angle));
+    return memo;
+}
+
+// The placement of a box of BoxW x BoxH in a control dw and dh larger, by the label's alignment rule.
+QPoint Placed(int a, TAlignment alignment, int dw, int dh)
+{
+    switch (alignment) {
+    case taLeftJustify:
+        return QPoint(a > 90 && a <= 270 ? dw : 0, a <= 180 ? dh : 0);
+    case taRightJustify:
+        return QPoint(a < 90 || a >= 270 ? dw : 0, a >= 180 ? dh : 0);
+    case taCenter:
+        return QPoint(a == 270 ? dw : a == 90 ? 0 : dw / 2, a == 180 ? dh : dh / 2);
+    }
+    return {};
+}
+
+// Where line i of width w starts, from the block's start point, in a block W wide.
+QPoint LineStart(QPoint origin, int a, TAlignment alignment, int W, int w, int i, int h, int zoom = 100)
+{
+    const long double spare = W - w;
+    const long double o = alignment == taRightJustify ? spare : alignment == taCenter ? spare / 2 : 0;
+    const long double s = SinOf(a), c = CosOf(a);
+    return origin
+        + QPoint(int(std::nearbyint((o * c + i * h * s) * zoom / 100)),
+            int(std::nearbyint((i * h * c - o * s) * zoom / 100)));
+}
+
+QString Describe(const QStringList& lines)
+{
+    return '"' + lines.join("\" | \"") + '"';
+}
+
+} // namespace
+
+class tst_Memo : public QObject {
+    Q_OBJECT
+
+private slots:
+    void lineBreaks_data()
+    {
+        QTest::addColumn<QStringList>("text");
+        QTest::addColumn<QString>("widthOf"); // the wrap width is this text's width
+        QTest::addColumn<int>("more"); // plus this many pixels
+        QTest::addColumn<QStringList>("lines");
+        QTest::newRow("fits on one line")
+            << QStringList { "Net sales" } << "Net sales" << 0 << QStringList { "Net sales" };
+        QTest::newRow("two lines at the first words' width")
+            << QStringList { "Quarterly revenue by region" } << "Quarterly revenue" << 0
+            << QStringList { "Quarterly revenue", "by region" };
+        QTest::newRow("a pixel short of two words") << QStringList { "Revenue by region" } << "Revenue by"
+                                                    << -1 << QStringList { "Revenue", "by region" };
+        QTest::newRow("a word longer than the width stands whole")
+            << QStringList { "Intercompany eliminations" } << "Inter" << 0
+            << QStringList { "Intercompany", "eliminations" };
+        QTest::newRow("an empty caption is one empty line")
+            << QStringList { "" } << "x" << 0 << QStringList { "" };
+        QTest::newRow("no lines at all is one empty line")
+            << QStringList {} << "x" << 0 << QStringList { "" };
+        QTest::newRow("each entry is a line")
+            << QStringList { "Q1", "Q2 and Q3" } << "Q2 and Q3" << 0 << QStringList { "Q1", "Q2 and Q3" };
+        QTest::newRow("line feeds break, CR LF once")
+            << QStringList { "North\nSouth\r\nEast" } << "North South" << 0
+            << QStringList { "North", "South", "East" };
+        QTest::newRow("an empty line between stays") << QStringList { "Total", "", "restated" } << "restated"
+                                                     << 0 << QStringList { "Total", "", "restated" };
+        QTest::newRow("spaces that end a line go")
+            << QStringList { "Net   sales  " } << "Net" << 0 << QStringList { "Net", "sales" };
+        QTest::newRow("right to left, first words first")
+            << QStringList { QString::fromUtf8("שלום עולם יפה") } << QString::fromUtf8("שלום עולם") << 0
+            << QStringList { QString::fromUtf8("שלום עולם"), QString::fromUtf8("יפה") };
+        QTest::newRow("a joined script breaks between words, never within")
+            << QStringList { QString::fromUtf8("مرحبا بالعالم") } << QString::fromUtf8("مرحبا") << 0
+            << QStringList { QString::fromUtf8("مرحبا"), QString::fromUtf8("بالعالم") };
+    }
+    void lineBreaks()
+    {
+        QFETCH(QStringList, text);
+        QFETCH(QString, widthOf);
+        QFETCH(int, more);
+        QFETCH(QStringList, lines);
+        const int width = WidthOf(widthOf) + more;
+        const QStringList broken = TSkewlineMemo::BreakLines(text, Arial10(), width);
+        QVERIFY2(broken == lines,
+            qPrintable(QString("at %1 px: %2, not %3").arg(width).arg(Describe(broken), Describe(lines))));
+        for (const QString& line : broken)
+            QVERIFY2(WidthOf(line) <= width || !line.contains(' '),
+                qPrintable(QString("\"%1\" is %2 px, over %3, and not one word")
+                               .arg(line)
+                               .arg(WidthOf(line))
+                               .arg(width)));
+
+        // The memo breaks its own lines the same way, in its own font.
+        TSkewlineMemo memo;
+        memo.SetParentFont(false);
+        memo.Font()->SetName("Arial");
+        memo.Font()->SetSize(10);
+        memo.SetLines(text);
+        memo.SetWrapWidth(width);
+        QCOMPARE(memo.PrintLines(), lines);
+        memo.SetWordWrap(false);
+        QCOMPARE(memo.PrintLines(), TSkewlineMemo::BreakLines(text, Arial10(), -1));
+    }
+
+    void breaksDoNotDependOnTheDevice()
+    {
+        // Laid out for a 1200 dpi printer, the lines are those of the screen.
+        TQuickRep report;
+        PrintOnPrinter(report, 1200);
+        TSkewlineMemo* memo
+            = NewMemo(HeaderBand(report, 300), { "Quarterly revenue by region and year, restated" }, 90);
+        memo->SetWrapWidth(80);
+        const QStringList screen = memo->PrintLines();
+        QVERIFY(screen.size() > 2);
+        const TSkewlineMemo::TBlock printed = memo->PrintBlock(0, 0);
+        QStringList texts;
+        for (const auto& line : printed.Lines)
+            texts.append(line.Text);
+        QCOMPARE(texts, screen);
+    }
+
+    void geometry_data()
+    {
+        QTest::addColumn<int>("angle");
+        QTest::addColumn<TAlignment>("alignment");
+        QTest::addColumn<bool>("autoSize");
+        QTest::addColumn<int>("zoom");
+        for (int a : { 45, 90, 135, 180, 225, 270, 315, 360 })
+            for (TAlignment al : { taLeftJustify, taRightJustify, taCenter })
+                for (bool autoSize : { true, false })
+                    QTest::addRow("%d %s %s", a,
+                        al == taLeftJustify        ? "left"
+                            : al == taRightJustify ? "right"
+                                                   : "centre",
+                        autoSize ? "auto-size" : "fixed")
+                        << a << al << autoSize << 100;
+        QTest::newRow("45 left auto-size at 150%") << 45 << taLeftJustify << true << 150;
+        QTest::newRow("90 centre fixed at 50%") << 90 << taCenter << false << 50;
+    }
+    void geometry()
+    {
+        QFETCH(int, angle);
+        QFETCH(TAlignment, alignment);
+        QFETCH(bool, autoSize);
+        QFETCH(int, zoom);
+        const QStringList text { "Revenue", "by region and year", "restated" };
+        TSkewlineMemo* memo = NewMemo(nullptr, text, angle);
+        const std::unique_ptr<TSkewlineMemo> owner(memo);
+        memo->SetZoom(zoom);
+        memo->SetAlignment(alignment);
+        QVERIFY2(memo->AutoSize(), "aligning the lines leaves auto-size on");
+        memo->SetAutoSize(autoSize);
+        memo->SetBounds(0, 0, 240, 200);
+
+        // The rule: the extent is the widest line by three line heights; box and start point as
+        // the label's for that extent; each line along the text by its alignment, across by its rank.
+        const int h = LineHeight();
+        int W = 0;
+        for (const QString& line : text)
+            W = std::max(W, WidthOf(line));
+        const SIZE extent { W, 3 * h };
+        const QSize box100 = RotatedBox(extent, angle);
+        const QSize box(int(std::nearbyint(box100.width() * zoom / 100.0)),
+            int(std::nearbyint(box100.height() * zoom / 100.0)));
+        const QPoint offset100 = RotatedOrigin(extent, angle);
+        QPoint origin(int(std::nearbyint(offset100.x() * zoom / 100.0)),
+            int(std::nearbyint(offset100.y() * zoom / 100.0)));
+        if (!autoSize)
+            origin += Placed(angle, alignment, 240 - box.width(), 200 - box.height());
+
+        const TSkewlineMemo::TBlock block = memo->Block();
+        QCOMPARE(QSize(block.Extent.cx, block.Extent.cy), QSize(W, 3 * h));
+        QCOMPARE(QSize(block.Box.cx, block.Box.cy), box);
+        QCOMPARE(QSize(memo->Width(), memo->Height()), autoSize ? box : QSize(240, 200));
+        QCOMPARE(block.Origin, origin);
+        QCOMPARE(block.Lines.size(), qsizetype(3));
+        for (int i = 0; i < 3; ++i) {
+            QCOMPARE(block.Lines[i].Text, text[i]);
+            QCOMPARE(
+                block.Lines[i].Start, LineStart(origin, angle, alignment, W, WidthOf(text[i]), i, h, zoom));
+        }
+    }
+
+    void unturned_data()
+    {
+        QTest::addColumn<TAlignment>("alignment");
+        QTest::addColumn<bool>("autoSize");
+        for (TAlignment al : { taLeftJustify, taRightJustify, taCenter })
+            for (bool autoSize : { true, false })
+                QTest::addRow("%s %s",
+                    al == taLeftJustify        ? "left"
+                        : al == taRightJustify ? "right"
+                                               : "centre",
+                    autoSize ? "auto-size" : "fixed")
+                    << al << autoSize;
+    }
+    void unturned()
+    {
+        // At 0 degrees, as the label's caption there: at the top, placed across by the alignment.
+        QFETCH(TAlignment, alignment);
+        QFETCH(bool, autoSize);
+        const QStringList text { "Net", "sales total" };
+        const std::unique_ptr<TSkewlineMemo> memo(NewMemo(nullptr, text, 0));
+        memo->SetAlignment(alignment);
+        memo->SetAutoSize(autoSize);
+        memo->SetBounds(0, 0, 201, 100);
+        const int W = WidthOf("sales total"), h = LineHeight();
+        const int dw = autoSize ? 0 : 201 - W;
+        const QPoint origin(alignment == taRightJustify ? dw : alignment == taCenter ? dw / 2 : 0, 0);
+        const TSkewlineMemo::TBlock block = memo->Block();
+        QCOMPARE(QSize(memo->Width(), memo->Height()), autoSize ? QSize(W, 2 * h) : QSize(201, 100));
+        QCOMPARE(block.Origin, origin);
+        QCOMPARE(block.Lines[0].Start, LineStart(origin, 0, alignment, W, WidthOf("Net"), 0, h));
+        QCOMPARE(block.Lines[1].Start, origin + QPoint(0, h));
+    }
+
+    void fitToBounds_data()
+    {
+        QTest::addColumn<int>("angle");
+        QTest::addColumn<QSize>("bounds");
+        QTest::newRow("90 over a 40 px column") << 90 << QSize(40, 200);
+        QTest::newRow("60 in a 100 px column") << 60 << QSize(100, 160);
+        QTest::newRow("0 in a narrow box") << 0 << QSize(90, 120);
+        QTest::newRow("45 in a square") << 45 << QSize(110, 110);
+    }
+    void fitToBounds()
+    {
+        QFETCH(int, angle);
+        QFETCH(QSize, bounds);
+        const QStringList text { "Quarterly revenue by region and year, restated" };
+        const std::unique_ptr<TSkewlineMemo> memo(NewMemo(nullptr, text, angle));
+        memo->SetAutoSize(false);
+        memo->SetBounds(0, 0, bounds.width(), bounds.height());
+        const QStringList lines = memo->PrintLines();
+        const int h = LineHeight();
+        const auto boxOf = [&](const QStringList& ls) {
+            int W = 0;
+            for (const QString& l : ls)
+                W = std::max(W, WidthOf(l));
+            return RotatedBox(SIZE { W, int(ls.size()) * h }, angle);
+        };
+        const auto fits = [&](const QStringList& ls) {
+            const QSize b = boxOf(ls);
+            return b.width() <= bounds.width() && b.height() <= bounds.height();
+        };
+        QVERIFY2(fits(lines), qPrintable(Describe(lines) + " does not fit"));
+        int widest = 0;
+        for (const QString& l : lines)
+            widest = std::max(widest, WidthOf(l));
+        // No wider wrap fits: every width up to the unwrapped text's gives lines that do not.
+        for (int w = widest + 1; w <= WidthOf(text.first()); ++w) {
+            const QStringList wider = TSkewlineMemo::BreakLines(text, Arial10(), w);
+            if (wider.size() < lines.size())
+                QVERIFY2(!fits(wider),
+                    qPrintable(QString("at %1 px %2 fits with fewer lines").arg(w).arg(Describe(wider))));
+        }
+    }
+
+    void fitWhereNothingFitsIsOneWordALine()
+    {
+        const std::unique_ptr<TSkewlineMemo> memo(NewMemo(nullptr, { "Revenue by region" }, 90));
+        memo->SetAutoSize(false);
+        memo->SetBounds(0, 0, 10, 10);
+        QCOMPARE(memo->PrintLines(), QStringList({ "Revenue", "by", "region" }));
+    }
+
+    void longWordIsClippedNotCut()
+    {
+        // A word wider than the wrap width keeps its own, longer line; where it leaves the
+        // control's rectangle the output clips it there, as it clips any text.
+        TQuickRep report;
+        TSkewlineMemo* memo = NewMemo(HeaderBand(report, 300), { "Supercalifragilistic sales" }, 0);
+        memo->SetTransparent(true);
+        memo->SetAutoSize(false);
+        memo->SetWrapWidth(30);
+        memo->SetBounds(100, 40, 60, 60);
+        QCOMPARE(memo->PrintLines(), QStringList({ "Supercalifragilistic", "sales" }));
+        const QImage page = PageImage(report.PreparePages().first());
+        report.SetQRPrinter(std::make_unique<TQRPrinter>());
+        const TSkewlineMemo::TBlock block = memo->PrintBlock(memo->PrintOffsetX(), memo->PrintOffsetY());
+        QCOMPARE(block.Extent.cx, WidthOf("Supercalifragilistic"));
+        report.SetQRPrinter(nullptr);
+        const QRect rect(
+            QPoint(block.Rect.left, block.Rect.top), QPoint(block.Rect.right - 1, block.Rect.bottom - 1));
+        const QRect ink = InkBounds(page);
+        QVERIFY2(rect.contains(ink), "nothing is drawn outside the memo's rectangle");
+        QVERIFY2(ink.right() >= rect.right() - 1,
+            "the long word runs to the rectangle's edge and is clipped there");
+    }
+
+    void paintsEachLine()
+    {
+        // On a window, at 90 degrees, each line is a column of ink running up from its start point,
+        // centred within the block, the block centred in the control away from its corner marks.
+        QWidget window;
+        window.resize(300, 300);
+        TSkewlineMemo* memo = NewMemo(&window, { "Revenue", "by region", "restated" }, 90);
+        memo->SetAutoSize(false);
+        memo->SetAlignment(taCenter);
+        memo->SetBounds(10, 10, 100, 120);
+        const TSkewlineMemo::TBlock block = memo->Block();
+        const QImage shown = memo->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        for (const auto& line : block.Lines) {
+            const QRect ink
+                = InkBounds(shown, QRect(line.Start.x(), 6, block.LineHeight, shown.height() - 12));
+            QVERIFY2(!ink.isNull(), qPrintable(line.Text + " is not drawn"));
+            const int top = line.Start.y() - line.Width;
+            QVERIFY2(std::abs(ink.bottom() - line.Start.y()) <= 2 && std::abs(ink.top() - top) <= 2,
+                qPrintable(QString("%1 is inked from %2 up to %3, laid out from %4 up to %5")
+                               .arg(line.Text)
+                               .arg(ink.bottom())
+                               .arg(ink.top())
+                               .arg(line.Start.y())
+                               .arg(top)));
+        }
+    }
+
+    void autoStretchGrowsTheBand()
+    {
+        TQuickRep report;
+        TQRBand* band = HeaderBand(report, 40);
+        TSkewlineMemo* memo = NewMemo(band, { "Quarterly revenue by region" }, 90);
+        memo->SetBounds(0, 0, 10, 10);
+        const long double fixed = memo->PrintHeight();
+        QCOMPARE(double(fixed), double(memo->SizeValue(TQRPrintable::szHeight)));
+        memo->SetAutoSize(false);
+        memo->SetWordWrap(false);
+        memo->SetAutoStretch(true);
+        QVERIFY(memo->StretchesBand());
+        QCOMPARE(Units::ToScreen(memo->PrintHeight()), WidthOf("Quarterly revenue by region"));
+    }
+
+    void storedForm()
+    {
+        TForm form;
+        form.setObjectName("Form1");
+        TSkewlineMemo* memo = NewMemo(&form, { "Revenue", "by region" }, 60);
+        memo->setObjectName("Header1");
+        memo->SetAlignment(taCenter);
+        memo->SetWrapWidth(45);
+        memo->SetAutoStretch(true);
+        const QByteArray saved = SaveLayout(form);
+        QVERIFY2(
+            !saved.contains("<property name=\"AutoSize\">"), "auto-size on is the default and is not stored");
+        QVERIFY(saved.contains("<string>by region</string>"));
+
+        TForm loaded;
+        TFormLoader loader;
+        loader.RegisterClass<TSkewlineMemo>();
+        loader.LoadData(saved, "memo.ui", &loaded, TFormLoader::TRoot::AnyClass);
+        auto* back = loaded.findChild<TSkewlineMemo*>("Header1");
+        QVERIFY(back);
+        QCOMPARE(back->Lines(), QStringList({ "Revenue", "by region" }));
+        QCOMPARE(back->Escapement(), qint16(60));
+        QCOMPARE(back->Alignment(), taCenter);
+        QVERIFY2(back->AutoSize(), "a centred memo keeps auto-size");
+        QCOMPARE(back->WrapWidth(), 45);
+        QVERIFY(back->WordWrap());
+        QVERIFY(back->AutoStretch());
+        QCOMPARE(back->Font()->Name(), QString("Arial"));
+        QCOMPARE(SaveLayout(loaded), saved);
+    }
+
+    void storedWrapWidthMustFit()
+    {
+        const QByteArray layout = R"(<ui version="4.0"><widget class="QWidget" name="Form1">
+<widget class="TSkewlineMemo" name="M"><property name="WrapWidth"><number>40000</number></property></widget>
+</widget></ui>)";
+        TForm form;
+        TFormLoader loader;
+        loader.RegisterClass<TSkewlineMemo>();
+        QVERIFY_THROWS_EXCEPTION(
+            EFormError, loader.LoadData(layout, "memo.ui", &form, TFormLoader::TRoot::AnyClass));
+    }
+
+    void textIsBounded()
+    {
+        TSkewlineMemo memo;
+        memo.SetLines({ QString(TSkewlineMemo::MaxText - 10, u'a'), QString(100, u'b'), "c" });
+        QCOMPARE(memo.Lines().join(QString()).size(), qsizetype(TSkewlineMemo::MaxText));
+        QCOMPARE(memo.Lines().size(), qsizetype(2));
+    }
+};
+
+QTEST_MAIN(tst_Memo)
+#include "tst_memo.moc"
