@@ -1,13 +1,16 @@
-#include "SkewlineMemo.h"
+#include <Skewline/SkewlineMemo.h>
 
-#include "report/QuickRep.h"
-#include "report/Units.h"
+#include <Skewline/graphics/GdiCalls.h>
+#include <Skewline/report/QuickRep.h>
+#include <Skewline/report/Units.h>
 
 #include <QRegularExpression>
 #include <QTextLayout>
 
 #include <algorithm>
 #include <cmath>
+
+using namespace Skewline::Gdi;
 
 using namespace Platform;
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Skewline.h"
-#include "SkewlineExport.h"
+#include <Skewline/Skewline.h>
+#include <Skewline/SkewlineExport.h>
 
 #include <QFont>
 #include <QList>
@@ -13,7 +13,7 @@
 /// TSkewline's caption: column headers over narrow columns.
 class SKEWLINE_EXPORT TSkewlineMemo : public TSkewline {
     Q_OBJECT
-    Q_CLASSINFO("IncludeFile", "SkewlineMemo.h")
+    Q_CLASSINFO("IncludeFile", "<Skewline/SkewlineMemo.h>")
     Q_PROPERTY(QStringList Lines READ Lines WRITE SetLines)
     Q_PROPERTY(bool WordWrap READ WordWrap WRITE SetWordWrap)
     // An int for Qt Designer, which cannot edit or save a short; stored forms keep it to 16 bits.
@@ -62,12 +62,13 @@ public:
     /// Where the block goes, as a paint or a print works it out.
     struct TBlock {
         int Angle = 0;
-        SIZE Extent; ///< widest line by lines times line height, unrotated, at 96 ppi and 100 %
+        Skewline::Gdi::SIZE
+            Extent; ///< widest line by lines times line height, unrotated, at 96 ppi and 100 %
         int LineHeight = 0; ///< one line's height, at 96 ppi and 100 %
-        RECT Rect; ///< what the block is drawn in and clipped to: client or page rectangle
+        Skewline::Gdi::RECT Rect; ///< what the block is drawn in and clipped to: client or page rectangle
         QPoint Origin; ///< the block's start point: its first line's cell corner before alignment
-        SIZE Box; ///< the turned block's bounding box at the memo's zoom
-        SIZE Size; ///< the control's size once laid out (an auto-sizing memo takes the box)
+        Skewline::Gdi::SIZE Box; ///< the turned block's bounding box at the memo's zoom
+        Skewline::Gdi::SIZE Size; ///< the control's size once laid out (an auto-sizing memo takes the box)
         QList<TBlockLine> Lines;
     };
     /// The layout of a paint, sizing an auto-sizing memo as a paint does.
@@ -92,14 +93,14 @@ protected:
 private:
     // One line's width and the line height, as the label measures its caption: the memo's own
     // font on the screen.
-    SIZE Measure(const QString& text) const;
+    Skewline::Gdi::SIZE Measure(const QString& text) const;
     bool OnPrinter() const;
     int ZoomedBy(long double value) const;
     // The breaks, kept until the text, font, wrap or (when fitting) the bounds or angle change.
     const QStringList& Broken() const;
     QStringList Fitted(const QStringList& text, const QFont& font) const;
-    TBlock LayOutBlock(const RECT& rect);
-    void DrawBlock(TCanvas& canvas, const RECT& rect);
+    TBlock LayOutBlock(const Skewline::Gdi::RECT& rect);
+    void DrawBlock(TCanvas& canvas, const Skewline::Gdi::RECT& rect);
 
     QStringList FLines;
     bool FWordWrap = true;

@@ -4,15 +4,17 @@
 #include "../support/Ink.h"
 #include "../support/Pages.h"
 #include "../support/Rotation.h"
-#include "SkewlineMemo.h"
-#include "forms/Form.h"
-#include "forms/FormLoader.h"
-#include "forms/FormSaver.h"
-#include "report/QuickRep.h"
-#include "report/Units.h"
+#include <Skewline/SkewlineMemo.h>
+#include <Skewline/forms/Form.h>
+#include <Skewline/forms/FormLoader.h>
+#include <Skewline/forms/FormSaver.h>
+#include <Skewline/report/QuickRep.h>
+#include <Skewline/report/Units.h>
 
 #include <QFontMetrics>
 #include <QTest>
+
+using namespace Skewline::Gdi;
 
 using namespace Platform;
 

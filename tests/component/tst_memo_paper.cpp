@@ -2,13 +2,15 @@
 // preview page, line by line: each line's ends, along the text, within a pixel of the preview's.
 
 #include "../support/Pages.h"
-#include "SkewlineMemo.h"
+#include <Skewline/SkewlineMemo.h>
 
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <cmath>
+
+using namespace Skewline::Gdi;
 
 using namespace Platform;
 
