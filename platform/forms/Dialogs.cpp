@@ -8,7 +8,9 @@
 #include <QFontDialog>
 #include <QFontInfo>
 #include <QFormLayout>
+#include <QKeyEvent>
 #include <QMetaEnum>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 using namespace Platform;
@@ -22,6 +24,38 @@ bool TColorDialog::Execute(QWidget* parent)
     return true;
 }
 
+namespace {
+
+// Qt's font chooser, embedded in a dialog of ours. It is a dialog itself, which accepts and
+// rejects on its own keys (Enter in its lists, Escape anywhere) and would hide, leaving the outer
+// dialog empty: its results go to the outer dialog instead, and Enter in any of its boxes is OK.
+class TFontChooser : public QFontDialog {
+public:
+    explicit TFontChooser(QDialog& outer)
+        : QFontDialog(&outer)
+        , FOuter(outer)
+    {
+        setWindowFlags(Qt::Widget);
+    }
+    void done(int result) override { FOuter.done(result); }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+        if (enter && (event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier)) {
+            FOuter.accept();
+            return;
+        }
+        QFontDialog::keyPressEvent(event);
+    }
+
+private:
+    QDialog& FOuter;
+};
+
+} // namespace
+
 TFontDialog::TFontDialog() = default;
 
 bool TFontDialog::Execute(QWidget* parent)
@@ -29,8 +63,7 @@ bool TFontDialog::Execute(QWidget* parent)
     // Qt's font chooser, with the colour choice that the old dialog offered beside the effects.
     QDialog dialog(parent);
     dialog.setWindowTitle(QObject::tr("Font"));
-    auto* chooser = new QFontDialog(&dialog);
-    chooser->setWindowFlags(Qt::Widget);
+    auto* chooser = new TFontChooser(dialog);
     QFontDialog::FontDialogOptions options = QFontDialog::NoButtons | QFontDialog::DontUseNativeDialog;
     if (Options.testFlag(TFontDialogOption::TrueTypeOnly))
         options |= QFontDialog::ScalableFonts;
@@ -63,6 +96,8 @@ bool TFontDialog::Execute(QWidget* parent)
     colour->setEnabled(Options.testFlag(TFontDialogOption::Effects));
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    // Enter outside the chooser, on the colour box, is OK as well.
+    buttons->button(QDialogButtonBox::Ok)->setDefault(true);
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     auto* form = new QFormLayout;

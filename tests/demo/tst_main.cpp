@@ -4,6 +4,7 @@
 #include <Skewline/graphics/Color.h>
 #include <Skewline/report/Label.h>
 
+#include <QAbstractItemView>
 #include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
@@ -281,6 +282,72 @@ private slots:
         QCOMPARE(Label()->Font()->Name(), QString("Arial"));
         Settle();
         QCOMPARE(QSize(Label()->Width(), Label()->Height()), size);
+    }
+
+    // The chooser's boxes by what they hold: the family and size boxes show the current font, the
+    // lists hold every family and size.
+    static QWidget* FontDialogBox(QDialog* dialog, const QString& box)
+    {
+        auto* chooser = dialog->findChild<QFontDialog*>();
+        const QFont font = chooser->currentFont();
+        const QString wanted = box.startsWith("family") ? font.family() : QString::number(font.pointSize());
+        if (box.endsWith("list")) {
+            for (auto* list : chooser->findChildren<QAbstractItemView*>())
+                if (!list->model()->match(list->model()->index(0, 0), Qt::DisplayRole, wanted, 1, Qt::MatchExactly).isEmpty())
+                    return list;
+        } else if (box == "colour") {
+            return dialog->findChild<QComboBox*>("FontColor");
+        } else {
+            for (auto* edit : chooser->findChildren<QLineEdit*>())
+                if (edit->text() == wanted)
+                    return edit;
+        }
+        return nullptr;
+    }
+
+    void fontDialogKeys_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<Qt::Key>("key");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("Enter in the family box") << "family" << Qt::Key_Return << true;
+        QTest::newRow("Enter in the family list") << "family list" << Qt::Key_Return << true;
+        QTest::newRow("Enter in the size box") << "size" << Qt::Key_Return << true;
+        QTest::newRow("keypad Enter in the size box") << "size" << Qt::Key_Enter << true;
+        QTest::newRow("Enter in the size list") << "size list" << Qt::Key_Return << true;
+        QTest::newRow("Enter in the colour box") << "colour" << Qt::Key_Return << true;
+        QTest::newRow("Escape in the family box") << "family" << Qt::Key_Escape << false;
+        QTest::newRow("Escape in the size box") << "size" << Qt::Key_Escape << false;
+        QTest::newRow("Escape in the colour box") << "colour" << Qt::Key_Escape << false;
+    }
+    void fontDialogKeys()
+    {
+        QFETCH(QString, box);
+        QFETCH(Qt::Key, key);
+        QFETCH(bool, accepted);
+        const int size = Label()->Font()->Size();
+        bool found = false, closed = false, chooserShown = false;
+        OnModal([&](QDialog* dialog) {
+            auto* chooser = dialog->findChild<QFontDialog*>();
+            QFont font = chooser->currentFont();
+            font.setPointSize(16);
+            chooser->setCurrentFont(font);
+            QWidget* target = FontDialogBox(dialog, box);
+            found = target;
+            if (target) {
+                target->setFocus();
+                QTest::keyClick(target, key, key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+            }
+            closed = !dialog->isVisible();
+            chooserShown = !chooser->isHidden();
+            if (!closed)
+                dialog->reject();
+        });
+        QTest::mouseClick(FForm->BitBtn5, Qt::LeftButton);
+        QVERIFY2(found, qPrintable("the font dialog has a " + box + " box"));
+        QVERIFY2(closed, "Enter is OK and Escape is Cancel, wherever the focus is");
+        QVERIFY2(chooserShown, "the font chooser stays in its dialog");
+        QCOMPARE(Label()->Font()->Size(), accepted ? 16 : size);
     }
 
     void mnemonicsReachTheirControls_data()
