@@ -82,12 +82,14 @@ void TSkewline::SetEscapement(qint16 value)
     if (value == FEscapement)
         return;
     FEscapement = NormalAngle(value);
+    updateGeometry();
     Invalidate();
 }
 
 void TSkewline::SetAutoSize(bool value)
 {
     FAutoSize = value;
+    updateGeometry();
     Invalidate();
     Update();
 }
@@ -172,8 +174,7 @@ void TSkewline::FitRotatedBox(RECT& Box, const SIZE& Extent)
     const int a = FEscapement;
     const SIZE box = BoundingBox(Extent);
     if (FAutoSize) {
-        SetWidth(box.cx);
-        SetHeight(box.cy);
+        AutoSizeTo(box.cx, box.cy);
     } else {
         const int dw = Width() - box.cx;
         const int dh = Height() - box.cy;
@@ -234,10 +235,8 @@ TSkewline::TLayout TSkewline::LayOut(TCanvas& canvas, const RECT& rect, const QS
     layout.Rect = rect;
     if (FEscapement == 0) {
         layout.Box = PlainSize(canvas, text);
-        if (FAutoSize) {
-            SetWidth(layout.Box.cx);
-            SetHeight(layout.Box.cy);
-        }
+        if (FAutoSize)
+            AutoSizeTo(layout.Box.cx, layout.Box.cy);
         layout.Origin = QPoint(rect.left, rect.top);
     } else {
         MeasureCaption(layout.Extent, text);
@@ -277,20 +276,61 @@ void TSkewline::DrawCaption(TCanvas& canvas, const RECT& rect, const QString& te
     DrawText(canvas.Handle(), text, int(text.size()), box, AlignmentFormat(Alignment()) | DT_EXPANDTABS);
 }
 
+namespace {
+
+// A canvas on the screen's context with a label's font at its zoom, as a paint has it.
+class TScreenCanvas {
+public:
+    TScreenCanvas(const TFont& font, int zoomedSize)
+        : FDC(GetDC(nullptr))
+    {
+        FCanvas.SetHandle(FDC);
+        FCanvas.Font().Assign(font);
+        FCanvas.Font().SetSize(zoomedSize);
+    }
+    ~TScreenCanvas()
+    {
+        FCanvas.SetHandle(nullptr);
+        ReleaseDC(nullptr, FDC);
+    }
+    TScreenCanvas(const TScreenCanvas&) = delete;
+    TScreenCanvas& operator=(const TScreenCanvas&) = delete;
+    TCanvas& Canvas() { return FCanvas; }
+
+private:
+    HDC FDC;
+    TCanvas FCanvas;
+};
+
+} // namespace
+
 TSkewline::TLayout TSkewline::Layout()
 {
-    TCanvas canvas;
-    const HDC dc = GetDC(nullptr);
-    canvas.SetHandle(dc);
-    canvas.Font().Assign(*Font());
-    canvas.Font().SetSize(Zoomed(canvas.Font().Size()));
-    TLayout layout = LayOut(canvas, ClientRect(), DrawnText());
+    TScreenCanvas screen(*Font(), Zoomed(Font()->Size()));
+    TLayout layout = LayOut(screen.Canvas(), ClientRect(), DrawnText());
     if (layout.Angle == 0)
         MeasureCaption(layout.Extent, DrawnText());
-    canvas.SetHandle(nullptr);
-    ReleaseDC(nullptr, dc);
     return layout;
 }
+
+SIZE TSkewline::CaptionBox(const QString& text) const
+{
+    if (FEscapement == 0) {
+        TScreenCanvas screen(*Font(), Zoomed(Font()->Size()));
+        return PlainSize(screen.Canvas(), text);
+    }
+    SIZE extent;
+    MeasureCaption(extent, text);
+    return BoundingBox(extent);
+}
+
+QSize TSkewline::AutoSizeBox() const
+{
+    const SIZE box = CaptionBox(DrawnText());
+    return QSize(box.cx, box.cy);
+}
+
+QSize TSkewline::PreferredSize() const { return FAutoSize ? AutoSizeBox() : TQRCustomLabel::PreferredSize(); }
 
 TSkewline::TLayout TSkewline::PrintLayout(qint16 OfsX, qint16 OfsY)
 {
@@ -340,12 +380,9 @@ void TSkewline::Print(qint16 OfsX, qint16 OfsY)
         const SIZE box = [&] {
             if (FEscapement == 0)
                 return PlainSize(canvas, text);
-            SIZE extent;
-            MeasureCaption(extent, text);
-            return BoundingBox(extent);
+            return CaptionBox(text);
         }();
-        SetWidth(box.cx);
-        SetHeight(box.cy);
+        AutoSizeTo(box.cx, box.cy);
     }
     const RECT r = PageRect(printer, OfsX, OfsY, SizeValue(szHeight));
     PrepareCanvas(canvas, r);

@@ -70,7 +70,11 @@ public:
 
     TPublishedList Published() const override;
 
+    /// The box an auto-sizing label takes for its caption: what it asks a layout for.
+    QSize AutoSizeBox() const;
+
 protected:
+    QSize PreferredSize() const override;
     void Paint() override;
     // A rotated label is never split into lines, wrapped or sized the way the base label is.
     void FormatLines() override { }
@@ -81,6 +85,8 @@ private:
     bool PrintingToPrinter() const;
     // The caption's size unrotated at the label's zoom, as the plain auto-size takes it.
     Skewline::Gdi::SIZE PlainSize(TCanvas& canvas, const QString& text) const;
+    // The box a caption takes, plain or rotated, measured on the screen.
+    Skewline::Gdi::SIZE CaptionBox(const QString& text) const;
     // The one layout of paint and print: in rect, on the canvas the caption goes to.
     TLayout LayOut(TCanvas& canvas, const Skewline::Gdi::RECT& rect, const QString& text);
     // The caption drawn by paint and print alike: plain at 0 degrees, rotated otherwise.

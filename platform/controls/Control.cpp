@@ -3,6 +3,7 @@
 #include <Skewline/graphics/Color.h>
 
 #include <QDynamicPropertyChangeEvent>
+#include <QLayout>
 #include <QMetaEnum>
 #include <QPainter>
 #include <QScopeGuard>
@@ -27,8 +28,53 @@ TCustomControl::~TCustomControl() = default;
 void TCustomControl::SetBounds(int left, int top, int width, int height)
 {
     const QRect bounds(left, top, std::max(0, width), std::max(0, height));
+    if (bounds.size() != FBoundsSize) {
+        FBoundsSize = bounds.size();
+        updateGeometry();
+    }
     if (bounds != geometry())
         setGeometry(bounds);
+}
+
+namespace {
+
+bool Manages(const QLayout& layout, const QWidget* widget)
+{
+    for (int i = 0; i < layout.count(); ++i) {
+        QLayoutItem* item = layout.itemAt(i);
+        if (item->widget() == widget || (item->layout() && Manages(*item->layout(), widget)))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+bool TCustomControl::InLayout() const
+{
+    const QWidget* parent = parentWidget();
+    return parent && parent->layout() && Manages(*parent->layout(), this);
+}
+
+QSize TCustomControl::sizeHint() const { return PreferredSize(); }
+
+QSize TCustomControl::minimumSizeHint() const { return PreferredSize(); }
+
+void TCustomControl::AutoSizeTo(int width, int height)
+{
+    if (!InLayout())
+        SetBounds(Left(), Top(), width, height);
+}
+
+void TCustomControl::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    // Code from uic and Qt Designer size a control through QWidget: that is its size too, unless a
+    // layout gave it.
+    if (size() != FBoundsSize && !InLayout()) {
+        FBoundsSize = size();
+        updateGeometry();
+    }
 }
 
 void TCustomControl::Update()
@@ -79,11 +125,33 @@ void TCustomControl::TakeParentFont()
     if (!parent)
         return;
     FTakingParentFont = true;
-    if (auto* control = qobject_cast<TCustomControl*>(parent))
+    const auto done = qScopeGuard([this] { FTakingParentFont = false; });
+    if (auto* control = qobject_cast<TCustomControl*>(parent)) {
         FFont.Assign(*control->Font());
-    else
-        FFont.AssignQFont(parent->font());
-    FTakingParentFont = false;
+        return;
+    }
+    TFont font;
+    font.AssignQFont(parent->font());
+    font.SetColor(FFont.Color());
+    FFont.Assign(font);
+}
+
+void TCustomControl::WidgetFontChanged()
+{
+    if (FSettingWidgetFont)
+        return;
+    if (!testAttribute(Qt::WA_SetFont)) {
+        if (FParentFont)
+            TakeParentFont();
+        return;
+    }
+    FTakingWidgetFont = true;
+    const auto done = qScopeGuard([this] { FTakingWidgetFont = false; });
+    TFont font;
+    font.AssignQFont(this->font());
+    font.SetColor(FFont.Color());
+    FFont.Assign(font);
+    FParentFont = false;
 }
 
 void TCustomControl::TakeParentColor()
@@ -97,8 +165,15 @@ void TCustomControl::TakeParentColor()
 void TCustomControl::FontChanged()
 {
     // A font of its own stops following the parent; one taken from the parent keeps following it.
+    // The widget's font is the label's own, or none, inherited from the parent as Qt does.
     if (!FTakingParentFont)
         FParentFont = false;
+    if (!FTakingWidgetFont) {
+        FSettingWidgetFont = true;
+        setFont(FParentFont ? QFont() : FFont.ToQFont());
+        FSettingWidgetFont = false;
+    }
+    updateGeometry();
     for (QObject* child : children()) {
         if (auto* control = qobject_cast<TCustomControl*>(child); control && control->FParentFont)
             control->TakeParentFont();
@@ -252,6 +327,9 @@ bool TCustomControl::event(QEvent* event)
             setProperty(name.constData(), QVariant());
         return true;
     }
+    case QEvent::FontChange:
+        WidgetFontChanged();
+        break;
     case QEvent::ParentChange:
         if (FParentFont)
             TakeParentFont();

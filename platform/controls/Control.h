@@ -123,6 +123,8 @@ public:
     void SetColor(Platform::TColor color);
     bool ParentColor() const { return FParentColor; }
     void SetParentColor(bool parentColor);
+    // The font the control draws in. It is also the widget's font: setFont() and the font property
+    // set it, as they do a QLabel's, and code from uic or Qt Designer reaches it that way.
     TFont* Font() { return &FFont; }
     const TFont* Font() const { return &FFont; }
     void SetFont(const TFont& font) { FFont.Assign(font); }
@@ -134,6 +136,13 @@ public:
     void Update();
     Skewline::Gdi::RECT ClientRect() const { return Skewline::Gdi::RECT { 0, 0, Width(), Height() }; }
     TCanvas& Canvas() { return FCanvas; }
+
+    /// The size the control asks a layout for: the size it would take by itself.
+    QSize sizeHint() const override;
+    /// A layout gives the control at least the size it would take by itself.
+    QSize minimumSizeHint() const override;
+    /// True while a layout places the control: its geometry is then the layout's.
+    bool InLayout() const;
 
     // Stored forms: the published properties in stream order, and the values beyond them.
     virtual TPublishedList Published() const;
@@ -151,16 +160,24 @@ public:
     bool Loading() const { return FLoading; }
 
 protected:
+    /// The size the control would take by itself: by default the size its bounds were given.
+    virtual QSize PreferredSize() const { return FBoundsSize; }
+    /// Takes an automatic size: the control resizes itself, unless a layout places it, which then
+    /// has the size from sizeHint().
+    void AutoSizeTo(int width, int height);
     virtual void Paint() { }
     void paintEvent(QPaintEvent* event) override;
     // The control's own paint, as its paint event does it, on a painter or, with none, measuring only.
     void PaintOn(QPainter* painter);
     bool event(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void TakeParentFont();
     void TakeParentColor();
     void FontChanged();
+    // The widget's font, set from outside (setFont, the font property) or following the parent's.
+    void WidgetFontChanged();
 
     int FTag = 0;
     int FCursor = 0;
@@ -169,6 +186,9 @@ private:
     bool FParentColor = true;
     bool FParentFont = true;
     bool FTakingParentFont = false;
+    bool FTakingWidgetFont = false;
+    bool FSettingWidgetFont = false;
+    QSize FBoundsSize;
     bool FLoading = false;
     TFont FFont;
     TCanvas FCanvas;

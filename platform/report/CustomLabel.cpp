@@ -59,6 +59,7 @@ void TQRCustomLabel::SetCaption(const QString& caption)
 {
     FCaption = caption.left(MaxCaption);
     FormatLines();
+    updateGeometry();
     Invalidate();
     SpokenTextChanged();
 }
@@ -69,8 +70,10 @@ void TQRCustomLabel::SetAlignment(TAlignment alignment)
     if (FAlignToBand)
         AlignIt();
     Invalidate();
-    if (alignment != taLeftJustify)
+    if (alignment != taLeftJustify && FAutoSize) {
         FAutoSize = false;
+        updateGeometry();
+    }
 }
 
 void TQRCustomLabel::SetAlignToBand(bool alignToBand)

@@ -20,6 +20,7 @@ void TQRLabel::SetAutoSize(bool autoSize)
 {
     SetLabelAutoSize(autoSize);
     FormatLines();
+    updateGeometry();
     Invalidate();
 }
 
@@ -35,13 +36,28 @@ void TQRLabel::FormatLines()
 {
     if (!LabelAutoSize() || Loading())
         return;
-    // An auto-sizing label is as wide as its longest line.
+    // An auto-sizing label is as wide as its longest line; placed by a layout, it tells the layout.
+    updateGeometry();
+    if (InLayout())
+        return;
     int width = 0;
-    const TQuickRep* report = ParentReport();
     for (const QString& line : SourceLines())
         width = std::max(width, LineWidth(line));
     if (width > 0)
         SetWidth(MulDiv(width, Zoom(), 100));
+}
+
+QSize TQRLabel::PreferredSize() const
+{
+    if (!LabelAutoSize())
+        return TQRCustomLabel::PreferredSize();
+    int width = 0;
+    const QStringList lines = SourceLines();
+    for (const QString& line : lines)
+        width = std::max(width, LineWidth(line));
+    const TQuickRep* report = ParentReport();
+    const int lineHeight = report ? report->TextHeight(*Font(), QString()) : QFontMetrics(Font()->ToQFont()).height();
+    return QSize(MulDiv(width, Zoom(), 100), MulDiv(lineHeight * int(std::max<qsizetype>(1, lines.size())), Zoom(), 100));
 }
 
 QStringList TQRLabel::Wrapped(const QStringList& lines) const
@@ -165,6 +181,7 @@ void TQRMemo::SetLines(const QStringList& lines)
 {
     FLines = lines;
     FormatLines();
+    updateGeometry();
     Invalidate();
     SpokenTextChanged();
 }

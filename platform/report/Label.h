@@ -37,6 +37,8 @@ public:
     TPublishedList Published() const override;
 
 protected:
+    // With auto-size, as wide as its longest line and as tall as its lines; otherwise its bounds.
+    QSize PreferredSize() const override;
     void FormatLines() override;
     void Paint() override;
     QStringList Wrapped(const QStringList& lines) const;

@@ -144,6 +144,7 @@ void TQRPrintable::SetZoom(int zoom)
     FollowBounds();
     FZoom = zoom;
     ApplySizeValues();
+    updateGeometry();
     Invalidate();
 }
 
