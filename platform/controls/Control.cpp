@@ -136,6 +136,16 @@ void TCustomControl::TakeParentFont()
     FFont.Assign(font);
 }
 
+void TCustomControl::SetWidgetFont()
+{
+    FWidgetFontStale = false;
+    if (FParentFont && !testAttribute(Qt::WA_SetFont))
+        return;
+    FSettingWidgetFont = true;
+    setFont(FParentFont ? QFont() : FFont.ToQFont());
+    FSettingWidgetFont = false;
+}
+
 void TCustomControl::WidgetFontChanged()
 {
     if (FSettingWidgetFont)
@@ -168,10 +178,11 @@ void TCustomControl::FontChanged()
     // The widget's font is the label's own, or none, inherited from the parent as Qt does.
     if (!FTakingParentFont)
         FParentFont = false;
+    // Made once the control is polished: a control made and never shown needs no widget font.
     if (!FTakingWidgetFont) {
-        FSettingWidgetFont = true;
-        setFont(FParentFont ? QFont() : FFont.ToQFont());
-        FSettingWidgetFont = false;
+        FWidgetFontStale = true;
+        if (testAttribute(Qt::WA_WState_Polished))
+            SetWidgetFont();
     }
     updateGeometry();
     for (QObject* child : children()) {
@@ -329,6 +340,10 @@ bool TCustomControl::event(QEvent* event)
     }
     case QEvent::FontChange:
         WidgetFontChanged();
+        break;
+    case QEvent::Polish:
+        if (FWidgetFontStale)
+            SetWidgetFont();
         break;
     case QEvent::ParentChange:
         if (FParentFont)

@@ -124,7 +124,7 @@ public:
     bool ParentColor() const { return FParentColor; }
     void SetParentColor(bool parentColor);
     // The font the control draws in. It is also the widget's font: setFont() and the font property
-    // set it, as they do a QLabel's, and code from uic or Qt Designer reaches it that way.
+    // set it, as they do a QLabel's, and once the control is polished font() is this font.
     TFont* Font() { return &FFont; }
     const TFont* Font() const { return &FFont; }
     void SetFont(const TFont& font) { FFont.Assign(font); }
@@ -178,6 +178,8 @@ private:
     void FontChanged();
     // The widget's font, set from outside (setFont, the font property) or following the parent's.
     void WidgetFontChanged();
+    // The widget's font made the control's: its own font, or none while it follows the parent's.
+    void SetWidgetFont();
 
     int FTag = 0;
     int FCursor = 0;
@@ -188,6 +190,7 @@ private:
     bool FTakingParentFont = false;
     bool FTakingWidgetFont = false;
     bool FSettingWidgetFont = false;
+    bool FWidgetFontStale = false;
     QSize FBoundsSize;
     bool FLoading = false;
     TFont FFont;

@@ -201,8 +201,14 @@ private slots:
         auto* label = new TSkewline(&parent);
         label->Font()->SetName("Liberation Mono");
         label->Font()->SetSize(14);
+        // Made when the label is polished, as it is shown or asked for its hints; then at once.
+        label->ensurePolished();
         QCOMPARE(QFontInfo(label->font()).family(), QString("Liberation Mono"));
         QCOMPARE(QFontInfo(label->font()).pixelSize(), 19);
+        label->Font()->SetName("Liberation Serif");
+        QCOMPARE(QFontInfo(label->font()).family(), QString("Liberation Serif"));
+        label->SetParentFont(true);
+        QVERIFY2(!label->testAttribute(Qt::WA_SetFont), "following the parent, the widget inherits its font");
     }
 
     void aLabelFollowsItsParentsFontUntilItHasOne()
