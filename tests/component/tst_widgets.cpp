@@ -1,6 +1,6 @@
 // The labels as Qt widgets: in layouts, with Qt's font calls.
-#include "Skewline.h"
-#include "report/Label.h"
+#include <Skewline/Skewline.h>
+#include <Skewline/report/Label.h>
 
 #include <QFontInfo>
 #include <QGridLayout>
