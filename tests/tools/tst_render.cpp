@@ -1,4 +1,5 @@
 #include <Skewline/Skewline.h>
+#include <Skewline/SkewlineMemo.h>
 #include <Skewline/report/PageFile.h>
 #include <Skewline/report/QuickRep.h>
 
@@ -124,6 +125,54 @@ private slots:
         }
     }
 
+    void wrappedMemo_data()
+    {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<int>("angle");
+        QTest::addColumn<int>("wrap");
+        QTest::addColumn<bool>("autoSize");
+        QTest::newRow("90 at 60 px") << QStringList {} << 90 << 60 << true;
+        QTest::newRow("60 centred fitted to 70x160")
+            << QStringList { "--align", "center", "--autosize", "off", "--size", "70x160" } << 60 << 0 << false;
+    }
+    void wrappedMemo()
+    {
+        QFETCH(QStringList, options);
+        QFETCH(int, angle);
+        QFETCH(int, wrap);
+        QFETCH(bool, autoSize);
+        const QString caption = "Quarterly revenue by region and year, restated";
+        const QString path = FDir.filePath(QString("%1.png").arg(QTest::currentDataTag()));
+        const TRun run = Render(QStringList { "--caption", caption, "--angle", QString::number(angle), "--wrap",
+                                    QString::number(wrap) }
+            << options << "--layout" << path);
+        QVERIFY2(run.ExitCode == 0, run.Err.constData());
+
+        QWidget window;
+        window.resize(600, 600);
+        auto* memo = new TSkewlineMemo(&window);
+        memo->SetBounds(0, 0, autoSize ? 86 : 70, autoSize ? 86 : 160);
+        memo->SetAlignment(options.contains("center") ? taCenter : taLeftJustify);
+        memo->SetAutoSize(autoSize);
+        memo->SetWrapWidth(wrap);
+        memo->SetLines({ caption });
+        memo->SetParentFont(false);
+        memo->Font()->SetName("Arial");
+        memo->Font()->SetSize(10);
+        memo->SetEscapement(qint16(angle));
+        window.grab();
+        const QImage shown = window.grab(memo->geometry()).toImage().convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(QImage(path).convertToFormat(QImage::Format_RGB32), shown);
+
+        const TSkewlineMemo::TBlock block = memo->Block();
+        const QJsonObject layout = QJsonDocument::fromJson(run.Out).object();
+        QCOMPARE(layout["angle"].toInt(), angle);
+        QCOMPARE(layout["extent"].toArray(), (QJsonArray { block.Extent.cx, block.Extent.cy }));
+        QCOMPARE(layout["origin"].toArray(), (QJsonArray { block.Origin.x(), block.Origin.y() }));
+        QCOMPARE(layout["box"].toArray(), (QJsonArray { block.Box.cx, block.Box.cy }));
+        QCOMPARE(layout["size"].toArray(), (QJsonArray { memo->Width(), memo->Height() }));
+    }
+
     void svgHoldsTheCaptionAsText()
     {
         const QString path = FDir.filePath("label.svg");
@@ -175,6 +224,7 @@ private slots:
         QTest::newRow("page as svg") << QStringList { "--page", "a.svg" };
         QTest::newRow("bad place") << QStringList { "--page", "--at", "left", "a.png" };
         QTest::newRow("bad dpi") << QStringList { "--page", "--dpi", "20", "a.pdf" };
+        QTest::newRow("negative wrap") << QStringList { "--wrap", "-1", "a.png" };
         QTest::newRow("report with label options") << QStringList { "--report", "r.ui", "--angle", "30", "a.pdf" };
         QTest::newRow("report as svg") << QStringList { "--report", "r.ui", "a.svg" };
     }

@@ -2,6 +2,7 @@
 // it into a report page; or prints a stored report, all without a window.
 
 #include <Skewline/Skewline.h>
+#include <Skewline/SkewlineMemo.h>
 #include <Skewline/graphics/Color.h>
 #include <Skewline/forms/Form.h>
 #include <Skewline/forms/FormLoader.h>
@@ -49,6 +50,9 @@ const char* const Usage = R"(usage: skewline-render [options] OUTPUT.png|OUTPUT.
   --transparent         no background fill
   --zoom N              1 to 300: the label sits in a report at that zoom
                         (a label's image is at most 16384 pixels a side)
+  --wrap N              the caption as a wrapped memo: lines at most N pixels at 96 ppi, along
+                        the text (0 to 32767; 0 with --autosize off: the widest wrap that fits
+                        --size); a line feed in the caption starts a line
   --layout              also print the layout as one JSON object
   --help                this text
   --page                a Letter report page with the label in a band: PNG is the preview page
@@ -76,6 +80,7 @@ struct TOptions {
     TColor FontColor = clWindowText;
     bool Transparent = false;
     std::optional<int> Zoom;
+    std::optional<int> Wrap;
     bool Layout = false;
     bool Page = false;
     QPoint At;
@@ -212,6 +217,8 @@ TOptions Parse(const QStringList& args)
             o.Transparent = true;
         } else if (arg == QLatin1String("--zoom")) {
             o.Zoom = ToInt(value(), arg, 1, 300);
+        } else if (arg == QLatin1String("--wrap")) {
+            o.Wrap = ToInt(value(), arg, 0, 32767);
         } else if (arg == QLatin1String("--layout")) {
             o.Layout = true;
         } else if (arg == QLatin1String("--page")) {
@@ -279,11 +286,20 @@ void BuildScene(const TOptions& o, TScene& scene)
     }
     // Set up before it has a parent: an auto-sizing label without one does not paint itself to
     // take its size at each setting, and it is laid out once, when it is drawn.
-    TSkewline* label = scene.Label = new TSkewline(nullptr);
+    TSkewline* label = nullptr;
+    if (o.Wrap) {
+        auto* memo = new TSkewlineMemo(nullptr);
+        memo->SetWrapWidth(*o.Wrap);
+        memo->SetLines({ o.Caption });
+        label = memo;
+    } else {
+        label = new TSkewline(nullptr);
+        label->SetCaption(o.Caption);
+    }
+    scene.Label = label;
     label->SetBounds(0, 0, o.Size.width(), o.Size.height());
     label->SetAlignment(o.Alignment);
     label->SetAutoSize(o.AutoSize);
-    label->SetCaption(o.Caption);
     TFont font;
     font.SetName(o.Family);
     font.SetSize(o.Points);
@@ -318,9 +334,15 @@ QImage PageImage(const TQuickRep& report, const TRecordedPage& page)
     return image;
 }
 
+// Where the caption went on a page: the label's rectangle and its start point.
+struct TPageLayout {
+    RECT Rect;
+    QPoint Origin;
+};
+
 // The page as the preview records it (PNG) or as the printer prints it (PDF); the layout of the
 // label's caption on it.
-TSkewline::TLayout RenderPage(const TOptions& o, TSkewline& label, TQuickRep& report, bool pdf)
+TPageLayout RenderPage(const TOptions& o, TSkewline& label, TQuickRep& report, bool pdf)
 {
     if (pdf) {
         QPrinter printer(QPrinter::HighResolution);
@@ -341,7 +363,14 @@ TSkewline::TLayout RenderPage(const TOptions& o, TSkewline& label, TQuickRep& re
         report.SetQRPrinter(std::make_unique<TQRPrinter>());
     }
     // Laid out again where the engine printed it: the band origin it handed over stays with the label.
-    const TSkewline::TLayout layout = label.PrintLayout(label.PrintOffsetX(), label.PrintOffsetY());
+    TPageLayout layout;
+    if (auto* memo = qobject_cast<TSkewlineMemo*>(&label)) {
+        const TSkewlineMemo::TBlock block = memo->PrintBlock(label.PrintOffsetX(), label.PrintOffsetY());
+        layout = TPageLayout { block.Rect, block.Origin };
+    } else {
+        const TSkewline::TLayout l = label.PrintLayout(label.PrintOffsetX(), label.PrintOffsetY());
+        layout = TPageLayout { l.Rect, l.Origin };
+    }
     report.SetQRPrinter(nullptr);
     return layout;
 }
@@ -350,7 +379,10 @@ TSkewline::TLayout RenderPage(const TOptions& o, TSkewline& label, TQuickRep& re
 void RenderLabel(const TOptions& o, TSkewline& label)
 {
     // Laid out first, as a paint would: an auto-sizing label takes its size without being drawn.
-    label.Layout();
+    if (auto* memo = qobject_cast<TSkewlineMemo*>(&label))
+        memo->Block();
+    else
+        label.Layout();
     const QSize size(label.Width(), label.Height());
     if (size.width() > LargestImage || size.height() > LargestImage) {
         std::fprintf(stderr, "skewline-render: the label would be %d x %d pixels; images are at most %d x %d\n",
@@ -384,6 +416,7 @@ int RenderReport(const TOptions& o)
     TForm host;
     TFormLoader loader;
     loader.RegisterClass<TSkewline>();
+    loader.RegisterClass<TSkewlineMemo>();
     try {
         loader.Load(o.Report, &host, TFormLoader::TRoot::AnyClass);
     } catch (const EFormError& error) {
@@ -482,20 +515,27 @@ int main(int argc, char** argv)
                          .arg(page.width())
                          .arg(page.height()));
         const bool pdf = o.Output.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive);
-        const TSkewline::TLayout layout = RenderPage(o, label, *scene.Report, pdf);
+        const TPageLayout layout = RenderPage(o, label, *scene.Report, pdf);
         if (o.Layout) {
             const RECT& r = layout.Rect;
-            std::printf("{\"rect\":[%d,%d,%d,%d],\"origin\":[%d,%d],\"dpi\":%d}\n", r.left, r.top, r.right, r.bottom,
+            std::printf("{\"rect\":[%d,%d,%d,%d],\"origin\":[%d,%d],\"dpi\":%d", r.left, r.top, r.right, r.bottom,
                 layout.Origin.x(), layout.Origin.y(), pdf ? o.Dpi : Units::ScreenPpi);
+            std::printf("}\n");
         }
         return Finish();
     }
 
     RenderLabel(o, label);
     if (o.Layout) {
-        const TSkewline::TLayout l = label.Layout();
-        std::printf("{\"angle\":%d,\"extent\":[%d,%d],\"origin\":[%d,%d],\"box\":[%d,%d],\"size\":[%d,%d]}\n", l.Angle,
-            l.Extent.cx, l.Extent.cy, l.Origin.x(), l.Origin.y(), l.Box.cx, l.Box.cy, l.Size.cx, l.Size.cy);
+        if (auto* memo = qobject_cast<TSkewlineMemo*>(&label)) {
+            const TSkewlineMemo::TBlock b = memo->Block();
+            std::printf("{\"angle\":%d,\"extent\":[%d,%d],\"origin\":[%d,%d],\"box\":[%d,%d],\"size\":[%d,%d]}\n",
+                b.Angle, b.Extent.cx, b.Extent.cy, b.Origin.x(), b.Origin.y(), b.Box.cx, b.Box.cy, b.Size.cx, b.Size.cy);
+        } else {
+            const TSkewline::TLayout l = label.Layout();
+            std::printf("{\"angle\":%d,\"extent\":[%d,%d],\"origin\":[%d,%d],\"box\":[%d,%d],\"size\":[%d,%d]}\n",
+                l.Angle, l.Extent.cx, l.Extent.cy, l.Origin.x(), l.Origin.y(), l.Box.cx, l.Box.cy, l.Size.cx, l.Size.cy);
+        }
     }
     return Finish();
 }
