@@ -171,6 +171,13 @@ private slots:
         QCOMPARE(layout["origin"].toArray(), (QJsonArray { block.Origin.x(), block.Origin.y() }));
         QCOMPARE(layout["box"].toArray(), (QJsonArray { block.Box.cx, block.Box.cy }));
         QCOMPARE(layout["size"].toArray(), (QJsonArray { memo->Width(), memo->Height() }));
+        const QJsonArray lines = layout["lines"].toArray();
+        QCOMPARE(lines.size(), block.Lines.size());
+        QVERIFY(lines.size() > 2);
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            QCOMPARE(lines[i]["text"].toString(), block.Lines[i].Text);
+            QCOMPARE(lines[i]["start"].toArray(), (QJsonArray { block.Lines[i].Start.x(), block.Lines[i].Start.y() }));
+        }
     }
 
     void svgHoldsTheCaptionAsText()

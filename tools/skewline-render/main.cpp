@@ -18,6 +18,9 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QImageWriter>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QPainter>
 #include <QPrinter>
 #include <QRegularExpression>
@@ -53,7 +56,7 @@ const char* const Usage = R"(usage: skewline-render [options] OUTPUT.png|OUTPUT.
   --wrap N              the caption as a wrapped memo: lines at most N pixels at 96 ppi, along
                         the text (0 to 32767; 0 with --autosize off: the widest wrap that fits
                         --size); a line feed in the caption starts a line
-  --layout              also print the layout as one JSON object
+  --layout              also print the layout as one JSON object (a memo's adds its lines)
   --help                this text
   --page                a Letter report page with the label in a band: PNG is the preview page
                         at 96 ppi, PDF is printed at --dpi
@@ -334,10 +337,20 @@ QImage PageImage(const TQuickRep& report, const TRecordedPage& page)
     return image;
 }
 
-// Where the caption went on a page: the label's rectangle and its start point.
+// A memo's lines for the layout's JSON: each line's text and start point.
+QByteArray LinesJson(const TSkewlineMemo::TBlock& block)
+{
+    QJsonArray lines;
+    for (const TSkewlineMemo::TBlockLine& line : block.Lines)
+        lines.append(QJsonObject { { "text", line.Text }, { "start", QJsonArray { line.Start.x(), line.Start.y() } } });
+    return QJsonDocument(lines).toJson(QJsonDocument::Compact);
+}
+
+// Where the caption went on a page: the label's rectangle, its start point, and a memo's lines.
 struct TPageLayout {
     RECT Rect;
     QPoint Origin;
+    QByteArray Lines;
 };
 
 // The page as the preview records it (PNG) or as the printer prints it (PDF); the layout of the
@@ -366,10 +379,10 @@ TPageLayout RenderPage(const TOptions& o, TSkewline& label, TQuickRep& report, b
     TPageLayout layout;
     if (auto* memo = qobject_cast<TSkewlineMemo*>(&label)) {
         const TSkewlineMemo::TBlock block = memo->PrintBlock(label.PrintOffsetX(), label.PrintOffsetY());
-        layout = TPageLayout { block.Rect, block.Origin };
+        layout = TPageLayout { block.Rect, block.Origin, LinesJson(block) };
     } else {
         const TSkewline::TLayout l = label.PrintLayout(label.PrintOffsetX(), label.PrintOffsetY());
-        layout = TPageLayout { l.Rect, l.Origin };
+        layout = TPageLayout { l.Rect, l.Origin, {} };
     }
     report.SetQRPrinter(nullptr);
     return layout;
@@ -520,6 +533,8 @@ int main(int argc, char** argv)
             const RECT& r = layout.Rect;
             std::printf("{\"rect\":[%d,%d,%d,%d],\"origin\":[%d,%d],\"dpi\":%d", r.left, r.top, r.right, r.bottom,
                 layout.Origin.x(), layout.Origin.y(), pdf ? o.Dpi : Units::ScreenPpi);
+            if (!layout.Lines.isEmpty())
+                std::printf(",\"lines\":%s", layout.Lines.constData());
             std::printf("}\n");
         }
         return Finish();
@@ -529,8 +544,10 @@ int main(int argc, char** argv)
     if (o.Layout) {
         if (auto* memo = qobject_cast<TSkewlineMemo*>(&label)) {
             const TSkewlineMemo::TBlock b = memo->Block();
-            std::printf("{\"angle\":%d,\"extent\":[%d,%d],\"origin\":[%d,%d],\"box\":[%d,%d],\"size\":[%d,%d]}\n",
-                b.Angle, b.Extent.cx, b.Extent.cy, b.Origin.x(), b.Origin.y(), b.Box.cx, b.Box.cy, b.Size.cx, b.Size.cy);
+            std::printf("{\"angle\":%d,\"extent\":[%d,%d],\"origin\":[%d,%d],\"box\":[%d,%d],\"size\":[%d,%d],"
+                        "\"lines\":%s}\n",
+                b.Angle, b.Extent.cx, b.Extent.cy, b.Origin.x(), b.Origin.y(), b.Box.cx, b.Box.cy, b.Size.cx, b.Size.cy,
+                LinesJson(b).constData());
         } else {
             const TSkewline::TLayout l = label.Layout();
             std::printf("{\"angle\":%d,\"extent\":[%d,%d],\"origin\":[%d,%d],\"box\":[%d,%d],\"size\":[%d,%d]}\n",
