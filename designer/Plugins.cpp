@@ -1,6 +1,7 @@
 #include "Plugins.h"
 
 #include <Skewline/Skewline.h>
+#include <Skewline/SkewlineMemo.h>
 #include <Skewline/report/Band.h>
 #include <Skewline/report/Label.h>
 #include <Skewline/report/QuickRep.h>
@@ -126,6 +127,8 @@ TSkewlinePlugins::TSkewlinePlugins(QObject* parent)
     const QList<TWidgetPlugin::TEntry> entries {
         { &TSkewline::staticMetaObject, tr("A report label whose caption is turned by any whole angle"),
             ":/designer/letters.bmp", false, { 86, 86 }, [](QWidget* p) { return new TSkewline(p); } },
+        { &TSkewlineMemo::staticMetaObject, tr("Wrapped lines turned by any whole angle: headers over narrow columns"),
+            ":/designer/letters.bmp", false, { 60, 120 }, [](QWidget* p) { return new TSkewlineMemo(p); } },
         { &TQuickRep::staticMetaObject, tr("A report: its page, bands and printing"), ":/designer/preview.bmp",
             true, { 816, 400 }, [](QWidget* p) { return new TQuickRep(p); } },
         { &TQRBand::staticMetaObject, tr("A band of a report: title, page header, detail, footer or summary"),

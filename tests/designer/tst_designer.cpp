@@ -177,7 +177,7 @@ private slots:
         QMap<QString, QDesignerCustomWidgetInterface*> widgets;
         for (QDesignerCustomWidgetInterface* widget : collection->customWidgets())
             widgets.insert(widget->name(), widget);
-        QCOMPARE(widgets.keys(), QStringList({ "TQRBand", "TQRChildBand", "TQRLabel", "TQRMemo", "TQuickRep", "TSkewline" }));
+        QCOMPARE(widgets.keys(), QStringList({ "TQRBand", "TQRChildBand", "TQRLabel", "TQRMemo", "TQuickRep", "TSkewline", "TSkewlineMemo" }));
         for (QDesignerCustomWidgetInterface* widget : std::as_const(widgets)) {
             QCOMPARE(widget->group(), QString("Skewline reports"));
             QVERIFY2(!widget->icon().isNull(), qPrintable(widget->name()));
@@ -186,9 +186,10 @@ private slots:
         }
         for (const char* container : { "TQuickRep", "TQRBand", "TQRChildBand" })
             QVERIFY2(widgets[container]->isContainer(), container);
-        for (const char* plain : { "TSkewline", "TQRLabel", "TQRMemo" })
+        for (const char* plain : { "TSkewline", "TSkewlineMemo", "TQRLabel", "TQRMemo" })
             QVERIFY2(!widgets[plain]->isContainer(), plain);
         QCOMPARE(widgets["TSkewline"]->includeFile(), QString("<Skewline/Skewline.h>"));
+        QCOMPARE(widgets["TSkewlineMemo"]->includeFile(), QString("<Skewline/SkewlineMemo.h>"));
         QCOMPARE(widgets["TQRBand"]->includeFile(), QString("<Skewline/report/Band.h>"));
 
         // Each made as Designer makes it, a property set through QObject and read back.
@@ -199,6 +200,7 @@ private slots:
             { "TQRChildBand", "ParentBand", QString("Header") },
             { "TQRLabel", "Caption", QString("Heading") },
             { "TQRMemo", "Lines", QStringList { "one", "two" } },
+            { "TSkewlineMemo", "WrapWidth", 40 },
         };
         for (const auto& [name, property, value] : settings) {
             std::unique_ptr<QWidget> made(widgets[name]->createWidget(nullptr));
