@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
-# Sets up, builds and starts the demo.
+# Sets up, builds the demo (and only what it needs) and starts it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup.sh build
+scripts/setup.sh --target skewline-demo build/relwithdebinfo
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
-    echo "skewline-demo: no display found; run it under a virtual one: xvfb-run -a build/demo/skewline-demo" >&2
+    echo "skewline-demo: no display found; run it under a virtual one: xvfb-run -a build/relwithdebinfo/demo/skewline-demo" >&2
     exit 1
 fi
-exec build/demo/skewline-demo
+exec build/relwithdebinfo/demo/skewline-demo

@@ -1,6 +1,6 @@
 # Configures, builds and runs a consumer project against this build of Skewline.
 #   cmake -DMODE=installed|subdirectory -DSKEWLINE_SOURCE_DIR=... -DSKEWLINE_BINARY_DIR=... -DWORK=...
-#         -DCXX=... -DGENERATOR=... -P run.cmake
+#         -DCXX=... -DGENERATOR=... [-DDESIGNER_DIR=plugin folder under the prefix] -P run.cmake
 # "installed" installs the build into a fresh prefix first and finds it with find_package;
 # "subdirectory" adds the source tree, with Qt Test, Qt Svg and Google Benchmark out of reach.
 cmake_minimum_required(VERSION 3.25)
@@ -18,9 +18,8 @@ set(configure ${CMAKE_COMMAND} -S ${CMAKE_CURRENT_LIST_DIR}/${MODE} -B ${WORK}/b
     -DCMAKE_CXX_COMPILER=${CXX} -DCMAKE_BUILD_TYPE=Release)
 if(MODE STREQUAL "installed")
     run(${CMAKE_COMMAND} --install ${SKEWLINE_BINARY_DIR} --prefix ${WORK}/prefix)
-    file(GLOB_RECURSE plugin ${WORK}/prefix/*/qt6/plugins/designer/libskewline_designer.so)
-    if(NOT plugin)
-        message(FATAL_ERROR "the install holds no Qt Designer plugin under qt6/plugins/designer")
+    if(DESIGNER_DIR AND NOT EXISTS ${WORK}/prefix/${DESIGNER_DIR}/libskewline_designer.so)
+        message(FATAL_ERROR "the install holds no Qt Designer plugin where Qt's are: ${DESIGNER_DIR}")
     endif()
     run(${configure} -DCMAKE_PREFIX_PATH=${WORK}/prefix -DSKEWLINE_SOURCE_DIR=${SKEWLINE_SOURCE_DIR})
 elseif(MODE STREQUAL "subdirectory")
