@@ -28,6 +28,8 @@ function(skewline_install_headers)
         else()
             get_filename_component(folder ${header} DIRECTORY)
             install(FILES ${header} DESTINATION ${SKEWLINE_INSTALL_INCLUDEDIR}/${folder})
+            # What the API reference is made from.
+            set_property(GLOBAL APPEND PROPERTY SKEWLINE_PUBLIC_HEADERS ${SKEWLINE_STAGED_INCLUDEDIR}/Skewline/${header})
         endif()
     endforeach()
 endfunction()
