@@ -83,6 +83,7 @@ void TSkewlineMemo::SetLines(const QStringList& lines)
         left -= FLines.last().size();
     }
     Invalidate();
+    updateGeometry();
     SpokenTextChanged();
 }
 
@@ -90,12 +91,14 @@ void TSkewlineMemo::SetWordWrap(bool value)
 {
     FWordWrap = value;
     Invalidate();
+    updateGeometry();
 }
 
 void TSkewlineMemo::SetWrapWidth(int value)
 {
     FWrapWidth = std::clamp(value, 0, 32767);
     Invalidate();
+    updateGeometry();
 }
 
 void TSkewlineMemo::SetAlignment(TAlignment value)
@@ -301,17 +304,28 @@ void TSkewlineMemo::Paint()
     DrawBlock(canvas, r);
 }
 
+SIZE TSkewlineMemo::BlockBox() const
+{
+    int widest = 0;
+    for (const QString& line : Broken())
+        widest = std::max(widest, Measure(line).cx);
+    const SIZE extent { widest, int(std::min<qsizetype>(Broken().size() * Measure(QString()).cy, 32767)) };
+    return Escapement() == 0 ? SIZE { ZoomedBy(extent.cx), ZoomedBy(extent.cy) } : BoundingBox(extent);
+}
+
+QSize TSkewlineMemo::PreferredSize() const
+{
+    if (!AutoSize())
+        return TQRCustomLabel::PreferredSize();
+    const SIZE box = BlockBox();
+    return QSize(box.cx, box.cy);
+}
+
 long double TSkewlineMemo::PrintHeight() const
 {
     if (!FAutoStretch)
         return SizeValue(szHeight);
-    const qsizetype n = std::max<qsizetype>(1, Broken().size());
-    int widest = 0;
-    for (const QString& line : Broken())
-        widest = std::max(widest, Measure(line).cx);
-    const SIZE extent { widest, int(std::min<qsizetype>(n * Measure(QString()).cy, 32767)) };
-    const int height = Escapement() == 0 ? ZoomedBy(extent.cy) : BoundingBox(extent).cy;
-    return std::max(SizeValue(szHeight), PixelsToUnits(height, Zoom()));
+    return std::max(SizeValue(szHeight), PixelsToUnits(BlockBox().cy, Zoom()));
 }
 
 void TSkewlineMemo::Print(qint16 OfsX, qint16 OfsY)

@@ -89,12 +89,15 @@ public:
 
 protected:
     void Paint() override;
+    QSize PreferredSize() const override;
 
 private:
     // One line's width and the line height, as the label measures its caption: the memo's own
     // font on the screen.
     Skewline::Gdi::SIZE Measure(const QString& text) const;
     bool OnPrinter() const;
+    // The box the block takes at the memo's zoom, turned or not: what auto-size gives the memo.
+    Skewline::Gdi::SIZE BlockBox() const;
     int ZoomedBy(long double value) const;
     // The breaks, kept until the text, font, wrap or (when fitting) the bounds or angle change.
     const QStringList& Broken() const;

@@ -220,6 +220,7 @@ private slots:
         QCOMPARE(QSize(block.Extent.cx, block.Extent.cy), QSize(W, 3 * h));
         QCOMPARE(QSize(block.Box.cx, block.Box.cy), box);
         QCOMPARE(QSize(memo->Width(), memo->Height()), autoSize ? box : QSize(240, 200));
+        QCOMPARE(memo->sizeHint(), autoSize ? box : QSize(240, 200));
         QCOMPARE(block.Origin, origin);
         QCOMPARE(block.Lines.size(), qsizetype(3));
         for (int i = 0; i < 3; ++i) {
