@@ -273,26 +273,14 @@ void PrintPages(const QList<TRecordedPage>& pages, const QSizeF& pageSize, QPrin
         printer.setCreator(QCoreApplication::applicationName());
     if (const QString problem = PageSizeProblem(pageSize); !problem.isEmpty())
         throw EPrintError(QStringLiteral("these pages cannot be printed: %1").arg(problem).toStdString());
-    TPdfOutput output(printer);
-    QPainter painter;
-    if (!painter.begin(&printer)) {
-        const QString where = printer.outputFileName().isEmpty() ? printer.printerName() : printer.outputFileName();
-        throw EPrintError(QStringLiteral("cannot print to %1: the printer or file could not be opened").arg(where).toStdString());
-    }
-    const QRectF paper = printer.paperRect(QPrinter::DevicePixel);
-    const QRectF area = printer.pageRect(QPrinter::DevicePixel);
-    const double sx = Units::DeviceScale(printer.logicalDpiX()), sy = Units::DeviceScale(printer.logicalDpiY());
+    // The engine's own way to the printer or PDF file: the pages are only painted again on it.
+    TQRPrinter output(printer);
+    output.BeginDoc(pageSize);
     for (qsizetype i = 0; i < pages.size(); ++i) {
-        if (i > 0 && !printer.newPage())
-            throw EPrintError("cannot start a new page on the printer");
-        painter.save();
-        painter.translate(paper.left() - area.left(), paper.top() - area.top());
-        painter.scale(sx, sy);
-        ReplayDrawOps(painter, pages[i].Ops());
-        painter.restore();
+        output.NewPage();
+        output.PaintRecordedPage(pages[i]);
         if (pageDone)
             pageDone(int(i) + 1);
     }
-    painter.end();
-    output.Commit();
+    output.EndDoc();
 }

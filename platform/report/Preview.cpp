@@ -1,5 +1,6 @@
 #include <Skewline/report/Preview.h>
 
+#include <Skewline/report/Output.h>
 #include <Skewline/report/PageFile.h>
 #include <Skewline/report/ProgressForm.h>
 #include <Skewline/report/QuickRep.h>
@@ -365,16 +366,22 @@ void TQRStandardPreview::Save()
 
 void TQRStandardPreview::SaveTo(const QString& path)
 {
-    if (path.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive)) {
-        QPrinter printer(QPrinter::HighResolution);
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(path);
-        printer.setFullPage(true);
-        printer.setDocName(windowTitle());
-        PrintTo(printer);
+    TOutputTarget target;
+    target.Path = path;
+    // A name of no format of ours keeps the pages, as the preview loads them.
+    target.Format = Output::FormatOfPath(path).value_or(TOutputFormat::Pages);
+    target.Title = windowTitle();
+    if (target.Format != TOutputFormat::Pdf) {
+        WritePages({ windowTitle(), FPageSize, FPages }, target);
         return;
     }
-    WritePageFile(path, { windowTitle(), FPageSize, FPages });
+    TQRProgressForm progress(windowTitle(), this);
+    target.PageDone = [&progress](int page) { progress.Step(page); };
+    // The report prints itself again at the PDF's resolution; loaded pages print as recorded.
+    if (FReport)
+        WriteReport(*FReport, target);
+    else
+        WritePages({ windowTitle(), FPageSize, FPages }, target);
 }
 
 void TQRStandardPreview::LoadFile()

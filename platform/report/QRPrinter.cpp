@@ -1,8 +1,10 @@
 #include <Skewline/report/QRPrinter.h>
 
+#include <Skewline/report/Output.h>
 #include <Skewline/report/SafeFile.h>
 #include <Skewline/report/Units.h>
 
+#include <QFile>
 #include <QPaintEngine>
 #include <QPainter>
 #include <QPdfWriter>
@@ -115,8 +117,19 @@ void TPdfOutput::Commit()
         return;
     FPrinter.setOutputFileName(FFileName);
     try {
+        // Under SOURCE_DATE_EPOCH the same pages give the same bytes, whoever prints them.
+        if (Output::SourceDateEpoch() && IsCompletePdf(FTarget->Path())) {
+            QFile file(FTarget->Path());
+            if (!file.open(QIODevice::ReadWrite))
+                throw EPrintError(CannotWriteMessage(FFileName, file.errorString()).toStdString());
+            const QByteArray pdf = ReproduciblePdf(file.readAll());
+            if (!file.resize(0) || file.write(pdf) != pdf.size() || !file.flush())
+                throw EPrintError(CannotWriteMessage(FFileName, file.errorString()).toStdString());
+        }
         FTarget->Commit(IsCompletePdf);
     } catch (const EWriteError& error) {
+        throw EPrintError(error.what());
+    } catch (const EOutputError& error) {
         throw EPrintError(error.what());
     }
 }
@@ -217,6 +230,18 @@ void TQRPrinter::NewPage()
     FCanvas.SetHandle(FDc.get());
     FPageOpen = true;
     ++FPageCount;
+}
+
+void TQRPrinter::PaintRecordedPage(const TRecordedPage& page)
+{
+    if (FDestination != qrdPrinter || !FPainter || !FPageOpen)
+        return;
+    // The page's corner sits outside the printable area by the unprintable margins.
+    FPainter->save();
+    FPainter->translate(XPos(0), YPos(0));
+    FPainter->scale(Units::DeviceScale(FPixelsPerInchX), Units::DeviceScale(FPixelsPerInchY));
+    ReplayDrawOps(*FPainter, page.Ops());
+    FPainter->restore();
 }
 
 void TQRPrinter::EndPage()

@@ -88,6 +88,9 @@ public:
     // A document of pages of the given size in report units; each page starts with NewPage.
     void BeginDoc(const QSizeF& pageSize);
     void NewPage();
+    /// Paints a page recorded at 96 ppi (a preview's, a pages file's) on the page begun with
+    /// NewPage, scaled to this printer's resolution.
+    void PaintRecordedPage(const TRecordedPage& page);
     void EndDoc();
     // The pages recorded for the preview.
     const QList<TRecordedPage>& Pages() const { return FPages; }

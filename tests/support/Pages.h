@@ -4,6 +4,7 @@
 // report whose printer object stands for a real printer of a given resolution.
 
 #include <Skewline/report/Band.h>
+#include <Skewline/report/Output.h>
 #include <Skewline/report/QRPrinter.h>
 #include <Skewline/report/QuickRep.h>
 
@@ -36,15 +37,13 @@ inline TQRBand* HeaderBand(TQuickRep& report, int height)
     return band;
 }
 
-// Prints the report into a PDF file at the given resolution, with no margins.
+// Prints the report into a PDF file at the given resolution, with no margins, as every PDF is.
 inline void PrintToPdf(TQuickRep& report, const QString& path, int dpi)
 {
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(path);
-    printer.setResolution(dpi);
-    printer.setFullPage(true);
-    report.PrintTo(printer);
+    TOutputTarget target;
+    target.Path = path;
+    target.Dpi = dpi;
+    WriteReport(report, target);
 }
 
 // The report's printer object as a printer of ppi pixels per inch, with no margins.

@@ -1,0 +1,114 @@
+#pragma once
+
+// The one way out for pages: a report's, or pages recorded before (a preview's, a pages file's),
+// written as a PDF, PNG pages, SVG pages or a pages file, to a file or to standard output. The
+// preview, the render tool and the tests all write here, so each format is set up once.
+
+#include <Skewline/PlatformExport.h>
+#include <Skewline/report/PageFile.h>
+
+#include <QDateTime>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+#include <stdexcept>
+
+class QPaintDevice;
+class QPrinter;
+class TQuickRep;
+
+/// Output that could not be made or written: the message names the place and the reason.
+class SKEWLINE_PLATFORM_EXPORT EOutputError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+/// The formats pages can be written in.
+enum class TOutputFormat {
+    Pdf, ///< printed, text as text, at the target's resolution
+    Png, ///< one image a page, at the target's resolution
+    Svg, ///< one vector drawing a page, text as text
+    Pages, ///< the pages file the preview saves and loads (.qrp)
+};
+
+namespace Output {
+
+/// The path that names standard output.
+inline constexpr char StandardOutput[] = "-";
+/// Resolutions that a user picks a PDF's or PNG pages' from (the render tool's --dpi), the most a
+/// caller may ask for, and those used when none is asked for.
+inline constexpr int SmallestDpi = 72;
+inline constexpr int LargestDpi = 2400;
+inline constexpr int LargestDeviceDpi = 9600;
+inline constexpr int PdfDpi = 600;
+inline constexpr int PngDpi = 96;
+/// The most pixels one PNG page may have: past it a page would only cost time and memory.
+inline constexpr qint64 LargestImagePixels = qint64(16384) * 16384;
+
+/// The format that a name such as "pdf", "png", "svg" or "qrp" names, if any.
+SKEWLINE_PLATFORM_EXPORT std::optional<TOutputFormat> FormatNamed(const QString& name);
+/// The format that a file name's extension names, if any.
+SKEWLINE_PLATFORM_EXPORT std::optional<TOutputFormat> FormatOfPath(const QString& path);
+/// The format's name as FormatNamed takes it.
+SKEWLINE_PLATFORM_EXPORT QString FormatName(TOutputFormat format);
+/// Whether the path names standard output.
+SKEWLINE_PLATFORM_EXPORT bool IsStandardOutput(const QString& path);
+
+/// The seconds since 1970 that SOURCE_DATE_EPOCH sets, if it is set; throws EOutputError when it
+/// is set to something else than a whole number of seconds from 0 to 253402300799 (year 9999).
+SKEWLINE_PLATFORM_EXPORT std::optional<qint64> SourceDateEpoch();
+/// "Now" for anything an output shows or records: the moment SOURCE_DATE_EPOCH names when it is
+/// set, so that the same input gives the same bytes, and the clock's time otherwise.
+SKEWLINE_PLATFORM_EXPORT QDateTime Now();
+/// Call first in main, before Qt is started: with SOURCE_DATE_EPOCH set, makes fixed what else
+/// varies from process to process (Qt's hash seed, which orders a PDF's font objects).
+SKEWLINE_PLATFORM_EXPORT void MakeProcessReproducible();
+
+} // namespace Output
+
+/// Where pages go and how they are made.
+struct TOutputTarget {
+    /// A file, or "-" for standard output.
+    QString Path;
+    TOutputFormat Format = TOutputFormat::Pdf;
+    /// Pixels per inch of a PDF's printing or of PNG pages; the format's usual one when not set.
+    std::optional<int> Dpi;
+    /// The document's title; the report's own, or the file's base name, when empty.
+    QString Title;
+    /// Told the number of each page once it is written.
+    std::function<void(int)> PageDone;
+};
+
+/// What was written.
+struct TOutputResult {
+    /// Every file written ("-" for standard output); PNG and SVG pages give one a page.
+    QStringList Files;
+    /// Pages written.
+    int Pages = 0;
+    /// Bytes written, all files together.
+    qint64 Bytes = 0;
+};
+
+/// Writes a report's pages. A PDF is printed by the report again at the target's resolution, as
+/// a printer prints it; the other formats take the pages the report records for the preview.
+/// Throws EOutputError.
+SKEWLINE_PLATFORM_EXPORT TOutputResult WriteReport(TQuickRep& report, const TOutputTarget& target);
+/// Writes pages recorded before, such as a preview's or those of a pages file. Throws EOutputError.
+SKEWLINE_PLATFORM_EXPORT TOutputResult WritePages(const TPageFile& pages, const TOutputTarget& target);
+/// Writes one drawing of the given size in pixels, as PNG (on a transparent background) or SVG;
+/// `paint` draws it on the device it is given, such as a label rendering itself. Throws
+/// EOutputError, also for the other formats.
+SKEWLINE_PLATFORM_EXPORT TOutputResult WriteDrawing(QSize size, const QString& title,
+    const std::function<void(QPaintDevice&)>& paint, const TOutputTarget& target);
+
+/// Sets a printer up to print into a PDF file (or, for "-", standard output, which only the
+/// output functions above can write) at a resolution, with no margins and the given title.
+SKEWLINE_PLATFORM_EXPORT void SetUpPdfPrinter(
+    QPrinter& printer, const QString& path, int dpi, const QString& title);
+
+/// With SOURCE_DATE_EPOCH set, rewrites a complete PDF so that its dates are that moment and
+/// nothing in it varies from run to run; otherwise leaves it as it is. Throws EOutputError.
+SKEWLINE_PLATFORM_EXPORT QByteArray ReproduciblePdf(const QByteArray& pdf);
