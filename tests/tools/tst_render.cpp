@@ -6,6 +6,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QDir>
 #include <QImage>
 #include <QPainter>
 #include <QProcess>
@@ -219,28 +220,61 @@ private slots:
     void badArguments_data()
     {
         QTest::addColumn<QStringList>("args");
-        QTest::newRow("no output") << QStringList {};
-        QTest::newRow("angle not a number") << QStringList { "--angle", "north", "a.png" };
-        QTest::newRow("zoom out of range") << QStringList { "--zoom", "301", "a.png" };
-        QTest::newRow("bad align") << QStringList { "--align", "middle", "a.png" };
-        QTest::newRow("bad size") << QStringList { "--size", "86", "a.png" };
-        QTest::newRow("bad colour") << QStringList { "--color", "clPlaid", "a.png" };
-        QTest::newRow("bad font") << QStringList { "--font", "Arial", "a.png" };
-        QTest::newRow("unknown option") << QStringList { "--shear", "a.png" };
-        QTest::newRow("other format") << QStringList { "a.jpg" };
-        QTest::newRow("page as svg") << QStringList { "--page", "a.svg" };
-        QTest::newRow("bad place") << QStringList { "--page", "--at", "left", "a.png" };
-        QTest::newRow("bad dpi") << QStringList { "--page", "--dpi", "20", "a.pdf" };
-        QTest::newRow("negative wrap") << QStringList { "--wrap", "-1", "a.png" };
-        QTest::newRow("report with label options") << QStringList { "--report", "r.ui", "--angle", "30", "a.pdf" };
-        QTest::newRow("report as svg") << QStringList { "--report", "r.ui", "a.svg" };
+        QTest::addColumn<QString>("says");
+        QTest::newRow("no output") << QStringList {} << "no output";
+        QTest::newRow("angle not a number") << QStringList { "--angle", "north", "a.png" } << "--angle";
+        QTest::newRow("zoom out of range") << QStringList { "--zoom", "301", "a.png" } << "from 1 to 300";
+        QTest::newRow("bad align") << QStringList { "--align", "middle", "a.png" } << "--align";
+        QTest::newRow("bad size") << QStringList { "--size", "86", "a.png" } << "WxH";
+        QTest::newRow("size past its limit") << QStringList { "--size", "100000x100000", "a.png" } << "1 to 16384";
+        QTest::newRow("label past its limit") << QStringList { "--zoom", "300", "--font", "Arial,1000", "a.png" }
+                                              << "16384 pixels a side";
+        QTest::newRow("bad colour") << QStringList { "--color", "clPlaid", "a.png" } << "clPlaid";
+        QTest::newRow("bad font") << QStringList { "--font", "Arial", "a.png" } << "--font";
+        QTest::newRow("unknown option") << QStringList { "--shear", "a.png" } << "--shear";
+        QTest::newRow("other format") << QStringList { "a.jpg" } << "--format";
+        QTest::newRow("unknown format") << QStringList { "--format", "gif", "-" } << "gif";
+        QTest::newRow("label as pdf") << QStringList { "a.pdf" } << "png or svg";
+        QTest::newRow("label to standard output as pdf") << QStringList { "-" } << "png or svg";
+        QTest::newRow("dpi of a label") << QStringList { "--dpi", "300", "a.png" } << "--dpi";
+        QTest::newRow("dpi of svg pages") << QStringList { "--page", "--dpi", "300", "a.svg" } << "--dpi";
+        QTest::newRow("layout and standard output") << QStringList { "--layout", "--format", "png", "-" } << "--layout";
+        QTest::newRow("bad place") << QStringList { "--page", "--at", "left", "a.png" } << "--at";
+        QTest::newRow("off the page") << QStringList { "--page", "--at", "9000,9000", "a.png" } << "off the 816 x 1056 page";
+        QTest::newRow("bad dpi") << QStringList { "--page", "--dpi", "20", "a.pdf" } << "72 to 2400";
+        QTest::newRow("negative wrap") << QStringList { "--wrap", "-1", "a.png" } << "0 to 32767";
+        QTest::newRow("report with label options") << QStringList { "--report", "r.ui", "--angle", "30", "a.pdf" }
+                                                   << "--report";
+        QTest::newRow("report as jpg") << QStringList { "--report", "r.ui", "a.jpg" } << "a.jpg";
+        QTest::newRow("shard without a batch") << QStringList { "--shard", "0/2" } << "--batch";
+        QTest::newRow("shard past its count") << QStringList { "--batch", "jobs", "--shard", "3/3" } << "0 <= I < N";
+        QTest::newRow("batch with job options") << QStringList { "--batch", "jobs", "--angle", "3" } << "--angle";
+        QTest::newRow("output folder missing") << QStringList { "--batch", "jobs", "--output-dir", "/no/such" }
+                                               << "not a folder";
     }
     void badArguments()
     {
         QFETCH(QStringList, args);
+        QFETCH(QString, says);
         const TRun run = Render(args);
         QCOMPARE(run.ExitCode, 2);
-        QVERIFY2(run.Err.contains("usage: skewline-render"), run.Err.constData());
+        QVERIFY2(run.Err.startsWith("skewline-render: ") && run.Err.endsWith("; see --help\n") && run.Err.count('\n') == 1,
+            run.Err.constData());
+        QVERIFY2(run.Err.contains(says.toUtf8()), run.Err.constData());
+        QVERIFY2(run.Out.isEmpty(), "nothing on standard output");
+    }
+
+    void badSourceDateEpochIsAUsageError()
+    {
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("SOURCE_DATE_EPOCH", "yesterday");
+        process.setProcessEnvironment(env);
+        process.start(QStringLiteral(SKEWLINE_RENDER), { FDir.filePath("epoch.png") });
+        QVERIFY(process.waitForFinished(30000));
+        QCOMPARE(process.exitCode(), 2);
+        const QByteArray err = process.readAllStandardError();
+        QVERIFY2(err.contains("SOURCE_DATE_EPOCH") && err.count('\n') == 1, err.constData());
     }
 
     void svgOfAnyCaptionIsWellFormed_data()
@@ -330,13 +364,16 @@ private slots:
     {
         // A label past the largest image is refused before anything is drawn.
         TRun run = Render({ "--zoom", "300", "--font", "Arial,1000", FDir.filePath("huge.png") });
-        QCOMPARE(run.ExitCode, 1);
-        QVERIFY2(run.Err.contains("images are at most 16384 x 16384"), run.Err.constData());
-        QVERIFY(!QFile::exists(FDir.filePath("huge.png")));
-        // A label off the page, with the page's size.
-        run = Render({ "--page", "--at", "9000,9000", FDir.filePath("off.png") });
         QCOMPARE(run.ExitCode, 2);
-        QVERIFY2(run.Err.contains("off the 816 x 1056 page"), run.Err.constData());
+        QVERIFY2(run.Err.contains("past the limit of 16384 pixels a side"), run.Err.constData());
+        QVERIFY(!QFile::exists(FDir.filePath("huge.png")));
+        // A PDF aimed at a folder says so.
+        const QString folder = FDir.filePath("folder.pdf");
+        QVERIFY(QDir().mkpath(folder));
+        run = Render({ "--page", folder });
+        QCOMPARE(run.ExitCode, 1);
+        QVERIFY2(run.Err == "skewline-render: cannot write " + folder.toUtf8() + ": it is a folder; name a file in it\n",
+            run.Err.constData());
         // The tool's message, and only its own, for a place where nothing can be written.
         run = Render({ "--page", "/proc/no-such/x.pdf" });
         QCOMPARE(run.ExitCode, 1);

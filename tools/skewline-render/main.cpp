@@ -1,52 +1,51 @@
 // skewline-render: paints one rotated label, as a window paints it, into a PNG or SVG file; lays
-// it into a report page; or prints a stored report, all without a window.
+// it into a report page; or prints a stored report, all without a window. Given a batch file, one
+// process renders every job in it, each as a call of its own would.
 
 #include <Skewline/Skewline.h>
 #include <Skewline/SkewlineMemo.h>
-#include <Skewline/graphics/Color.h>
 #include <Skewline/forms/Form.h>
 #include <Skewline/forms/FormLoader.h>
+#include <Skewline/graphics/Color.h>
 #include <Skewline/report/Band.h>
-#include <Skewline/report/PageFile.h>
+#include <Skewline/report/Output.h>
 #include <Skewline/report/QuickRep.h>
 #include <Skewline/report/SafeFile.h>
 #include <Skewline/report/Units.h>
 
 #include <QApplication>
-#include <QFile>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
-#include <QImage>
-#include <QImageWriter>
+#include <QFontInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QPainter>
-#include <QPrinter>
 #include <QRegularExpression>
-#include <QSvgGenerator>
 
-#include <cmath>
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <optional>
 
-using namespace Skewline::Gdi;
-
 using namespace Platform;
+using namespace Skewline::Gdi;
 
 namespace {
 
 const char* const Usage = R"(usage: skewline-render [options] OUTPUT.png|OUTPUT.svg
-       skewline-render --page [options] OUTPUT.png|OUTPUT.pdf
-       skewline-render --report LAYOUT.ui [--dpi N] OUTPUT.pdf|OUTPUT.png|OUTPUT.qrp
+       skewline-render --page [options] OUTPUT.png|OUTPUT.pdf|OUTPUT.svg|OUTPUT.qrp
+       skewline-render --report LAYOUT.ui|- [--dpi N] OUTPUT.pdf|OUTPUT.png|OUTPUT.svg|OUTPUT.qrp
+       skewline-render --batch JOBS.jsonl|- [--shard I/N] [--output-dir DIR]
   --caption TEXT        the caption (default "DemoSkewline")
   --angle N             degrees counter-clockwise, any integer (default 45)
   --align left|right|center
   --autosize on|off     (default on)
-  --size WxH            bounds before any auto-size (default 86x86)
+  --size WxH            bounds before any auto-size, 1 to 16384 a side (default 86x86)
   --font "FAMILY,POINTS[,bold][,italic][,underline][,strikeout]"   (default "Arial,10"; 1 to 1000 points)
   --color COLOUR        background: a cl... name or #RRGGBB (default clWhite)
   --font-color COLOUR   (default clWindowText)
@@ -58,17 +57,37 @@ const char* const Usage = R"(usage: skewline-render [options] OUTPUT.png|OUTPUT.
                         --size); a line feed in the caption starts a line
   --layout              also print the layout as one JSON object (a memo's adds its lines)
   --help                this text
-  --page                a Letter report page with the label in a band: PNG is the preview page
-                        at 96 ppi, PDF is printed at --dpi
+  --page                a Letter report page with the label in a band
   --at X,Y              the label's place in the band, pixels at 96 ppi (default 0,0)
-  --dpi N               the PDF's resolution, 72 to 2400 (default 600)
-  --report LAYOUT.ui    a stored report form, run as the preview runs it: every page printed into
-                        a PDF at --dpi, drawn as PNG pages at 96 ppi (OUTPUT.png for one page,
-                        OUTPUT-1.png, OUTPUT-2.png, ... for more), or saved as report pages (.qrp)
+  --dpi N               a PDF's resolution (default 600) or PNG pages' (default 96), 72 to 2400
+  --report LAYOUT.ui    a stored report form ("-": read from standard input), run as the preview
+                        runs it: printed into a PDF, drawn as PNG or SVG pages (OUTPUT.png for one
+                        page, OUTPUT-1.png, OUTPUT-2.png, ... for more), or saved as report pages
+  --format pdf|png|svg|qrp   the output's format, when its name does not say it; OUTPUT "-"
+                        writes it to standard output (a PDF unless --format says otherwise)
+  --batch FILE          JSON lines, one job a line: {"caption": "A", "angle": 30, "output": "a.png"};
+                        keys are the options above without their dashes, flags take true; one
+                        JSON result line per job on standard output, in job order
+  --shard I/N           only the jobs on lines I, I+N, I+2N, ... (counted from 0, blank lines too)
+  --output-dir DIR      every output of the batch goes under DIR, relative to it
+Exit status: 0 done, 1 a file or its data could not be read or written (or a job of a batch
+failed), 2 a usage error. With SOURCE_DATE_EPOCH set, the same input gives the same bytes.
 )";
 
 // The largest image the tool draws, a side; past it a label would only cost time and memory.
 constexpr int LargestImage = 16384;
+// A layout read from standard input, and one line of a batch file, at most.
+constexpr qint64 LargestLayout = 16 * 1024 * 1024;
+constexpr qint64 LargestBatchLine = 64 * 1024;
+
+// A call that cannot be made as asked: exit status 2.
+class EUsage : public std::runtime_error {
+public:
+    explicit EUsage(const QString& problem)
+        : std::runtime_error(problem.toStdString())
+    {
+    }
+};
 
 struct TOptions {
     QString Caption = QStringLiteral("DemoSkewline");
@@ -87,24 +106,23 @@ struct TOptions {
     bool Layout = false;
     bool Page = false;
     QPoint At;
-    int Dpi = 600;
+    std::optional<int> Dpi;
     QString Report;
     bool LabelOptions = false; // any option that shapes a label, which a stored report does not take
+    std::optional<TOutputFormat> Format;
     QString Output;
 };
-
-[[noreturn]] void BadUsage(const QString& problem)
-{
-    std::fprintf(stderr, "skewline-render: %s\n%s", qPrintable(problem), Usage);
-    std::exit(2);
-}
 
 int ToInt(const QString& text, const QString& option, int low, int high)
 {
     bool ok = false;
     const int value = text.toInt(&ok);
     if (!ok || value < low || value > high)
-        BadUsage(QStringLiteral("%1 needs a whole number from %2 to %3, not \"%4\"").arg(option).arg(low).arg(high).arg(text));
+        throw EUsage(QStringLiteral("%1 needs a whole number from %2 to %3, not \"%4\"")
+                         .arg(option)
+                         .arg(low)
+                         .arg(high)
+                         .arg(text));
     return value;
 }
 
@@ -115,30 +133,34 @@ TAlignment ParseAlignment(const QString& v)
     if (v == QLatin1String("right"))
         return taRightJustify;
     if (v != QLatin1String("center"))
-        BadUsage(QStringLiteral("--align takes left, right or center"));
+        throw EUsage(QStringLiteral("--align takes left, right or center"));
     return taCenter;
 }
 
 bool ParseOnOff(const QString& v, const QString& option)
 {
     if (v != QLatin1String("on") && v != QLatin1String("off"))
-        BadUsage(QStringLiteral("%1 takes on or off").arg(option));
+        throw EUsage(QStringLiteral("%1 takes on or off").arg(option));
     return v == QLatin1String("on");
 }
 
 QSize ParseSize(const QString& v)
 {
-    const auto m = QRegularExpression(QStringLiteral("^(\\d{1,5})x(\\d{1,5})$")).match(v);
+    const auto m = QRegularExpression(QStringLiteral("^(\\d{1,9})x(\\d{1,9})$")).match(v);
     if (!m.hasMatch())
-        BadUsage(QStringLiteral("--size takes WxH in pixels, such as 86x86"));
-    return QSize(m.captured(1).toInt(), m.captured(2).toInt());
+        throw EUsage(QStringLiteral("--size takes WxH in pixels, such as 86x86"));
+    const QSize size(m.captured(1).toInt(), m.captured(2).toInt());
+    if (size.width() < 1 || size.height() < 1 || size.width() > LargestImage || size.height() > LargestImage)
+        throw EUsage(
+            QStringLiteral("--size %1 is past the limit: 1 to %2 pixels a side").arg(v).arg(LargestImage));
+    return size;
 }
 
 QPoint ParsePlace(const QString& v)
 {
     const auto m = QRegularExpression(QStringLiteral("^(-?\\d{1,4}),(-?\\d{1,4})$")).match(v);
     if (!m.hasMatch())
-        BadUsage(QStringLiteral("--at takes X,Y in pixels, such as 120,10"));
+        throw EUsage(QStringLiteral("--at takes X,Y in pixels, such as 120,10"));
     return QPoint(m.captured(1).toInt(), m.captured(2).toInt());
 }
 
@@ -146,16 +168,18 @@ void ParseFont(const QString& v, TOptions& o)
 {
     const QStringList parts = v.split(u',');
     if (parts.size() < 2 || parts[0].trimmed().isEmpty())
-        BadUsage(QStringLiteral("--font takes \"FAMILY,POINTS[,bold][,italic][,underline][,strikeout]\""));
+        throw EUsage(
+            QStringLiteral("--font takes \"FAMILY,POINTS[,bold][,italic][,underline][,strikeout]\""));
     o.Family = parts[0].trimmed();
     o.Points = ToInt(parts[1].trimmed(), QStringLiteral("--font's size"), 1, 1000);
     static const QList<QPair<QString, TFontStyle>> styles = { { "bold", fsBold }, { "italic", fsItalic },
         { "underline", fsUnderline }, { "strikeout", fsStrikeOut } };
     for (qsizetype k = 2; k < parts.size(); ++k) {
         const QString flag = parts[k].trimmed();
-        const auto style = std::find_if(styles.cbegin(), styles.cend(), [&](const auto& s) { return s.first == flag; });
+        const auto style
+            = std::find_if(styles.cbegin(), styles.cend(), [&](const auto& s) { return s.first == flag; });
         if (style == styles.cend())
-            BadUsage(QStringLiteral("unknown font style \"%1\"").arg(flag));
+            throw EUsage(QStringLiteral("unknown font style \"%1\"").arg(flag));
         o.Style |= style->second;
     }
 }
@@ -164,42 +188,52 @@ TColor ParseColor(const QString& v, const QString& option)
 {
     TColor color;
     if (!StringToColor(v, color))
-        BadUsage(QStringLiteral("%1 takes a cl... name or #RRGGBB, not \"%2\"").arg(option, v));
+        throw EUsage(QStringLiteral("%1 takes a cl... name or #RRGGBB, not \"%2\"").arg(option, v));
     return color;
 }
 
-// The output's kind must suit what is drawn: a label as PNG or SVG, a page as PNG or PDF.
-void CheckOutput(const TOptions& o)
+// The output's format must suit what is drawn: a label as PNG or SVG; a page or a report in any.
+void CheckOutput(TOptions& o)
 {
     if (o.Output.isEmpty())
-        BadUsage(QStringLiteral("no output file"));
-    auto is = [&](const char* ext) { return o.Output.endsWith(QLatin1String(ext), Qt::CaseInsensitive); };
-    if (!o.Report.isEmpty()) {
-        if (o.LabelOptions)
-            BadUsage(QStringLiteral("--report takes only --dpi and the output"));
-        if (!is(".pdf") && !is(".png") && !is(".qrp"))
-            BadUsage(QStringLiteral("a report is written as .pdf, .png or .qrp"));
-        return;
-    }
-    if (o.Page && !is(".png") && !is(".pdf"))
-        BadUsage(QStringLiteral("a page is written as .png or .pdf"));
-    if (!o.Page && !is(".png") && !is(".svg"))
-        BadUsage(QStringLiteral("the output must end in .png or .svg"));
+        throw EUsage(QStringLiteral("no output file"));
+    if (!o.Format)
+        o.Format = Output::IsStandardOutput(o.Output) ? TOutputFormat::Pdf : Output::FormatOfPath(o.Output);
+    if (!o.Format)
+        throw EUsage(QStringLiteral(
+            "%1: end the output's name in .png, .svg, .pdf or .qrp, or name its format with --format")
+                         .arg(o.Output));
+    if (o.Layout && Output::IsStandardOutput(o.Output))
+        throw EUsage(QStringLiteral("--layout and an output of \"-\" cannot share standard output"));
+    const bool pages = o.Page || !o.Report.isEmpty();
+    if (!o.Report.isEmpty() && o.LabelOptions)
+        throw EUsage(QStringLiteral("--report takes only --dpi, --format and the output"));
+    if (!pages && *o.Format != TOutputFormat::Png && *o.Format != TOutputFormat::Svg)
+        throw EUsage(QStringLiteral("a label is written as png or svg, not %1 (a page: --page)")
+                         .arg(Output::FormatName(*o.Format)));
+    if (o.Dpi && (!pages || (*o.Format != TOutputFormat::Pdf && *o.Format != TOutputFormat::Png)))
+        throw EUsage(QStringLiteral("--dpi is for PDF and PNG pages; SVG pages and labels are at 96 ppi"));
 }
 
 TOptions Parse(const QStringList& args)
 {
     TOptions o;
-    for (qsizetype i = 1; i < args.size(); ++i) {
+    bool optionsEnd = false;
+    for (qsizetype i = 0; i < args.size(); ++i) {
         const QString& arg = args[i];
         auto value = [&]() -> QString {
             if (i + 1 >= args.size())
-                BadUsage(arg + QStringLiteral(" needs a value"));
+                throw EUsage(arg + QStringLiteral(" needs a value"));
             return args[++i];
         };
-        if (arg == QLatin1String("--help")) {
-            std::fputs(Usage, stdout);
-            std::exit(0);
+        if (optionsEnd || !arg.startsWith(QLatin1String("--"))) {
+            if (!o.Output.isEmpty())
+                throw EUsage(QStringLiteral("one output only, not also %1").arg(arg));
+            o.Output = arg;
+            continue;
+        } else if (arg == QLatin1String("--")) {
+            optionsEnd = true;
+            continue;
         } else if (arg == QLatin1String("--caption")) {
             o.Caption = value();
         } else if (arg == QLatin1String("--angle")) {
@@ -229,18 +263,19 @@ TOptions Parse(const QStringList& args)
         } else if (arg == QLatin1String("--at")) {
             o.At = ParsePlace(value());
         } else if (arg == QLatin1String("--dpi")) {
-            o.Dpi = ToInt(value(), arg, 72, 2400);
+            o.Dpi = ToInt(value(), arg, Output::SmallestDpi, Output::LargestDpi);
+            continue;
+        } else if (arg == QLatin1String("--format")) {
+            const QString name = value();
+            o.Format = Output::FormatNamed(name);
+            if (!o.Format)
+                throw EUsage(QStringLiteral("--format takes pdf, png, svg or qrp, not \"%1\"").arg(name));
             continue;
         } else if (arg == QLatin1String("--report")) {
             o.Report = value();
             continue;
-        } else if (arg.startsWith(QLatin1String("--"))) {
-            BadUsage(QStringLiteral("unknown option %1").arg(arg));
-        } else if (o.Output.isEmpty()) {
-            o.Output = arg;
-            continue;
         } else {
-            BadUsage(QStringLiteral("one output file only"));
+            throw EUsage(QStringLiteral("unknown option %1").arg(arg));
         }
         o.LabelOptions = true;
     }
@@ -248,21 +283,44 @@ TOptions Parse(const QStringList& args)
     return o;
 }
 
-// A file that could not be read or written: the message names it and says why.
-[[noreturn]] void Failed(const std::exception& error)
+// What one job made, for its result line.
+struct TDone {
+    TOutputResult Written;
+    // Each family named that was drawn in another: named, drawn.
+    QList<QPair<QString, QString>> Substitutes;
+    // The --layout object, when asked for.
+    QByteArray Layout;
+};
+
+// The family that a font named so is drawn in, where it is another.
+void NoteSubstitute(const QString& family, TDone& done)
 {
-    std::fprintf(stderr, "skewline-render: %s\n", error.what());
-    std::exit(1);
+    if (family.isEmpty()
+        || std::any_of(done.Substitutes.cbegin(), done.Substitutes.cend(),
+            [&](const auto& s) { return s.first == family; }))
+        return;
+    QFont font(family);
+    font.setPixelSize(13);
+    const QString drawn = QFontInfo(font).family();
+    if (drawn.compare(family, Qt::CaseInsensitive) != 0)
+        done.Substitutes.append({ family, drawn });
 }
 
-// Writes the output through `write` without ever leaving a broken file in its place.
-void WriteOutput(const QString& path, const std::function<bool(QIODevice&)>& write)
+void NoteSubstitutes(const QList<TRecordedPage>& pages, TDone& done)
 {
-    try {
-        WriteFileSafely(path, write);
-    } catch (const EWriteError& error) {
-        Failed(error);
-    }
+    for (const TRecordedPage& page : pages)
+        for (const TDrawOp& op : page.Ops())
+            if (op.Kind == TDrawOp::TKind::Text)
+                NoteSubstitute(op.Family, done);
+}
+
+TOutputTarget TargetOf(const TOptions& o)
+{
+    TOutputTarget target;
+    target.Path = o.Output;
+    target.Format = *o.Format;
+    target.Dpi = o.Dpi;
+    return target;
 }
 
 // A label on its own, in a report at a zoom, or in a band of a Letter page laid out as the demo
@@ -318,25 +376,6 @@ void BuildScene(const TOptions& o, TScene& scene)
         scene.Report->SetZoom(*o.Zoom);
 }
 
-void WriteImage(const QImage& image, const QString& path)
-{
-    WriteOutput(path, [&](QIODevice& device) {
-        QImageWriter writer(&device, "png");
-        return writer.write(image);
-    });
-}
-
-// A recorded page as the preview shows it at 100 %, on white paper.
-QImage PageImage(const TQuickRep& report, const TRecordedPage& page)
-{
-    QImage image(Units::ToScreen(report.PageSize()), QImage::Format_RGB32);
-    image.fill(Qt::white);
-    QPainter painter(&image);
-    painter.drawPicture(0, 0, page.Picture());
-    painter.end();
-    return image;
-}
-
 // A memo's lines for the layout's JSON: each line's text and start point.
 QByteArray LinesJson(const TSkewlineMemo::TBlock& block)
 {
@@ -346,154 +385,441 @@ QByteArray LinesJson(const TSkewlineMemo::TBlock& block)
     return QJsonDocument(lines).toJson(QJsonDocument::Compact);
 }
 
-// Where the caption went on a page: the label's rectangle, its start point, and a memo's lines.
-struct TPageLayout {
-    RECT Rect;
-    QPoint Origin;
-    QByteArray Lines;
-};
-
-// The page as the preview records it (PNG) or as the printer prints it (PDF); the layout of the
-// label's caption on it.
-TPageLayout RenderPage(const TOptions& o, TSkewline& label, TQuickRep& report, bool pdf)
+// The label in a band of a page: the page as the preview records it, or as the printer prints it.
+void RenderPage(const TOptions& o, TScene& scene, TDone& done)
 {
-    if (pdf) {
-        QPrinter printer(QPrinter::HighResolution);
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(o.Output);
-        printer.setResolution(o.Dpi);
-        printer.setFullPage(true);
-        printer.setDocName(QFileInfo(o.Output).completeBaseName());
-        try {
-            report.PrintTo(printer);
-        } catch (const EPrintError& error) {
-            Failed(error);
-        }
-        report.SetQRPrinter(std::make_unique<TQRPrinter>(printer));
-    } else {
-        const QList<TRecordedPage> pages = report.PreparePages();
-        WriteImage(PageImage(report, pages.first()), o.Output);
-        report.SetQRPrinter(std::make_unique<TQRPrinter>());
-    }
+    TSkewline& label = *scene.Label;
+    TQuickRep& report = *scene.Report;
+    label.SetBounds(o.At.x(), o.At.y(), label.Width(), label.Height());
+    // A first page lets an auto-sizing label take its size, as a window's paint would have.
+    NoteSubstitutes(report.PreparePages(), done);
+    const QSize page = Units::ToScreen(report.PageSize());
+    const QRect onPage = label.geometry().translated(label.parentWidget()->pos());
+    if (!QRect(QPoint(), page).contains(onPage))
+        throw EUsage(QStringLiteral("--at %1,%2 puts the label (%3 x %4) off the %5 x %6 page")
+                         .arg(o.At.x())
+                         .arg(o.At.y())
+                         .arg(onPage.width())
+                         .arg(onPage.height())
+                         .arg(page.width())
+                         .arg(page.height()));
+    done.Written = WriteReport(report, TargetOf(o));
+    if (!o.Layout)
+        return;
     // Laid out again where the engine printed it: the band origin it handed over stays with the label.
-    TPageLayout layout;
+    const int dpi = *o.Format == TOutputFormat::Pdf ? o.Dpi.value_or(Output::PdfDpi) : Units::ScreenPpi;
+    auto printer = std::make_unique<TQRPrinter>();
+    if (*o.Format == TOutputFormat::Pdf) {
+        printer->SetDestination(TQRPrinter::qrdPrinter);
+        printer->SetResolution(dpi, dpi);
+    }
+    report.SetQRPrinter(std::move(printer));
+    RECT r;
+    QPoint origin;
+    QByteArray lines;
     if (auto* memo = qobject_cast<TSkewlineMemo*>(&label)) {
         const TSkewlineMemo::TBlock block = memo->PrintBlock(label.PrintOffsetX(), label.PrintOffsetY());
-        layout = TPageLayout { block.Rect, block.Origin, LinesJson(block) };
+        r = block.Rect;
+        origin = block.Origin;
+        lines = ",\"lines\":" + LinesJson(block);
     } else {
-        const TSkewline::TLayout l = label.PrintLayout(label.PrintOffsetX(), label.PrintOffsetY());
-        layout = TPageLayout { l.Rect, l.Origin, {} };
+        const TSkewline::TLayout layout = label.PrintLayout(label.PrintOffsetX(), label.PrintOffsetY());
+        r = layout.Rect;
+        origin = layout.Origin;
     }
     report.SetQRPrinter(nullptr);
-    return layout;
+    done.Layout = QStringLiteral("{\"rect\":[%1,%2,%3,%4],\"origin\":[%5,%6],\"dpi\":%7%8}\n")
+                      .arg(r.left)
+                      .arg(r.top)
+                      .arg(r.right)
+                      .arg(r.bottom)
+                      .arg(origin.x())
+                      .arg(origin.y())
+                      .arg(dpi)
+                      .arg(QString::fromUtf8(lines))
+                      .toUtf8();
 }
 
 // The label alone as a window paints it.
-void RenderLabel(const TOptions& o, TSkewline& label)
+void RenderLabel(const TOptions& o, TSkewline& label, TDone& done)
 {
     // Laid out first, as a paint would: an auto-sizing label takes its size without being drawn.
-    if (auto* memo = qobject_cast<TSkewlineMemo*>(&label))
-        memo->Block();
-    else
-        label.Layout();
+    auto* memo = qobject_cast<TSkewlineMemo*>(&label);
+    const TSkewlineMemo::TBlock b = memo ? memo->Block() : TSkewlineMemo::TBlock {};
+    const TSkewline::TLayout l = memo ? TSkewline::TLayout {} : label.Layout();
     const QSize size(label.Width(), label.Height());
-    if (size.width() > LargestImage || size.height() > LargestImage) {
-        std::fprintf(stderr, "skewline-render: the label would be %d x %d pixels; images are at most %d x %d\n",
-            size.width(), size.height(), LargestImage, LargestImage);
-        std::exit(1);
-    }
+    if (size.width() > LargestImage || size.height() > LargestImage
+        || qint64(size.width()) * size.height() > Output::LargestImagePixels)
+        throw EUsage(QStringLiteral("the label would be %1 x %2 pixels, past the limit of %3 pixels a side")
+                         .arg(size.width())
+                         .arg(size.height())
+                         .arg(LargestImage));
+    NoteSubstitute(o.Family, done);
+    done.Written = WriteDrawing(
+        size, o.Caption, [&](QPaintDevice& device) { label.render(&device, QPoint(), QRegion(), QWidget::DrawChildren); },
+        TargetOf(o));
+    if (!o.Layout)
+        return;
+    if (memo)
+        done.Layout = QStringLiteral("{\"angle\":%1,\"extent\":[%2,%3],\"origin\":[%4,%5],\"box\":[%6,%7],\"size\":[%8,%9],"
+                                     "\"lines\":%10}\n")
+                          .arg(b.Angle)
+                          .arg(b.Extent.cx)
+                          .arg(b.Extent.cy)
+                          .arg(b.Origin.x())
+                          .arg(b.Origin.y())
+                          .arg(b.Box.cx)
+                          .arg(b.Box.cy)
+                          .arg(b.Size.cx)
+                          .arg(b.Size.cy)
+                          .arg(QString::fromUtf8(LinesJson(b)))
+                          .toUtf8();
+    else
+        done.Layout = QStringLiteral("{\"angle\":%1,\"extent\":[%2,%3],\"origin\":[%4,%5],\"box\":[%6,%7],\"size\":[%8,%9]}\n")
+                          .arg(l.Angle)
+                          .arg(l.Extent.cx)
+                          .arg(l.Extent.cy)
+                          .arg(l.Origin.x())
+                          .arg(l.Origin.y())
+                          .arg(l.Box.cx)
+                          .arg(l.Box.cy)
+                          .arg(l.Size.cx)
+                          .arg(l.Size.cy)
+                          .toUtf8();
+}
 
-    if (o.Output.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive)) {
-        WriteOutput(o.Output, [&](QIODevice& device) {
-            QSvgGenerator svg;
-            svg.setOutputDevice(&device);
-            svg.setSize(size);
-            svg.setViewBox(QRect(QPoint(), size));
-            svg.setResolution(96);
-            // The generator writes the title as it is given: markup in a caption must not become markup.
-            svg.setTitle(o.Caption.toHtmlEscaped());
-            label.render(&svg, QPoint(), QRegion(), QWidget::DrawChildren);
-            return true;
-        });
-    } else {
-        QImage image(size.expandedTo(QSize(1, 1)), QImage::Format_ARGB32);
-        image.fill(Qt::transparent);
-        label.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
-        WriteImage(image, o.Output);
-    }
+// A layout from standard input, bounded before it is read.
+QByteArray ReadStandardInput()
+{
+    QFile in;
+    if (!in.open(stdin, QIODevice::ReadOnly))
+        throw std::runtime_error("cannot read the standard input");
+    const QByteArray data = in.read(LargestLayout + 1);
+    if (data.size() > LargestLayout)
+        throw std::runtime_error(
+            QStringLiteral("standard input: a layout is at most %1 bytes").arg(LargestLayout).toStdString());
+    return data;
 }
 
 // A stored report, run as the preview runs it, every page written out.
-int RenderReport(const TOptions& o)
+void RenderReport(const TOptions& o, TDone& done)
 {
     TForm host;
     TFormLoader loader;
     loader.RegisterClass<TSkewline>();
     loader.RegisterClass<TSkewlineMemo>();
-    try {
+    if (Output::IsStandardOutput(o.Report)) {
+        // Read from standard input, the layout's own folder is the working folder.
+        loader.setWorkingDirectory(QDir::current());
+        loader.LoadData(
+            ReadStandardInput(), QStringLiteral("standard input"), &host, TFormLoader::TRoot::AnyClass);
+    } else {
         loader.Load(o.Report, &host, TFormLoader::TRoot::AnyClass);
-    } catch (const EFormError& error) {
-        Failed(error);
     }
     auto* report = host.findChild<TQuickRep*>();
-    if (!report) {
-        std::fprintf(stderr, "skewline-render: %s: the layout holds no report\n", qPrintable(o.Report));
-        return 1;
-    }
+    if (!report)
+        throw std::runtime_error(
+            QStringLiteral("%1: the layout holds no report").arg(o.Report).toStdString());
     // A first run lets auto-sizing labels take their sizes, as the preview's window would have.
-    report->PreparePages();
-    const QFileInfo output(o.Output);
-    const QString title = report->ReportTitle().isEmpty() ? output.completeBaseName() : report->ReportTitle();
-    const QString suffix = output.suffix().toLower();
-    if (suffix == QLatin1String("pdf")) {
-        QPrinter printer(QPrinter::HighResolution);
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(o.Output);
-        printer.setResolution(o.Dpi);
-        printer.setFullPage(true);
-        printer.setDocName(title);
-        report->ApplyPrinterSettings(printer);
-        try {
-            report->PrintTo(printer);
-        } catch (const EPrintError& error) {
-            Failed(error);
-        }
-        return 0;
+    NoteSubstitutes(report->PreparePages(), done);
+    done.Written = WriteReport(*report, TargetOf(o));
+}
+
+// One job, as one call makes it.
+TDone Run(const TOptions& o)
+{
+    TDone done;
+    if (!o.Report.isEmpty()) {
+        RenderReport(o, done);
+        return done;
     }
-    const QList<TRecordedPage> pages = report->PreparePages();
-    if (suffix == QLatin1String("qrp")) {
-        try {
-            WritePageFile(o.Output, TPageFile { title, report->PageSize(), pages });
-        } catch (const EPageFileError& error) {
-            Failed(error);
-        }
-        return 0;
-    }
-    for (qsizetype i = 0; i < pages.size(); ++i) {
-        const QImage image = PageImage(*report, pages[i]);
-        const QString path = pages.size() == 1
-            ? o.Output
-            : output.dir().filePath(QStringLiteral("%1-%2.%3").arg(output.completeBaseName()).arg(i + 1).arg(output.suffix()));
-        WriteImage(image, path);
+    TScene scene;
+    BuildScene(o, scene);
+    if (o.Page)
+        RenderPage(o, scene, done);
+    else
+        RenderLabel(o, *scene.Label, done);
+    return done;
+}
+
+// One line, whatever the message held.
+QByteArray OneLine(const char* message)
+{
+    return QByteArray(message).replace('\n', ' ').replace('\r', ' ');
+}
+
+void Say(const QByteArray& line)
+{
+    std::fprintf(stderr, "skewline-render: %s\n", line.constData());
+}
+
+int UsageError(const EUsage& error)
+{
+    Say(OneLine(error.what()) + "; see --help");
+    return 2;
+}
+
+// What was printed on standard output must have reached it.
+int Finish()
+{
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        Say(QByteArray("cannot write the standard output: ") + std::strerror(errno));
+        return 1;
     }
     return 0;
 }
 
-// The layout printed on standard output must have reached it.
-int Finish()
+// ---- Batches ----
+
+struct TBatch {
+    QString Jobs;
+    int Shard = 0;
+    int Shards = 1;
+    QString OutputDir; // canonical, or empty: outputs from the working folder
+};
+
+// The options that take no value: true gives them, false leaves them out.
+bool IsFlag(const QString& key)
 {
-    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-        std::fprintf(stderr, "skewline-render: cannot write the standard output: %s\n", std::strerror(errno));
+    return key == QLatin1String("page") || key == QLatin1String("transparent")
+        || key == QLatin1String("layout");
+}
+
+// A job's line as the arguments of the call it stands for.
+QStringList ArgumentsOf(const QJsonObject& job)
+{
+    QStringList args;
+    QString output;
+    for (auto it = job.begin(); it != job.end(); ++it) {
+        const QString key = it.key();
+        const QJsonValue value = it.value();
+        if (key == QLatin1String("output")) {
+            if (!value.isString() || value.toString().isEmpty())
+                throw EUsage(QStringLiteral("\"output\" takes a file name"));
+            output = value.toString();
+        } else if (key == QLatin1String("batch") || key == QLatin1String("shard")
+            || key == QLatin1String("output-dir") || key == QLatin1String("help")
+            || key == QLatin1String("layout")) {
+            throw EUsage(QStringLiteral("\"%1\" is not taken in a batch").arg(key));
+        } else if (IsFlag(key)) {
+            if (!value.isBool())
+                throw EUsage(QStringLiteral("\"%1\" takes true or false").arg(key));
+            if (value.toBool())
+                args << QStringLiteral("--") + key;
+        } else if (key == QLatin1String("param") && value.isObject()) {
+            const QJsonObject params = value.toObject();
+            for (auto p = params.begin(); p != params.end(); ++p) {
+                const QJsonValue v = p.value();
+                if (!v.isString() && !v.isDouble())
+                    throw EUsage(QStringLiteral("\"param\" takes names with strings or numbers"));
+                args << QStringLiteral("--param")
+                     << p.key() + u'='
+                        + (v.isString() ? v.toString() : QString::number(v.toDouble(), 'g', 17));
+            }
+        } else if (value.isString()) {
+            args << QStringLiteral("--") + key << value.toString();
+        } else if (value.isDouble()) {
+            const double number = value.toDouble();
+            if (number != std::trunc(number) || std::abs(number) > 1e15)
+                throw EUsage(QStringLiteral("\"%1\" takes a whole number, not %2").arg(key).arg(number));
+            args << QStringLiteral("--") + key << QString::number(qint64(number));
+        } else {
+            throw EUsage(QStringLiteral("\"%1\" takes a string or a number").arg(key));
+        }
+    }
+    if (output.isEmpty())
+        throw EUsage(QStringLiteral("the job names no \"output\""));
+    if (Output::IsStandardOutput(output))
+        throw EUsage(
+            QStringLiteral("\"output\": \"-\" is refused in a batch: standard output carries the results"));
+    if (job.value(QStringLiteral("report")).toString() == QLatin1String(Output::StandardOutput))
+        throw EUsage(QStringLiteral("\"report\": \"-\" is refused in a batch"));
+    args << QStringLiteral("--") << output;
+    return args;
+}
+
+// With an output folder, the job's output inside it, and nowhere else; links followed.
+QString ConfinedOutput(const QString& output, const TBatch& batch)
+{
+    if (batch.OutputDir.isEmpty())
+        return output;
+    const QString clean = QDir::cleanPath(output);
+    if (QDir::isAbsolutePath(clean) || clean == QLatin1String("..") || clean.startsWith(QLatin1String("../")))
+        throw EUsage(
+            QStringLiteral("\"output\" %1 is outside the output folder: give a path inside it").arg(output));
+    const QString path = QDir(batch.OutputDir).filePath(clean);
+    const QFileInfo info(path);
+    const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
+    if (folder.isEmpty())
+        throw std::runtime_error(
+            CannotWriteMessage(output, QStringLiteral("its folder does not exist")).toStdString());
+    const QString target
+        = info.isSymLink() ? info.canonicalFilePath() : QDir(folder).filePath(info.fileName());
+    if (target.isEmpty() || !(target.startsWith(batch.OutputDir + u'/')))
+        throw EUsage(QStringLiteral("\"output\" %1 leads outside the output folder").arg(output));
+    return path;
+}
+
+// A JSON value as it stands in a line.
+QByteArray Json(const QJsonValue& value)
+{
+    const QByteArray array = QJsonDocument(QJsonArray { value }).toJson(QJsonDocument::Compact);
+    return array.mid(1, array.size() - 2);
+}
+
+// The keys in the order a reader looks for them: which job, what it wrote, then how it went.
+QByteArray ResultLine(int line, const QString& output, const TDone* done, const QString& error, double milliseconds)
+{
+    QByteArray result = "{\"line\":" + QByteArray::number(line);
+    if (!output.isEmpty())
+        result += ",\"output\":" + Json(output);
+    if (done) {
+        result += ",\"pages\":" + QByteArray::number(done->Written.Pages) + ",\"bytes\":"
+            + QByteArray::number(done->Written.Bytes) + ",\"milliseconds\":" + QByteArray::number(milliseconds, 'f', 3);
+        if (!done->Substitutes.isEmpty()) {
+            QJsonArray fonts;
+            for (const auto& [named, drawn] : done->Substitutes)
+                fonts.append(QJsonObject { { "named", named }, { "drawn", drawn } });
+            result += ",\"fonts\":" + Json(fonts);
+        }
+    } else {
+        result += ",\"error\":" + Json(error);
+    }
+    return result + "}\n";
+}
+
+void WriteResult(const QByteArray& line)
+{
+    std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
+    std::fflush(stdout);
+}
+
+// One job's line, run; its result line written at once.
+bool RunJob(int line, const QByteArray& text, const TBatch& batch)
+{
+    QElapsedTimer clock;
+    clock.start();
+    QString output;
+    QString error;
+    try {
+        QJsonParseError parse {};
+        const QJsonDocument document = QJsonDocument::fromJson(text, &parse);
+        if (parse.error != QJsonParseError::NoError)
+            throw EUsage(QStringLiteral("not a JSON object: %1 at byte %2")
+                             .arg(parse.errorString())
+                             .arg(parse.offset));
+        if (!document.isObject())
+            throw EUsage(QStringLiteral("not a JSON object"));
+        const QJsonObject job = document.object();
+        output = job.value(QStringLiteral("output")).toString();
+        TOptions o = Parse(ArgumentsOf(job));
+        o.Output = ConfinedOutput(o.Output, batch);
+        const TDone done = Run(o);
+        WriteResult(ResultLine(line, output, &done, {}, clock.nsecsElapsed() / 1e6));
+        return true;
+    } catch (const std::exception& failure) {
+        error = QString::fromUtf8(OneLine(failure.what()));
+    }
+    WriteResult(ResultLine(line, output, nullptr, error, 0));
+    return false;
+}
+
+int RunBatch(const TBatch& batch)
+{
+    QFile in;
+    bool opened = false;
+    if (Output::IsStandardOutput(batch.Jobs)) {
+        opened = in.open(stdin, QIODevice::ReadOnly);
+    } else {
+        in.setFileName(batch.Jobs);
+        opened = !QFileInfo(batch.Jobs).isDir() && in.open(QIODevice::ReadOnly);
+    }
+    if (!opened) {
+        const QString why
+            = QFileInfo(batch.Jobs).isDir() ? QStringLiteral("it is a folder") : in.errorString();
+        Say(OneLine(QStringLiteral("cannot read the batch %1: %2").arg(batch.Jobs, why).toUtf8()));
         return 1;
     }
-    return 0;
+    bool allDone = true;
+    for (int line = 0;; ++line) {
+        const QByteArray text = in.readLine(LargestBatchLine + 1);
+        if (text.isEmpty())
+            break;
+        const bool cut = text.size() > LargestBatchLine && !text.endsWith('\n');
+        // The rest of a line past the limit is passed over, a piece at a time.
+        for (QByteArray rest; cut;) {
+            rest = in.readLine(LargestBatchLine);
+            if (rest.isEmpty() || rest.endsWith('\n'))
+                break;
+        }
+        if (line % batch.Shards != batch.Shard || (!cut && text.trimmed().isEmpty()))
+            continue;
+        if (cut) {
+            WriteResult(ResultLine(line, {}, nullptr,
+                QStringLiteral("the line is longer than %1 bytes, the most a job may be")
+                    .arg(LargestBatchLine),
+                0));
+            allDone = false;
+            continue;
+        }
+        allDone = RunJob(line, text, batch) && allDone;
+    }
+    if (in.error() != QFileDevice::NoError) {
+        Say(OneLine(
+            QStringLiteral("cannot read the batch %1: %2").arg(batch.Jobs, in.errorString()).toUtf8()));
+        return 1;
+    }
+    return std::max(Finish(), allDone ? 0 : 1);
+}
+
+TBatch ParseBatch(const QStringList& args)
+{
+    TBatch batch;
+    bool shard = false, folder = false;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString& arg = args[i];
+        auto value = [&]() -> QString {
+            if (i + 1 >= args.size())
+                throw EUsage(arg + QStringLiteral(" needs a value"));
+            return args[++i];
+        };
+        if (arg == QLatin1String("--batch")) {
+            batch.Jobs = value();
+        } else if (arg == QLatin1String("--shard")) {
+            const auto m = QRegularExpression(QStringLiteral("^(\\d{1,6})/(\\d{1,6})$")).match(value());
+            if (!m.hasMatch() || m.captured(2).toInt() < 1 || m.captured(1).toInt() >= m.captured(2).toInt())
+                throw EUsage(QStringLiteral("--shard takes I/N with 0 <= I < N <= 999999, such as 0/3"));
+            batch.Shard = m.captured(1).toInt();
+            batch.Shards = m.captured(2).toInt();
+            shard = true;
+        } else if (arg == QLatin1String("--output-dir")) {
+            const QString dir = value();
+            batch.OutputDir = QFileInfo(dir).canonicalFilePath();
+            if (batch.OutputDir.isEmpty() || !QFileInfo(batch.OutputDir).isDir())
+                throw EUsage(QStringLiteral("--output-dir %1 is not a folder").arg(dir));
+            folder = true;
+        } else {
+            throw EUsage(QStringLiteral("--batch takes only --shard and --output-dir, not %1").arg(arg));
+        }
+    }
+    if (batch.Jobs.isEmpty() && (shard || folder))
+        throw EUsage(QStringLiteral("--shard and --output-dir go with --batch"));
+    return batch;
+}
+
+bool IsBatch(const QStringList& args)
+{
+    return std::any_of(args.cbegin(), args.cend(), [](const QString& arg) {
+        return arg == QLatin1String("--batch") || arg == QLatin1String("--shard")
+            || arg == QLatin1String("--output-dir");
+    });
 }
 
 // The tool speaks for itself: the toolkit's warnings are not its messages.
 void QuietToolkit(QtMsgType type, const QMessageLogContext&, const QString& message)
 {
     if (type == QtFatalMsg) {
-        std::fprintf(stderr, "skewline-render: %s\n", qPrintable(message));
+        Say(OneLine(message.toUtf8().constData()));
         std::abort();
     }
 }
@@ -505,54 +831,28 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     qInstallMessageHandler(QuietToolkit);
+    try {
+        Output::SourceDateEpoch();
+    } catch (const EOutputError& error) {
+        return UsageError(EUsage(QString::fromUtf8(error.what())));
+    }
+    Output::MakeProcessReproducible();
     QApplication app(argc, argv);
-    const TOptions o = Parse(QCoreApplication::arguments());
-    if (!o.Report.isEmpty())
-        return RenderReport(o);
-    TScene scene;
-    BuildScene(o, scene);
-    TSkewline& label = *scene.Label;
-
-    if (o.Page) {
-        label.SetBounds(o.At.x(), o.At.y(), label.Width(), label.Height());
-        // A first page lets an auto-sizing label take its size, as a window's paint would have.
-        scene.Report->PreparePages();
-        const QSize page = Units::ToScreen(scene.Report->PageSize());
-        const QRect onPage = label.geometry().translated(label.parentWidget()->pos());
-        if (!QRect(QPoint(), page).contains(onPage))
-            BadUsage(QStringLiteral("--at %1,%2 puts the label (%3 x %4) off the %5 x %6 page")
-                         .arg(o.At.x())
-                         .arg(o.At.y())
-                         .arg(onPage.width())
-                         .arg(onPage.height())
-                         .arg(page.width())
-                         .arg(page.height()));
-        const bool pdf = o.Output.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive);
-        const TPageLayout layout = RenderPage(o, label, *scene.Report, pdf);
-        if (o.Layout) {
-            const RECT& r = layout.Rect;
-            std::printf("{\"rect\":[%d,%d,%d,%d],\"origin\":[%d,%d],\"dpi\":%d", r.left, r.top, r.right, r.bottom,
-                layout.Origin.x(), layout.Origin.y(), pdf ? o.Dpi : Units::ScreenPpi);
-            if (!layout.Lines.isEmpty())
-                std::printf(",\"lines\":%s", layout.Lines.constData());
-            std::printf("}\n");
-        }
+    const QStringList args = QCoreApplication::arguments().mid(1);
+    if (args.contains(QLatin1String("--help"))) {
+        std::fputs(Usage, stdout);
         return Finish();
     }
-
-    RenderLabel(o, label);
-    if (o.Layout) {
-        if (auto* memo = qobject_cast<TSkewlineMemo*>(&label)) {
-            const TSkewlineMemo::TBlock b = memo->Block();
-            std::printf("{\"angle\":%d,\"extent\":[%d,%d],\"origin\":[%d,%d],\"box\":[%d,%d],\"size\":[%d,%d],"
-                        "\"lines\":%s}\n",
-                b.Angle, b.Extent.cx, b.Extent.cy, b.Origin.x(), b.Origin.y(), b.Box.cx, b.Box.cy, b.Size.cx, b.Size.cy,
-                LinesJson(b).constData());
-        } else {
-            const TSkewline::TLayout l = label.Layout();
-            std::printf("{\"angle\":%d,\"extent\":[%d,%d],\"origin\":[%d,%d],\"box\":[%d,%d],\"size\":[%d,%d]}\n",
-                l.Angle, l.Extent.cx, l.Extent.cy, l.Origin.x(), l.Origin.y(), l.Box.cx, l.Box.cy, l.Size.cx, l.Size.cy);
-        }
+    try {
+        if (IsBatch(args))
+            return RunBatch(ParseBatch(args));
+        const TDone done = Run(Parse(args));
+        std::fwrite(done.Layout.constData(), 1, size_t(done.Layout.size()), stdout);
+        return Finish();
+    } catch (const EUsage& error) {
+        return UsageError(error);
+    } catch (const std::exception& error) {
+        Say(OneLine(error.what()));
+        return 1;
     }
-    return Finish();
 }
