@@ -1,13 +1,18 @@
 // Feeds arbitrary bytes to the form loader as a stored layout: it must refuse what it cannot build
 // with its own error, with the line and the reason, and never crash, hang or run out of memory.
+// A report it builds generates its preview pages, which go through a pages file in memory and must
+// read back.
 
 #include <Skewline/Skewline.h>
 #include <Skewline/forms/Form.h>
 #include <Skewline/forms/FormLoader.h>
+#include <Skewline/report/PageFile.h>
+#include <Skewline/report/QuickRep.h>
 
 #include <QApplication>
 
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
@@ -26,6 +31,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         loader.LoadData(QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)), "input", &form,
             TFormLoader::TRoot::AnyClass);
     } catch (const EFormError&) {
+        return 0;
+    }
+    for (TQuickRep* report : form.findChildren<TQuickRep*>()) {
+        const TPageFile pages { report->ReportTitle(), report->PageSize(), report->PreparePages() };
+        QByteArray saved;
+        try {
+            saved = EncodePages(pages);
+        } catch (const EPageFileError&) {
+            continue; // pages past the file's limits are refused by its writer
+        }
+        // What the writer wrote, its reader reads.
+        try {
+            if (DecodePages(saved, "saved").Pages.size() != pages.Pages.size())
+                std::abort();
+        } catch (const EPageFileError&) {
+            std::abort();
+        }
     }
     return 0;
 }
