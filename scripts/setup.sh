@@ -7,7 +7,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-packages=(cmake g++ make pkgconf qt6-base-dev qt6-tools-dev qt6-svg-dev qt6-qpa-plugins libgl-dev libqt6opengl6-dev
+packages=(cmake g++ make pkgconf qt6-base-dev qt6-tools-dev designer-qt6 qt6-svg-dev qt6-qpa-plugins libgl-dev libqt6opengl6-dev
           fonts-liberation2 fonts-dejavu-core libbenchmark-dev poppler-utils libxml2-utils qt6-translations-l10n xvfb xauth
           doxygen parallel qpdf libqpdf-dev)
 missing=()

@@ -17,11 +17,31 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+/// What a stored layout may hold at most; a layout past any of these is refused whole, with the
+/// line and the limit (docs/design.md, "Limits").
+namespace FormLimits {
+/// Bytes of a layout file; a larger one is refused before it is read.
+inline constexpr qint64 LayoutBytes = 8 * 1024 * 1024;
+/// Bytes of each picture or icon file a layout names.
+inline constexpr qint64 FileBytes = 16 * 1024 * 1024;
+/// Pixels of each picture or icon a layout names, and of all of them together.
+inline constexpr qint64 ImagePixels = 4096 * 4096;
+inline constexpr qint64 LayoutImagePixels = 4 * ImagePixels;
+/// How deep widgets may nest, and elements of any kind.
+inline constexpr int WidgetNesting = 100;
+inline constexpr int ElementNesting = 400;
+/// The largest magnitude of a position or size in pixels (geometry, Left, Top, Width, Height): Qt's
+/// largest widget size.
+inline constexpr int Coordinate = 16777215;
+} // namespace FormLimits
+
 // Maps the old screen fonts that layouts name onto installed faces of the same widths.
 SKEWLINE_FORMS_EXPORT void SubstituteFonts();
 
 // Loads Qt Designer layouts that name our classes. Every stored value goes through its writer in
-// file order, then each of our components gets Loaded().
+// file order, then each of our components gets Loaded(). Only our classes, the ones registered, and
+// the plain Qt widgets our layouts use are made: no Designer plugin, QML or other code is loaded for
+// a layout. Pictures and icons come only from the program's resources or the layout's own folder.
 class SKEWLINE_FORMS_EXPORT TFormLoader : public QUiLoader {
     Q_OBJECT
 
@@ -35,15 +55,13 @@ public:
             { &T::staticMetaObject, [] { return static_cast<QWidget*>(new T(nullptr)); }, nullptr });
     }
 
-    // How deep widgets may nest in a layout, and elements of any kind.
-    static constexpr int MaxWidgetNesting = 100;
-    static constexpr int MaxElementNesting = 400;
-
     // The layout's root element becomes the form itself: one of the root's class, or, for a
     // program that only wants what a layout holds, any form.
     enum class TRoot { SameClass, AnyClass };
+    // Files the layout names are looked for in its folder.
     void Load(const QString& path, QWidget* form, TRoot root = TRoot::SameClass);
-    // The same from a layout's bytes; `name` is what messages call them.
+    // The same from a layout's bytes; `name` is what messages call them. Such a layout may name
+    // only the program's resources.
     void LoadData(const QByteArray& data, const QString& name, QWidget* form, TRoot root = TRoot::SameClass);
 
 protected:
@@ -56,17 +74,24 @@ private:
         // One made to be asked which stored values the class takes.
         std::shared_ptr<QWidget> Sample;
     };
+    // Builds the layout; files it names are looked for in folder (none when empty), and a layout
+    // compiled into the program is not checked again.
+    void Build(const QByteArray& data, const QString& name, QWidget* form, TRoot root, const QString& folder,
+        bool check);
     void Validate(const QString& path, const QByteArray& data);
-    const QMetaObject* MetaObjectFor(const QString& className);
+    const QMetaObject* MetaObjectFor(const QString& className) const;
     TCustomControl* SampleOf(const QString& className);
+    // Why the file a layout names cannot be read; empty when it can. Counts its pixels.
+    QString NamedFileProblem(const QString& name);
 
     QHash<QString, TClass> FClasses;
-    QHash<QString, const QMetaObject*> FQtClasses;
-    QHash<QString, std::shared_ptr<QWidget>> FPluginSamples;
     QWidget* FForm = nullptr;
     TRoot FRoot = TRoot::SameClass;
     bool FRootCreated = false;
-    bool FPluginsLoaded = false;
-    bool FCompiledIn = false;
+    // The layout's folder, canonical; empty for a layout given as bytes.
+    QString FFolder;
+    qint64 FNamedPixels = 0;
+    // A class that a layout named and nobody here makes.
+    QString FRefusedClass;
     QList<QWidget*> FCreated;
 };

@@ -132,19 +132,21 @@ private slots:
         QCOMPARE(StoredValues(saved, "saved by Designer"), StoredValues(ReadAll(path), file));
     }
 
-    // A class that our loader is not given comes from the Designer plugins on the library path.
-    void classesFromDesignerPlugins()
+    // A class that our loader is not given is refused, though a Designer plugin on the library
+    // path offers it: a layout never makes what a plugin makes.
+    void classesFromDesignerPluginsRefused()
     {
         TFormLoader loader;
         TForm form;
+        const QString path = QDir(SKEWLINE_DEMO_RESOURCES).filePath("Main.ui");
+        QString message;
         try {
-            loader.Load(QDir(SKEWLINE_DEMO_RESOURCES).filePath("Main.ui"), &form, TFormLoader::TRoot::AnyClass);
+            loader.Load(path, &form, TFormLoader::TRoot::AnyClass);
         } catch (const EFormError& error) {
-            QFAIL(error.what());
+            message = QString::fromUtf8(error.what());
         }
-        auto* label = form.findChild<TSkewline*>("DemoLabel");
-        QVERIFY(label);
-        QCOMPARE(label->Escapement(), qint16(45));
+        QVERIFY2(message.startsWith(path + ": line 27: unknown class \"TSkewline\""), qPrintable(message));
+        QVERIFY(!form.findChild<TSkewline*>());
     }
 
     // A band moved in Designer is saved where it was put, though its size values hold fractions.

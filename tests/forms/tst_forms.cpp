@@ -3,9 +3,17 @@
 #include <Skewline/forms/FormLoader.h>
 #include <Skewline/forms/FormSaver.h>
 
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QLibraryInfo>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
 
 using namespace Platform;
 
@@ -37,13 +45,37 @@ const char* const DemoLabelValues = R"(
     <property name="FontSize"><number>10</number></property>
 )";
 
-QString Layout(const QString& components)
+// A form holding the components from line 6 on; after comes once the form ends.
+QString Layout(const QString& components, const QString& after = QString())
 {
     return QStringLiteral("<?xml version=\"1.0\"?>\n<ui version=\"4.0\">\n <class>Form</class>\n"
                           " <widget class=\"TForm\" name=\"Form\">\n"
                           "  <property name=\"geometry\"><rect><x>0</x><y>0</y><width>300</width>"
-                          "<height>200</height></rect></property>\n%1 </widget>\n</ui>\n")
-        .arg(components);
+                          "<height>200</height></rect></property>\n%1 </widget>\n%2</ui>\n")
+        .arg(components, after);
+}
+
+QString Widget(const QString& className, const QString& values)
+{
+    return QStringLiteral("  <widget class=\"%1\" name=\"W\">%2</widget>\n").arg(className, values);
+}
+
+QString Property(const QString& name, const QString& value)
+{
+    return QStringLiteral("<property name=\"%1\">%2</property>").arg(name, value);
+}
+
+// The libraries mapped into this process whose names hold part.
+QStringList MappedLibraries(const QString& part)
+{
+    QFile maps("/proc/self/maps");
+    if (!maps.open(QIODevice::ReadOnly | QIODevice::Text))
+        qFatal("cannot read /proc/self/maps");
+    QStringList found;
+    for (const QString& line : QString::fromUtf8(maps.readAll()).split(u'\n'))
+        if (line.contains(part) && !found.contains(line.section(u' ', -1)))
+            found.append(line.section(u' ', -1));
+    return found;
 }
 
 QString Label(const QString& name, const QString& values)
@@ -62,6 +94,18 @@ class tst_Forms : public QObject {
     QString Write(const QString& text)
     {
         const QString path = FDir.filePath(QStringLiteral("form%1.ui").arg(++FCount));
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly))
+            qFatal("cannot write a fixture");
+        file.write(text.toUtf8());
+        return path;
+    }
+
+    // A layout in its own folder, FDir/layouts, beside files outside it.
+    QString WriteInFolder(const QString& text)
+    {
+        QDir(FDir.path()).mkpath("layouts/sub");
+        const QString path = FDir.filePath(QStringLiteral("layouts/form%1.ui").arg(++FCount));
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly))
             qFatal("cannot write a fixture");
@@ -225,6 +269,10 @@ private slots:
         QTest::newRow("malformed") << "<ui version=\"4.0\"><widget class=\"TForm\" name=\"F\">" << "malformed layout";
         QTest::newRow("foreign") << "<html><body/></html>" << "not a form layout";
         QTest::newRow("empty form") << "<ui version=\"4.0\"></ui>" << "holds no form";
+        QTest::newRow("a DOCTYPE with entities")
+            << "<?xml version=\"1.0\"?>\n<!DOCTYPE ui [<!ENTITY x SYSTEM \"/etc/passwd\">]>\n<ui version=\"4.0\">&x;</ui>"
+            << "line 2: a layout with a DOCTYPE is refused";
+        QTest::newRow("an entity not declared") << "<ui version=\"4.0\">&x;</ui>" << "malformed layout";
         QTest::newRow("unknown class") << Layout("  <widget class=\"TNoSuchThing\" name=\"X\"/>\n")
                                        << "unknown class \"TNoSuchThing\"";
         QTest::newRow("unknown property")
@@ -275,6 +323,269 @@ private slots:
         const QString message = Load(path, form);
         QVERIFY2(message.startsWith(path + ": "), qPrintable(message));
         QVERIFY2(message.contains(problem), qPrintable(message));
+    }
+
+    // Classes that nobody here makes are refused by name and line, whoever offers them: Debian's
+    // Designer package has a plugin that makes QQuickWidget, whose source would run QML and load the
+    // plugin a qmldir names. Nothing of Qt Quick is loaded.
+    void foreignClassesRefused_data()
+    {
+        QTest::addColumn<QString>("className");
+        QTest::addColumn<QString>("values");
+        QTest::newRow("QQuickWidget") << "QQuickWidget" << Property("source", "<url><string>quick.qml</string></url>");
+        QTest::newRow("a Qt widget our layouts do not use") << "QTextBrowser" << Property("source", "<url><string>x.html</string></url>");
+        QTest::newRow("a class of ours not registered") << "TSkewline" << QString();
+    }
+    void foreignClassesRefused()
+    {
+        QFETCH(QString, className);
+        QFETCH(QString, values);
+        const QString plugin = QLibraryInfo::path(QLibraryInfo::PluginsPath) + "/designer/libqquickwidget.so";
+        QVERIFY2(QFileInfo::exists(plugin), qPrintable(plugin + " is missing: the set-up installs designer-qt6"));
+        QDir(FDir.path()).mkpath("layouts");
+        for (const auto& [name, text] : { std::pair { "quick.qml", "import Evil 1.0\nItem {}\n" },
+                 std::pair { "qmldir", "module Evil\nplugin evil\n" } }) {
+            QFile file(FDir.filePath(QString("layouts/") + name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(text);
+        }
+        const QString path = WriteInFolder(Layout(Widget(className, values),
+            QString(" <customwidgets><customwidget><class>%1</class><extends>QWidget</extends>"
+                    "<header location=\"global\">%1</header></customwidget></customwidgets>\n")
+                .arg(className)));
+        TFormLoader loader; // without TSkewline
+        TForm form;
+        QString message;
+        try {
+            loader.Load(path, &form);
+        } catch (const EFormError& error) {
+            message = QString::fromUtf8(error.what());
+        }
+        QVERIFY2(message.startsWith(QString("%1: line 6: unknown class \"%2\"").arg(path, className)), qPrintable(message));
+        QVERIFY(form.findChildren<QWidget*>().isEmpty());
+        QCOMPARE(MappedLibraries("Quick"), QStringList());
+        QCOMPARE(MappedLibraries("Qml"), QStringList());
+        QCOMPARE(MappedLibraries("/designer/"), QStringList());
+    }
+
+    // Pictures and icons come only from the program's resources or the layout's folder and below,
+    // and only regular files of a bounded size; anything else refuses the whole layout, with the
+    // name and the reason.
+    void namedFiles_data()
+    {
+        QTest::addColumn<QString>("className");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("problem"); // empty: the picture is shown
+        const auto pixmap = [](const QString& name) { return Property("pixmap", "<pixmap>" + name + "</pixmap>"); };
+        QTest::newRow("in the folder") << "QLabel" << pixmap("pic.png") << "";
+        QTest::newRow("below the folder") << "QLabel" << pixmap("sub/pic.png") << "";
+        QTest::newRow("by its whole name") << "QLabel" << pixmap(FDir.filePath("layouts/pic.png")) << "";
+        QTest::newRow("a link inside the folder") << "QLabel" << pixmap("inside.png") << "";
+        QTest::newRow("an icon in the folder")
+            << "QPushButton" << Property("icon", "<iconset><normaloff>pic.png</normaloff></iconset>") << "";
+        QTest::newRow("a FIFO") << "QLabel" << pixmap("fifo.png") << "\"fifo.png\": not a regular file";
+        QTest::newRow("/etc/passwd") << "QLabel" << pixmap("/etc/passwd") << "\"/etc/passwd\": outside the layout's folder";
+        QTest::newRow("/dev/zero") << "QLabel" << pixmap("/dev/zero") << "\"/dev/zero\": outside the layout's folder";
+        QTest::newRow("../x.png") << "QLabel" << pixmap("../x.png") << "\"../x.png\": outside the layout's folder";
+        QTest::newRow("a link leaving the folder")
+            << "QLabel" << pixmap("leaving.png") << "\"leaving.png\": outside the layout's folder";
+        QTest::newRow("a folder") << "QLabel" << pixmap("sub") << "\"sub\": not a regular file";
+        QTest::newRow("missing") << "QLabel" << pixmap("absent.png") << "\"absent.png\": no such file";
+        QTest::newRow("past the size limit")
+            << "QLabel" << pixmap("big.png")
+            << QString("\"big.png\": %1 bytes, larger than a named file may be").arg(FormLimits::FileBytes + 1);
+        QTest::newRow("not a picture") << "QLabel" << pixmap("text.png") << "\"text.png\": not a picture this program reads";
+        QTest::newRow("a picture past the pixel limit")
+            << "QLabel" << pixmap("huge.png") << "\"huge.png\": 5000 × 4000 pixels, more than a picture may hold";
+        QTest::newRow("a missing resource") << "QLabel" << pixmap(":/absent.png") << "\":/absent.png\": no such resource";
+        QTest::newRow("an icon outside")
+            << "QPushButton" << Property("icon", "<iconset><normaloff>pic.png</normaloff><disabledoff>/etc/passwd</disabledoff></iconset>")
+            << "\"/etc/passwd\": outside the layout's folder";
+        QTest::newRow("an icon in the old form")
+            << "QPushButton" << Property("icon", "<iconset>../x.png</iconset>") << "\"../x.png\": outside the layout's folder";
+        QTest::newRow("an icon of the system's theme")
+            << "QPushButton" << Property("icon", "<iconset theme=\"document-open\"/>") << "icon \"document-open\" of the system's theme";
+        QTest::newRow("a style sheet's picture")
+            << "QLabel" << Property("styleSheet", "<string>QLabel { background-image: url(/etc/passwd) }</string>")
+            << "url(/etc/passwd) names a file outside the program's resources";
+        QTest::newRow("a rich text's picture")
+            << "QLabel" << Property("text", "<string>&lt;img src=\"fifo.png\"&gt;</string>")
+            << "a text that names a picture or style sheet";
+        QTest::newRow("a rich text's style sheet")
+            << "QLabel" << Property("toolTip", "<string>&lt;html&gt;&lt;link rel=stylesheet href=\"/etc/passwd\"&gt;</string>")
+            << "a text that names a picture or style sheet";
+    }
+    void namedFiles()
+    {
+        QFETCH(QString, className);
+        QFETCH(QString, value);
+        QFETCH(QString, problem);
+        const QDir dir(FDir.path());
+        dir.mkpath("layouts/sub");
+        QImage picture(7, 5, QImage::Format_RGB32);
+        picture.fill(Qt::red);
+        for (const char* name : { "layouts/pic.png", "layouts/sub/pic.png", "x.png" })
+            if (!QFile::exists(dir.filePath(name)))
+                QVERIFY(picture.save(dir.filePath(name)));
+        if (!QFile::exists(dir.filePath("layouts/huge.png")))
+            QVERIFY(QImage(5000, 4000, QImage::Format_Mono).save(dir.filePath("layouts/huge.png")));
+        QFile::link(dir.filePath("layouts/pic.png"), dir.filePath("layouts/inside.png"));
+        QFile::link(dir.filePath("x.png"), dir.filePath("layouts/leaving.png"));
+        ::mkfifo(QFile::encodeName(dir.filePath("layouts/fifo.png")).constData(), 0600);
+        QFile text(dir.filePath("layouts/text.png"));
+        QVERIFY(text.open(QIODevice::WriteOnly));
+        text.write("root:x:0:0::/root:/bin/sh\n");
+        text.close();
+        QFile big(dir.filePath("layouts/big.png"));
+        QVERIFY(big.open(QIODevice::WriteOnly) && big.resize(FormLimits::FileBytes + 1));
+        big.close();
+
+        const QString path = WriteInFolder(Layout(Widget(className, value)));
+        TForm form;
+        const QString message = Load(path, form);
+        if (!problem.isEmpty()) {
+            QVERIFY2(message.startsWith(path + ": line 6: " + problem), qPrintable(message));
+            QVERIFY(form.findChildren<QWidget*>().isEmpty());
+            return;
+        }
+        QCOMPARE(message, QString());
+        if (auto* label = form.findChild<QLabel*>("W"))
+            QCOMPARE(label->pixmap().toImage().convertToFormat(QImage::Format_RGB32), picture);
+        else
+            QCOMPARE(form.findChild<QPushButton*>("W")->icon().pixmap(QSize(7, 5)).toImage().convertToFormat(QImage::Format_RGB32),
+                picture);
+    }
+
+    // A layout given as bytes has no folder: it names only the program's resources.
+    void bytesNameNoFiles()
+    {
+        TFormLoader loader;
+        TForm form;
+        try {
+            loader.LoadData(Layout(Widget("QLabel", Property("pixmap", "<pixmap>pic.png</pixmap>"))).toUtf8(), "bytes", &form);
+            QFAIL("loaded");
+        } catch (const EFormError& error) {
+            QVERIFY2(QString(error.what()).startsWith("bytes: line 6: \"pic.png\": a layout that is not read from a folder"), error.what());
+        }
+    }
+
+    // Refused from what the file system says, before anything is read: a read would take the
+    // whole file in, or never end.
+    void filesRefusedBeforeReading_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<qint64>("size"); // of a sparse file; 0: the file is named as it is
+        QTest::addColumn<QString>("problem");
+        QTest::newRow("one byte past the limit") << "big.ui" << FormLimits::LayoutBytes + 1
+                                                  << QString("%1 bytes: larger than a layout may be (%2 bytes)")
+                                                         .arg(FormLimits::LayoutBytes + 1)
+                                                         .arg(FormLimits::LayoutBytes);
+        QTest::newRow("64 GiB") << "huge.ui" << (qint64(64) << 30) << "bytes: larger than a layout may be";
+        QTest::newRow("a FIFO") << "fifo.ui" << qint64(0) << "not a regular file";
+        QTest::newRow("/dev/zero") << "/dev/zero" << qint64(0) << "not a regular file";
+        QTest::newRow("a folder") << "." << qint64(0) << "not a regular file";
+    }
+    void filesRefusedBeforeReading()
+    {
+        QFETCH(QString, name);
+        QFETCH(qint64, size);
+        QFETCH(QString, problem);
+        const QString path = QDir(FDir.path()).absoluteFilePath(name);
+        if (size > 0) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.resize(size));
+        } else if (name == "fifo.ui") {
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        }
+        TForm form;
+        const QString message = Load(path, form);
+        QVERIFY2(message.startsWith(path + ": ") && message.contains(problem), qPrintable(message));
+    }
+
+    // Values a loader could take in silence are refused with their lines: numbers that are not one
+    // of an enumeration's values, values of another type, numbers past what Qt reads.
+    void refusedValues_data()
+    {
+        QTest::addColumn<QString>("components");
+        QTest::addColumn<QString>("problem");
+        const auto band = [](const QString& values) {
+            return QString("  <widget class=\"TQuickRep\" name=\"R\">\n   <widget class=\"TQRBand\" name=\"B\">%1</widget></widget>\n")
+                .arg(values);
+        };
+        const auto label = [](const QString& values) { return Label("L", "\n   " + values + "\n"); };
+        QTest::newRow("BandType 99") << band(Property("BandType", "<number>99</number>"))
+                                     << "line 7: 99 is not one of the values of BandType (rbTitle, ";
+        QTest::newRow("BandType -1") << band(Property("BandType", "<number>-1</number>"))
+                                     << "line 7: -1 is not one of the values of BandType";
+        QTest::newRow("BandType by an unknown key") << band(Property("BandType", "<cstring>rbNone</cstring>"))
+                                                    << "line 7: \"rbNone\" is not one of the values of BandType";
+        QTest::newRow("Alignment 10") << label(Property("Alignment", "<number>10</number>"))
+                                      << "line 7: 10 is not one of the values of Alignment (taLeftJustify, taRightJustify, taCenter)";
+        QTest::newRow("Options past its flags")
+            << QString("  <widget class=\"TQuickRep\" name=\"R\">%1</widget>\n").arg(Property("Options", "<number>4</number>"))
+            << "line 6: 4 is not one of the values of Options";
+        QTest::newRow("Color past 24 bits") << label(Property("Color", "<number>16777216</number>"))
+                                            << "line 7: 16777216 is not one of the values of Color";
+        QTest::newRow("Escapement \"abc\"") << label(Property("Escapement", "<string>abc</string>"))
+                                            << "line 7: Escapement takes <number>, not <string>";
+        QTest::newRow("Escapement 1.5") << label(Property("Escapement", "<number>1.5</number>"))
+                                        << "line 7: \"1.5\" is not a whole number Escapement can take";
+        QTest::newRow("Escapement past 32 bits") << label(Property("Escapement", "<number>4294967341</number>"))
+                                                 << "line 7: \"4294967341\" is not a whole number Escapement can take";
+        QTest::newRow("a nan width")
+            << label(Property("geometry", "<rect>\n<x>0</x><y>0</y>\n<width>nan</width><height>5</height></rect>"))
+            << "line 9: \"nan\" is not a whole number width can take";
+        QTest::newRow("a negative height")
+            << label(Property("geometry", "<rect><x>0</x><y>0</y><width>5</width><height>-5</height></rect>"))
+            << "line 7: height -5 is not in 0 to 16777215";
+        QTest::newRow("Left past the limit") << label(Property("Left", "<number>20000000</number>"))
+                                             << "line 7: Left 20000000 is past 16777215";
+        QTest::newRow("AutoSize \"yes\"") << label(Property("AutoSize", "<bool>yes</bool>"))
+                                          << "line 7: AutoSize takes true or false, not \"yes\"";
+        QTest::newRow("Caption as a number") << label(Property("Caption", "<number>5</number>"))
+                                             << "line 7: Caption takes <string> or <cstring>, not <number>";
+        QTest::newRow("Font.Height as a rectangle")
+            << label(Property("Font.Height", "<rect><x>0</x><y>0</y><width>5</width><height>5</height></rect>"))
+            << "line 7: <rect> is not a value Font.Height takes";
+        QTest::newRow("a font of 0 points") << label(Property("font", "<font><pointsize>0</pointsize></font>"))
+                                            << "line 7: pointsize 0 is not in 1 to 1000";
+        QTest::newRow("a colour's red past 255")
+            << Widget("QLabel", Property("palette", "<palette><active><colorrole role=\"Window\"><brush brushstyle=\"SolidPattern\">"
+                                                    "<color><red>300</red><green>0</green><blue>0</blue></color></brush></colorrole>"
+                                                    "</active></palette>"))
+            << "line 6: red 300 is not in 0 to 255";
+        QTest::newRow("an unknown layout") << Widget("QWidget", "<layout class=\"QQuickLayout\" name=\"l\"/>")
+                                           << "line 6: unknown layout class \"QQuickLayout\"";
+    }
+    void refusedValues()
+    {
+        QFETCH(QString, components);
+        QFETCH(QString, problem);
+        const QString path = Write(Layout(components));
+        TForm form;
+        const QString message = Load(path, form);
+        QVERIFY2(message.startsWith(path + ": " + problem), qPrintable(message));
+    }
+
+    // What the saver writes as a number stays valid: any 0x00BBGGRR colour and the system colours,
+    // an enumeration's own values.
+    void acceptedNumbers_data()
+    {
+        QTest::addColumn<QString>("property");
+        QTest::addColumn<int>("number");
+        QTest::newRow("a colour") << "Color" << 0x123456;
+        QTest::newRow("white") << "Color" << 0xFFFFFF;
+        QTest::newRow("clWindow") << "Color" << int(clWindow);
+        QTest::newRow("a system colour without a name") << "Color" << int(0x80000003);
+        QTest::newRow("taCenter") << "Alignment" << int(taCenter);
+    }
+    void acceptedNumbers()
+    {
+        QFETCH(QString, property);
+        QFETCH(int, number);
+        TForm form;
+        QCOMPARE(Load(Write(Layout(Label("L", Property(property, QString("<number>%1</number>").arg(number))))), form), QString());
+        QCOMPARE(form.findChild<TSkewline*>("L")->property(qPrintable(property)).toInt(), number);
     }
 
     void missingLayout()
