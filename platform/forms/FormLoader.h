@@ -11,7 +11,7 @@
 class QWidget;
 class TCustomControl;
 
-// A stored layout that cannot be read: the message names the file and the problem.
+/// A stored layout that cannot be read: the message names the file, the line and the problem.
 class SKEWLINE_FORMS_EXPORT EFormError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
@@ -24,30 +24,35 @@ namespace FormLimits {
 inline constexpr qint64 LayoutBytes = 8 * 1024 * 1024;
 /// Bytes of each picture or icon file a layout names.
 inline constexpr qint64 FileBytes = 16 * 1024 * 1024;
-/// Pixels of each picture or icon a layout names, and of all of them together.
+/// Pixels of each picture or icon a layout names.
 inline constexpr qint64 ImagePixels = 4096 * 4096;
+/// Pixels of all the pictures and icons a layout names, together.
 inline constexpr qint64 LayoutImagePixels = 4 * ImagePixels;
-/// How deep widgets may nest, and elements of any kind.
+/// How deep widgets may nest.
 inline constexpr int WidgetNesting = 100;
+/// How deep elements of any kind may nest.
 inline constexpr int ElementNesting = 400;
 /// The largest magnitude of a position or size in pixels (geometry, Left, Top, Width, Height): Qt's
 /// largest widget size.
 inline constexpr int Coordinate = 16777215;
 } // namespace FormLimits
 
-// Maps the old screen fonts that layouts name onto installed faces of the same widths.
+/// Maps the old screen fonts that layouts name onto installed faces of the same widths.
 SKEWLINE_FORMS_EXPORT void SubstituteFonts();
 
-// Loads Qt Designer layouts that name our classes. Every stored value goes through its writer in
-// file order, then each of our components gets Loaded(). Only our classes, the ones registered, and
-// the plain Qt widgets our layouts use are made: no Designer plugin, QML or other code is loaded for
-// a layout. Pictures and icons come only from the program's resources or the layout's own folder.
+/// Loads Qt Designer layouts that name our classes. Every stored value is checked, then goes through
+/// its writer in file order, then each of our components gets Loaded(). Only our classes, the ones
+/// registered, and the plain Qt widgets our layouts use are made: no Designer plugin, QML or other
+/// code is loaded for a layout. Pictures and icons come only from the program's resources or the
+/// layout's own folder.
 class SKEWLINE_FORMS_EXPORT TFormLoader : public QUiLoader {
     Q_OBJECT
 
 public:
+    /// A loader that knows the report's classes.
     explicit TFormLoader(QObject* parent = nullptr);
 
+    /// Lets layouts hold T, one of our classes from a layer above (such as TSkewline).
     template <class T>
     void RegisterClass()
     {
@@ -55,16 +60,18 @@ public:
             { &T::staticMetaObject, [] { return static_cast<QWidget*>(new T(nullptr)); }, nullptr });
     }
 
-    // The layout's root element becomes the form itself: one of the root's class, or, for a
-    // program that only wants what a layout holds, any form.
+    /// The layout's root element becomes the form itself: one of the root's class, or, for a
+    /// program that only wants what a layout holds, any form.
     enum class TRoot { SameClass, AnyClass };
-    // Files the layout names are looked for in its folder.
+    /// Loads the layout file at path into form; files the layout names are looked for in its folder.
+    /// Throws EFormError, naming the file, the line and the problem, for a layout it refuses.
     void Load(const QString& path, QWidget* form, TRoot root = TRoot::SameClass);
-    // The same from a layout's bytes; `name` is what messages call them. Such a layout may name
-    // only the program's resources.
+    /// The same from a layout's bytes; `name` is what messages call them. Such a layout may name
+    /// only the program's resources.
     void LoadData(const QByteArray& data, const QString& name, QWidget* form, TRoot root = TRoot::SameClass);
 
 protected:
+    /// Makes the form, our classes and the Qt widgets our layouts use; nothing else.
     QWidget* createWidget(const QString& className, QWidget* parent, const QString& name) override;
 
 private:
