@@ -55,9 +55,9 @@ public:
 
     /// One drawn line: its text, its width at 96 ppi and 100 %, and its start point on the device.
     struct TBlockLine {
-        QString Text;
-        int Width = 0;
-        QPoint Start;
+        QString Text; ///< the line as drawn
+        int Width = 0; ///< its width, unrotated, at 96 ppi and 100 %
+        QPoint Start; ///< its first character cell's corner on the device, turned with the text
     };
     /// Where the block goes, as a paint or a print works it out.
     struct TBlock {
@@ -69,7 +69,7 @@ public:
         QPoint Origin; ///< the block's start point: its first line's cell corner before alignment
         Skewline::Gdi::SIZE Box; ///< the turned block's bounding box at the memo's zoom
         Skewline::Gdi::SIZE Size; ///< the control's size once laid out (an auto-sizing memo takes the box)
-        QList<TBlockLine> Lines;
+        QList<TBlockLine> Lines; ///< the lines, first to last
     };
     /// The layout of a paint, sizing an auto-sizing memo as a paint does.
     TBlock Block();
@@ -81,10 +81,15 @@ public:
     /// feeds. Spaces that end a line are dropped.
     static QStringList BreakLines(const QStringList& text, const QFont& font, int width);
 
+    /// Prints the block into the report's current page, at the band origin OfsX, OfsY.
     void Print(qint16 OfsX, qint16 OfsY) override;
+    /// The height printed at: with AutoStretch, at least the turned block's.
     long double PrintHeight() const override;
+    /// Whether the band grows to hold the block: AutoStretch.
     bool StretchesBand() const override { return FAutoStretch; }
+    /// What a screen reader announces: the lines as stored, a line feed between.
     QString SpokenText() const override { return FLines.join(u'\n'); }
+    /// The stored properties in stream order, with their storage rules.
     TPublishedList Published() const override;
 
 protected:
