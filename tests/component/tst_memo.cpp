@@ -11,6 +11,9 @@
 #include <Skewline/report/QuickRep.h>
 #include <Skewline/report/Units.h>
 
+#include "ui_headers.h"
+
+#include <QDialog>
 #include <QFontMetrics>
 #include <QTest>
 
@@ -420,6 +423,28 @@ private slots:
         loader.RegisterClass<TSkewlineMemo>();
         QVERIFY_THROWS_EXCEPTION(
             EFormError, loader.LoadData(layout, "memo.ui", &form, TFormLoader::TRoot::AnyClass));
+    }
+
+    void exampleThroughUic()
+    {
+        // The wrapped-headers example as uic builds it: upright headers fitted to their 40 px
+        // columns, slanted ones wrapped at their width.
+        QDialog form;
+        Ui::repHeaders ui;
+        ui.setupUi(&form);
+        QCOMPARE(ui.Header1->Lines(), QStringList({ "Quarterly revenue, restated" }));
+        QCOMPARE(ui.Header1->Escapement(), qint16(90));
+        QVERIFY(!ui.Header1->AutoSize());
+        QCOMPARE(ui.Header1->WrapWidth(), 0);
+        QCOMPARE(ui.Header1->Font()->Size(), 9);
+        const QStringList upright = ui.Header1->PrintLines();
+        QCOMPARE(upright.size(), qsizetype(2));
+        const QFont font = ui.Header1->Font()->ToQFont();
+        QVERIFY(int(upright.size()) * QFontMetrics(font).height() <= ui.Header1->Width());
+        QCOMPARE(ui.Header5->Escapement(), qint16(60));
+        QCOMPARE(ui.Header5->WrapWidth(), 120);
+        for (const QString& line : ui.Header5->PrintLines())
+            QVERIFY2(QFontMetrics(font).horizontalAdvance(line) <= 120, qPrintable(line));
     }
 
     void textIsBounded()
