@@ -74,13 +74,14 @@ TSkewlineMemo::TSkewlineMemo(QWidget* owner)
 
 void TSkewlineMemo::SetLines(const QStringList& lines)
 {
+    // Each line's break counts as a character, so that empty lines are bounded too.
     FLines.clear();
     qsizetype left = MaxText;
     for (const QString& line : lines) {
-        if (left <= 0 && !FLines.isEmpty())
+        if (left <= 0)
             break;
         FLines.append(line.left(left));
-        left -= FLines.last().size();
+        left -= FLines.last().size() + 1;
     }
     Invalidate();
     updateGeometry();

@@ -22,7 +22,8 @@ class SKEWLINE_EXPORT TSkewlineMemo : public TSkewline {
     Q_PROPERTY(bool AutoStretch READ AutoStretch WRITE SetAutoStretch)
 
 public:
-    /// The most characters all lines hold together; longer text is cut there.
+    /// The most characters all lines hold together, each line's break counted as one; longer
+    /// text is cut there.
     static constexpr int MaxText = 8192;
     /// The most wrap widths tried when the text is fitted to the control's bounds.
     static constexpr int MaxFitTries = 256;

@@ -13,8 +13,10 @@
 
 #include "ui_headers.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QFontMetrics>
+#include <QScopeGuard>
 #include <QTest>
 
 using namespace Skewline::Gdi;
@@ -372,16 +374,130 @@ private slots:
         TQuickRep report;
         TQRBand* band = HeaderBand(report, 40);
         TSkewlineMemo* memo = NewMemo(band, { "Quarterly revenue by region" }, 90);
-        memo->SetBounds(0, 0, 10, 10);
-        const long double fixed = memo->PrintHeight();
-        QCOMPARE(double(fixed), double(memo->SizeValue(TQRPrintable::szHeight)));
+        memo->SetBounds(0, 12, 10, 10);
+        QCOMPARE(double(memo->PrintHeight()), double(memo->SizeValue(TQRPrintable::szHeight)));
+        QCOMPARE(Units::ToScreen(band->PrintHeight()), 40);
         memo->SetAutoSize(false);
         memo->SetWordWrap(false);
         memo->SetAutoStretch(true);
         QVERIFY(memo->StretchesBand());
+        // At 90 degrees the block is as high as its line is long; the band holds it below its top.
         QCOMPARE(Units::ToScreen(memo->PrintHeight()), WidthOf("Quarterly revenue by region"));
+        QCOMPARE(Units::ToScreen(band->PrintHeight()), 12 + WidthOf("Quarterly revenue by region"));
     }
 
+    void printerMapping()
+    {
+        // On a 300 dpi printer the block's start point keeps its place within the memo, and each
+        // line's offset from it is the screen's, scaled by 300 / 96.
+        TQuickRep report;
+        PrintOnPrinter(report, 300);
+        TSkewlineMemo* memo = NewMemo(&report, { "Revenue", "by region and year" }, 90);
+        memo->SetAutoSize(false);
+        memo->SetAlignment(taCenter);
+        memo->SetBounds(108, 41, 86, 160);
+        const int h = LineHeight(), W = WidthOf("by region and year");
+        // In screen pixels: box 2h x W, placed centred: across no shift at 90, down by half of 160 - W.
+        const QPoint screen(0, W + (160 - W) / 2);
+        const TSkewlineMemo::TBlock block = memo->PrintBlock(100, 50);
+        const long double left = memo->SizeValue(TQRPrintable::szLeft) + 100,
+                          top = memo->SizeValue(TQRPrintable::szTop) + 50;
+        const int pageLeft = Units::ToPixels(left, 300),
+                  pageRight = Units::ToPixels(left + memo->SizeValue(TQRPrintable::szWidth), 300);
+        const int pageTop = Units::ToPixels(top, 300),
+                  pageBottom = Units::ToPixels(top + memo->SizeValue(TQRPrintable::szHeight), 300);
+        const QPoint origin(
+            pageLeft + int(std::nearbyint((pageRight - pageLeft) * (double(float(screen.x()) / 86.0f)))),
+            pageTop + int(std::nearbyint((pageBottom - pageTop) * (double(float(screen.y()) / 160.0f)))));
+        QCOMPARE(block.Origin, origin);
+        const double scale = 300.0 / 96;
+        const double spare = (W - WidthOf("Revenue")) / 2.0;
+        QCOMPARE(block.Lines[0].Start, origin + QPoint(0, int(std::nearbyint(-spare * scale))));
+        QCOMPARE(block.Lines[1].Start, origin + QPoint(int(std::nearbyint(h * scale)), 0));
+        QVERIFY(!memo->Printing());
+    }
+
+    void windowAndPreviewPageAlike()
+    {
+        // The same memo painted on a window and recorded on a preview page: the same drawing.
+        TQuickRep report;
+        TQRBand* band = HeaderBand(report, 300);
+        TSkewlineMemo* memo = NewMemo(band, { "Quarterly revenue by region and year, restated" }, 60);
+        memo->SetWrapWidth(90);
+        memo->SetBounds(120, 20, 10, 10);
+        report.PreparePages();
+        const QImage page = PageImage(report.PreparePages().first());
+        const QRect onPage = memo->geometry().translated(band->pos());
+        QWidget window;
+        window.resize(400, 400);
+        TSkewlineMemo* shown = NewMemo(&window, memo->Lines(), 60);
+        shown->SetWrapWidth(90);
+        shown->SetColor(memo->Color());
+        window.grab();
+        const QImage painted = shown->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(painted.size(), onPage.size());
+        // The window shows the corner marks that pages leave out.
+        const QImage cropped = page.copy(onPage);
+        const QRect inner = QRect(QPoint(), onPage.size()).adjusted(5, 5, -5, -5);
+        // The page is drawn from its recorded steps, which smooths a glyph's edge a shade apart.
+        const QRect a = InkBounds(cropped.copy(inner)), b = InkBounds(painted.copy(inner));
+        QVERIFY2(!b.isNull(), "the window shows the lines");
+        QVERIFY2(std::abs(a.left() - b.left()) <= 1 && std::abs(a.top() - b.top()) <= 1
+                && std::abs(a.right() - b.right()) <= 1 && std::abs(a.bottom() - b.bottom()) <= 1,
+            "the lines' ink lies within a pixel of the window's on the page");
+        const int pageInk = InkCount(cropped.copy(inner)), windowInk = InkCount(painted.copy(inner));
+        QVERIFY2(std::abs(pageInk - windowInk) <= windowInk / 20, "as much ink on the page as on the window");
+    }
+
+    void paperTakesTheLightScheme()
+    {
+        // On a dark desktop the window text is light; on a page it is black as on paper.
+        QPalette dark;
+        dark.setColor(QPalette::WindowText, QColor(0xF0, 0xF0, 0xF0));
+        dark.setColor(QPalette::Window, QColor(0x30, 0x30, 0x30));
+        const QPalette light = QApplication::palette();
+        QApplication::setPalette(dark);
+        const auto restore = qScopeGuard([&] { QApplication::setPalette(light); });
+        TQuickRep report;
+        TSkewlineMemo* memo = NewMemo(HeaderBand(report, 300), { "Revenue", "by region" }, 90);
+        memo->Font()->SetColor(clWindowText);
+        memo->SetBounds(100, 20, 10, 10);
+        report.PreparePages();
+        const QImage page = PageImage(report.PreparePages().first());
+        QVERIFY2(InkCount(page) > 50, "the lines are drawn dark on the page");
+    }
+
+    void shapedAsQtShapesALine_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("right to left") << QString::fromUtf8("שלום עולם");
+        QTest::newRow("joined") << QString::fromUtf8("مرحبا بالعالم");
+    }
+    void shapedAsQtShapesALine()
+    {
+        // A line of a script that runs right to left or joins its letters is drawn as Qt shapes it.
+        QFETCH(QString, text);
+        QWidget window;
+        window.resize(300, 100);
+        TSkewlineMemo* memo = NewMemo(&window, { text }, 0);
+        memo->SetTransparent(true);
+        memo->SetBounds(0, 0, 10, 10);
+        window.grab();
+        const QImage painted = memo->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        QImage plain(painted.size(), QImage::Format_RGB32);
+        plain.fill(Qt::white);
+        {
+            QPainter painter(&plain);
+            QFont font = memo->Font()->ToQFont();
+            painter.setFont(font);
+            painter.setPen(Qt::black);
+            painter.drawText(QPoint(0, QFontMetrics(font).ascent()), text);
+        }
+        const QRect inner = painted.rect().adjusted(5, 0, -5, 0);
+        QCOMPARE(InkBounds(painted, inner), InkBounds(plain, inner));
+        QVERIFY(std::abs(InkCount(painted.copy(inner)) - InkCount(plain.copy(inner)))
+            <= InkCount(plain.copy(inner)) / 20);
+    }
     void storedForm()
     {
         TForm form;
@@ -451,8 +567,9 @@ private slots:
     {
         TSkewlineMemo memo;
         memo.SetLines({ QString(TSkewlineMemo::MaxText - 10, u'a'), QString(100, u'b'), "c" });
-        QCOMPARE(memo.Lines().join(QString()).size(), qsizetype(TSkewlineMemo::MaxText));
-        QCOMPARE(memo.Lines().size(), qsizetype(2));
+        QCOMPARE(memo.Lines(), QStringList({ QString(TSkewlineMemo::MaxText - 10, u'a'), QString(9, u'b') }));
+        memo.SetLines(QStringList(100000, QString()));
+        QCOMPARE(memo.Lines().size(), qsizetype(TSkewlineMemo::MaxText));
     }
 };
 

@@ -4,6 +4,7 @@
 // read back.
 
 #include <Skewline/Skewline.h>
+#include <Skewline/SkewlineMemo.h>
 #include <Skewline/forms/Form.h>
 #include <Skewline/forms/FormLoader.h>
 #include <Skewline/report/PageFile.h>
@@ -27,6 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     TForm form;
     TFormLoader loader;
     loader.RegisterClass<TSkewline>();
+    loader.RegisterClass<TSkewlineMemo>();
     try {
         loader.LoadData(QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)), "input", &form,
             TFormLoader::TRoot::AnyClass);
