@@ -10,10 +10,15 @@
 
 /// A report control whose text, several lines and optionally word-wrapped, is turned
 /// counter-clockwise by Escapement whole degrees as one block, laid out by the same rules as a
-/// TSkewline's caption: column headers over narrow columns.
+/// TSkewline's caption: column headers over narrow columns. Its text is Lines: the inherited
+/// Caption is neither drawn nor stored, and the label's Layout() and PrintLayout() lay out that
+/// caption; Block() and PrintBlock() are the memo's.
 class SKEWLINE_EXPORT TSkewlineMemo : public TSkewline {
     Q_OBJECT
     Q_CLASSINFO("IncludeFile", "<Skewline/SkewlineMemo.h>")
+    // A label's caption and print event, which a memo has no use for: not offered in Qt Designer.
+    Q_PROPERTY(QString Caption READ Caption WRITE SetCaption DESIGNABLE false)
+    Q_PROPERTY(QString OnPrint READ OnPrintName WRITE SetOnPrintName DESIGNABLE false)
     Q_PROPERTY(QStringList Lines READ Lines WRITE SetLines)
     Q_PROPERTY(bool WordWrap READ WordWrap WRITE SetWordWrap)
     // An int for Qt Designer, which cannot edit or save a short; stored forms keep it to 16 bits.

@@ -527,6 +527,11 @@ private slots:
         QVERIFY(back->AutoStretch());
         QCOMPARE(back->Font()->Name(), QString("Arial"));
         QCOMPARE(SaveLayout(loaded), saved);
+        // Qt Designer offers the memo's text, not the label's caption it would never draw.
+        const QMetaObject& meta = TSkewlineMemo::staticMetaObject;
+        QVERIFY(meta.property(meta.indexOfProperty("Lines")).isDesignable());
+        QVERIFY(!meta.property(meta.indexOfProperty("Caption")).isDesignable());
+        QVERIFY(!meta.property(meta.indexOfProperty("OnPrint")).isDesignable());
     }
 
     void storedWrapWidthMustFit()
