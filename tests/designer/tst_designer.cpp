@@ -13,6 +13,10 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QPluginLoader>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QXmlStreamReader>
 #include <QUiLoader>
 #include <QtDesigner/QDesignerComponents>
 #include <QtDesigner/QDesignerFormEditorInterface>
@@ -130,6 +134,41 @@ private slots:
         }
         QCOMPARE(TWarnings::Caught(), QStringList());
         QCOMPARE(StoredValues(saved, "saved by Designer"), StoredValues(ReadAll(path), file));
+    }
+
+    // Main.ui's white panel, saved by Designer, is white in uic's code too: Designer reads a colour
+    // without alpha as transparent and saves it so.
+    void panelStaysOpaqueThroughDesigner()
+    {
+        const QString saved = OpenInDesigner(QDir(SKEWLINE_DEMO_RESOURCES).filePath("Main.ui"))->contents();
+        QXmlStreamReader xml(saved);
+        QStringList alphas;
+        int panelDepth = 0;
+        while (!xml.atEnd()) {
+            xml.readNext();
+            if (xml.isStartElement() && xml.name() == u"widget"
+                && (panelDepth > 0 || xml.attributes().value("name") == u"Panel1"))
+                ++panelDepth;
+            else if (xml.isEndElement() && xml.name() == u"widget" && panelDepth > 0)
+                --panelDepth;
+            else if (panelDepth == 1 && xml.isStartElement() && xml.name() == u"color")
+                alphas.append(xml.attributes().value("alpha").toString());
+        }
+        QVERIFY2(!alphas.isEmpty(), "the panel keeps its palette");
+        QCOMPARE(alphas, QStringList(alphas.size(), "255"));
+
+        QTemporaryDir dir;
+        QFile file(dir.filePath("Main.ui"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(saved.toUtf8());
+        file.close();
+        QProcess uic;
+        uic.start(SKEWLINE_UIC, { file.fileName() });
+        QVERIFY(uic.waitForFinished());
+        const QString code = QString::fromUtf8(uic.readAllStandardOutput());
+        QVERIFY2(uic.exitCode() == 0, qPrintable(uic.readAllStandardError()));
+        QVERIFY2(code.contains("QBrush brush(QColor(255, 255, 255, 255));"), "uic makes the panel's brush opaque white");
+        QVERIFY2(!code.contains(QRegularExpression(R"(QColor\(\d+, \d+, \d+, 0\))")), "no colour of the form is transparent");
     }
 
     // A class that our loader is not given is refused, though a Designer plugin on the library
