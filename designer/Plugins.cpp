@@ -15,6 +15,7 @@
 #include <QtDesigner/QDesignerPropertySheetExtension>
 #include <QtDesigner/QExtensionManager>
 
+#include <QDynamicPropertyChangeEvent>
 #include <QMetaClassInfo>
 #include <QPixmap>
 #include <QScopeGuard>
@@ -24,6 +25,70 @@
 #include <memory>
 
 namespace {
+
+// A new label from the widget box carries this mark, so that it takes its name as its caption once
+// Designer has named it apart from the others; forms that Designer loads never have it.
+constexpr char NewLabelMark[] = "SkewlineNewLabel";
+
+// Gives a new label its name as its caption, through Designer so that it is saved, and drops the mark.
+void NameAsCaption(QDesignerFormEditorInterface* core, TQRCustomLabel* label)
+{
+    auto* sheet = qt_extension<QDesignerPropertySheetExtension*>(core->extensionManager(), label);
+    auto* dynamic = qt_extension<QDesignerDynamicPropertySheetExtension*>(core->extensionManager(), label);
+    if (!sheet || !dynamic)
+        return;
+    if (const int mark = sheet->indexOf(QString::fromLatin1(NewLabelMark)); mark >= 0 && dynamic->isDynamicProperty(mark))
+        dynamic->removeDynamicProperty(mark);
+    label->setProperty(NewLabelMark, QVariant());
+    if (const int index = sheet->indexOf(QStringLiteral("Caption")); index >= 0) {
+        sheet->setProperty(index, label->objectName());
+        sheet->setChanged(index, true);
+    }
+}
+
+// The stored values as Designer last gave them to each control. Designer keeps a string in a type
+// of its own that holds whether it is translated, which a plugin can neither make nor read: the
+// string is seen as Designer sets it on the control, and given back only when the control's value
+// is another, so that an unchanged one keeps its notr="true".
+class TDesignerValues : public QObject {
+public:
+    static TDesignerValues& Instance()
+    {
+        static TDesignerValues values;
+        return values;
+    }
+    void Watch(TCustomControl* control, QDesignerFormEditorInterface* core)
+    {
+        FCore = core;
+        if (FValues.contains(control))
+            return;
+        FValues.insert(control, {});
+        control->installEventFilter(this);
+        connect(control, &QObject::destroyed, this, [this, control] { FValues.remove(control); });
+    }
+    QVariant Value(const QObject* control, const QString& name) const { return FValues.value(control).value(name); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::DynamicPropertyChange) {
+            const QByteArray name = static_cast<QDynamicPropertyChangeEvent*>(event)->propertyName();
+            const QVariant value = watched->property(name.constData());
+            if (value.isValid())
+                FValues[watched].insert(QString::fromLatin1(name), value);
+            // Designer gives a pasted or dropped widget its properties after it has named it.
+            if (name == NewLabelMark && value.toBool() && FCore)
+                if (auto* label = qobject_cast<TQRCustomLabel*>(watched))
+                    QMetaObject::invokeMethod(
+                        label, [core = FCore, label] { NameAsCaption(core, label); }, Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    QHash<const QObject*, QHash<QString, QVariant>> FValues;
+    QDesignerFormEditorInterface* FCore = nullptr;
+};
 
 // Qt Designer keeps its own copy of each value it read under a name that is not a property (the
 // dotted ones, such as the size values), and saves that copy. After every change the copies are
@@ -51,13 +116,38 @@ void KeepStoredValues(QDesignerFormEditorInterface* core, QDesignerFormWindowInt
             int index = sheet->indexOf(name);
             if (index < 0) {
                 index = dynamic->addDynamicProperty(name, value);
-            } else if (sheet->property(index) != value) {
-                sheet->setProperty(index, value);
+            } else {
+                const QVariant held = sheet->property(index);
+                const bool changed = held.metaType() == value.metaType()
+                    ? held != value
+                    : TDesignerValues::Instance().Value(control, name) != value;
+                if (changed)
+                    sheet->setProperty(index, value);
             }
             if (index >= 0)
                 sheet->setChanged(index, true);
         }
     }
+}
+
+// A label's caption is its name while the two are alike, as a new label from the widget box has
+// it: renaming the label, as Designer does to a second one, renames the caption.
+void CaptionFollowsName(QDesignerFormEditorInterface* core, TQRCustomLabel* label)
+{
+    auto name = std::make_shared<QString>(label->objectName());
+    QObject::connect(label, &QObject::objectNameChanged, label, [core, label, name](const QString& newName) {
+        // A label just made has no name yet, whatever its caption is going to be.
+        if (!name->isEmpty() && label->Caption() == *name) {
+            auto* sheet = core ? qt_extension<QDesignerPropertySheetExtension*>(core->extensionManager(), label) : nullptr;
+            if (const int index = sheet ? sheet->indexOf(QStringLiteral("Caption")) : -1; index >= 0) {
+                sheet->setProperty(index, newName);
+                sheet->setChanged(index, true);
+            } else {
+                label->SetCaption(newName);
+            }
+        }
+        *name = newName;
+    });
 }
 
 } // namespace
@@ -84,6 +174,7 @@ void TWidgetPlugin::initialize(QDesignerFormEditorInterface* core)
     if (FInitialized)
         return;
     FInitialized = true;
+    FCore = core;
     // Forms look in Designer as they do at run time, in the faces that keep their designed widths.
     SubstituteFonts();
     // One watcher a Designer, however many of our classes it loads.
@@ -99,6 +190,16 @@ void TWidgetPlugin::initialize(QDesignerFormEditorInterface* core)
         });
 }
 
+QWidget* TWidgetPlugin::createWidget(QWidget* parent)
+{
+    QWidget* widget = FEntry.Create(parent);
+    if (auto* control = qobject_cast<TCustomControl*>(widget))
+        TDesignerValues::Instance().Watch(control, FCore);
+    if (auto* label = qobject_cast<TQRCustomLabel*>(widget); label && FEntry.CaptionFromName)
+        CaptionFollowsName(FCore, label);
+    return widget;
+}
+
 QString TWidgetPlugin::includeFile() const
 {
     return QString::fromLatin1(FEntry.Meta->classInfo(FEntry.Meta->indexOfClassInfo("IncludeFile")).value());
@@ -107,17 +208,27 @@ QString TWidgetPlugin::includeFile() const
 QString TWidgetPlugin::domXml() const
 {
     // A new control carries what the form saver stores for a fresh one, so that its stored values
-    // are in the property editor from the start.
+    // are in the property editor from the start. A new label comes at the size of its name.
     const std::unique_ptr<QWidget> sample(FEntry.Create(nullptr));
     sample->setObjectName(name().mid(1));
-    if (auto* control = qobject_cast<TCustomControl*>(sample.get()))
-        control->SetBounds(0, 0, FEntry.Size.width(), FEntry.Size.height());
+    auto* control = qobject_cast<TCustomControl*>(sample.get());
+    control->SetBounds(0, 0, FEntry.Size.width(), FEntry.Size.height());
+    if (auto* label = qobject_cast<TQRCustomLabel*>(control); label && FEntry.CaptionFromName) {
+        // Sized for its name as caption; the caption itself is given once Designer has named it.
+        label->SetCaption(sample->objectName());
+        const QSize size = label->sizeHint();
+        label->SetBounds(0, 0, size.width(), size.height());
+        label->SetCaption(QString());
+    }
     QString xml;
     QXmlStreamWriter writer(&xml);
     writer.writeStartElement(QStringLiteral("ui"));
     writer.writeAttribute(QStringLiteral("language"), QStringLiteral("c++"));
-    WriteComponent(writer, *qobject_cast<TCustomControl*>(sample.get()));
+    WriteComponent(writer, *control);
     writer.writeEndElement();
+    if (FEntry.CaptionFromName)
+        xml.insert(xml.indexOf(u'>', xml.indexOf(QStringLiteral("<widget"))) + 1,
+            QStringLiteral(R"(<property name="%1" stdset="0"><bool>true</bool></property>)").arg(QLatin1String(NewLabelMark)));
     return xml;
 }
 
@@ -126,7 +237,7 @@ TSkewlinePlugins::TSkewlinePlugins(QObject* parent)
 {
     const QList<TWidgetPlugin::TEntry> entries {
         { &TSkewline::staticMetaObject, tr("A report label whose caption is turned by any whole angle"),
-            ":/designer/letters.bmp", false, { 86, 86 }, [](QWidget* p) { return new TSkewline(p); } },
+            ":/designer/letters.bmp", false, { 86, 86 }, [](QWidget* p) { return new TSkewline(p); }, true },
         { &TSkewlineMemo::staticMetaObject, tr("Wrapped lines turned by any whole angle: headers over narrow columns"),
             ":/designer/letters.bmp", false, { 60, 120 }, [](QWidget* p) { return new TSkewlineMemo(p); } },
         { &TQuickRep::staticMetaObject, tr("A report: its page, bands and printing"), ":/designer/preview.bmp",
@@ -136,7 +247,7 @@ TSkewlinePlugins::TSkewlinePlugins(QObject* parent)
         { &TQRChildBand::staticMetaObject, tr("A band printed after its parent band"), ":/designer/grid.bmp", true,
             { 710, 60 }, [](QWidget* p) { return new TQRChildBand(p); } },
         { &TQRLabel::staticMetaObject, tr("A report label: one line, or wrapped at its width"),
-            ":/designer/letters.bmp", false, { 120, 17 }, [](QWidget* p) { return new TQRLabel(p); } },
+            ":/designer/letters.bmp", false, { 120, 17 }, [](QWidget* p) { return new TQRLabel(p); }, true },
         { &TQRMemo::staticMetaObject, tr("A report label of several lines"), ":/designer/about.bmp", false,
             { 200, 60 }, [](QWidget* p) { return new TQRMemo(p); } },
     };

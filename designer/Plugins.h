@@ -23,6 +23,8 @@ public:
         bool Container;
         QSize Size;
         std::function<QWidget*(QWidget*)> Create;
+        // A new one from the widget box shows its name as its caption.
+        bool CaptionFromName = false;
     };
     TWidgetPlugin(TEntry entry, QObject* parent);
 
@@ -33,7 +35,7 @@ public:
     QString includeFile() const override;
     QIcon icon() const override;
     bool isContainer() const override { return FEntry.Container; }
-    QWidget* createWidget(QWidget* parent) override { return FEntry.Create(parent); }
+    QWidget* createWidget(QWidget* parent) override;
     QString domXml() const override;
     bool isInitialized() const override { return FInitialized; }
     void initialize(QDesignerFormEditorInterface* core) override;
@@ -41,6 +43,7 @@ public:
 private:
     TEntry FEntry;
     bool FInitialized = false;
+    QDesignerFormEditorInterface* FCore = nullptr;
 };
 
 class TSkewlinePlugins : public QObject, public QDesignerCustomWidgetCollectionInterface {

@@ -10,9 +10,23 @@ using namespace Platform;
 
 namespace {
 
+// The stored strings that a user reads, which uic and Qt Designer offer for translation; the others
+// are names and codes (Font.Name, Frame.Color, a handler's name) and carry notr="true".
+bool IsUserText(const QString& name)
+{
+    static const QStringList userText { QStringLiteral("Caption"), QStringLiteral("Hint"), QStringLiteral("Lines"),
+        QStringLiteral("ReportTitle") };
+    return userText.contains(name);
+}
+
 // Our values are set by name (stdset="0"): none of them has a Qt setter that code made by uic could call.
 void WriteValue(QXmlStreamWriter& xml, const QString& name, const QVariant& value, const QMetaProperty* property)
 {
+    const auto textElement = [&](const QString& element) {
+        xml.writeStartElement(element);
+        if (!IsUserText(name))
+            xml.writeAttribute(QStringLiteral("notr"), QStringLiteral("true"));
+    };
     xml.writeStartElement(QStringLiteral("property"));
     xml.writeAttribute(QStringLiteral("name"), name);
     xml.writeAttribute(QStringLiteral("stdset"), QStringLiteral("0"));
@@ -26,12 +40,14 @@ void WriteValue(QXmlStreamWriter& xml, const QString& name, const QVariant& valu
     } else if (value.typeId() == QMetaType::Bool) {
         xml.writeTextElement(QStringLiteral("bool"), value.toBool() ? "true" : "false");
     } else if (value.typeId() == QMetaType::QStringList) {
-        xml.writeStartElement(QStringLiteral("stringlist"));
+        textElement(QStringLiteral("stringlist"));
         for (const QString& line : value.toStringList())
             xml.writeTextElement(QStringLiteral("string"), line);
         xml.writeEndElement();
     } else if (value.typeId() == QMetaType::QString) {
-        xml.writeTextElement(QStringLiteral("string"), value.toString());
+        textElement(QStringLiteral("string"));
+        xml.writeCharacters(value.toString());
+        xml.writeEndElement();
     } else {
         xml.writeTextElement(QStringLiteral("number"), QString::number(value.toLongLong()));
     }

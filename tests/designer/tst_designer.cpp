@@ -10,6 +10,9 @@
 #include <Skewline/forms/FormSaver.h>
 #include "support/Warnings.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QFileInfo>
 #include <QPluginLoader>
@@ -42,6 +45,24 @@ QByteArray StoredValues(const QByteArray& layout, const QString& name)
     TForm form;
     loader.LoadData(layout, name, &form, TFormLoader::TRoot::AnyClass);
     return SaveLayout(form);
+}
+
+// The code uic makes of a layout, or nothing when it refuses it.
+QString UicCode(const QString& layout)
+{
+    QTemporaryDir dir;
+    QFile file(dir.filePath("form.ui"));
+    if (!file.open(QIODevice::WriteOnly))
+        return {};
+    file.write(layout.toUtf8());
+    file.close();
+    QProcess uic;
+    uic.start(SKEWLINE_UIC, { file.fileName() });
+    if (!uic.waitForFinished() || uic.exitCode() != 0) {
+        qWarning("uic: %s", uic.readAllStandardError().constData());
+        return {};
+    }
+    return QString::fromUtf8(uic.readAllStandardOutput());
 }
 
 QByteArray ReadAll(const QString& path)
@@ -157,18 +178,114 @@ private slots:
         QVERIFY2(!alphas.isEmpty(), "the panel keeps its palette");
         QCOMPARE(alphas, QStringList(alphas.size(), "255"));
 
-        QTemporaryDir dir;
-        QFile file(dir.filePath("Main.ui"));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(saved.toUtf8());
-        file.close();
-        QProcess uic;
-        uic.start(SKEWLINE_UIC, { file.fileName() });
-        QVERIFY(uic.waitForFinished());
-        const QString code = QString::fromUtf8(uic.readAllStandardOutput());
-        QVERIFY2(uic.exitCode() == 0, qPrintable(uic.readAllStandardError()));
+        const QString code = UicCode(saved);
         QVERIFY2(code.contains("QBrush brush(QColor(255, 255, 255, 255));"), "uic makes the panel's brush opaque white");
         QVERIFY2(!code.contains(QRegularExpression(R"(QColor\(\d+, \d+, \d+, 0\))")), "no colour of the form is transparent");
+    }
+
+    // Saved by Designer or by our form saver, the names and codes a layout stores stay out of uic's
+    // translated texts; the captions are there.
+    void namesStayUntranslated_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<bool>("designer");
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<QStringList>("texts");
+        QTest::newRow("main form, Designer") << "Main.ui" << true
+                                             << QStringList { "Arial", "clBlack", "clWindowText", "Edit2" }
+                                             << QStringList { "DemoSkewline", "Exit Demo" };
+        QTest::newRow("report, Designer") << "Rpdemo.ui" << true << QStringList { "Arial", "clBlack", "PageHeaderBand1" }
+                                          << QStringList { "DemoSkewline" };
+        QTest::newRow("report, form saver") << "Rpdemo.ui" << false
+                                            << QStringList { "Arial", "clBlack", "PageHeaderBand1" }
+                                            << QStringList { "DemoSkewline" };
+    }
+    void namesStayUntranslated()
+    {
+        QFETCH(QString, file);
+        QFETCH(bool, designer);
+        QFETCH(QStringList, names);
+        QFETCH(QStringList, texts);
+        const QString path = QDir(SKEWLINE_DEMO_RESOURCES).filePath(file);
+        const QString code
+            = UicCode(designer ? OpenInDesigner(path)->contents() : QString::fromUtf8(StoredValues(ReadAll(path), file)));
+        const qsizetype retranslate = code.indexOf("void retranslateUi");
+        QVERIFY2(retranslate > 0, "uic compiles the saved layout");
+        const QString translated = code.mid(retranslate);
+        const QString setUp = code.left(retranslate);
+        for (const QString& name : names) {
+            const QString literal = "\"" + name + "\"";
+            QVERIFY2(!translated.contains(literal), qPrintable(name + " is not offered for translation"));
+            QVERIFY2(setUp.contains(literal), qPrintable(name + " is set up as it is"));
+        }
+        for (const QString& text : texts)
+            QVERIFY2(translated.contains("\"" + text + "\""), qPrintable(text + " is offered for translation"));
+    }
+
+    // From the widget box, as Designer puts a new one on a form (its paste of the entry's layout):
+    // a new label shows its name, at its own size and, a rotated one, at 45 degrees; a second one is
+    // renamed by Designer and its caption with it.
+    void newLabelsFromTheWidgetBox_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("TSkewline") << "TSkewline";
+        QTest::newRow("TQRLabel") << "TQRLabel";
+    }
+    void newLabelsFromTheWidgetBox()
+    {
+        QFETCH(QString, kind);
+        QPluginLoader plugin(SKEWLINE_DESIGNER_PLUGIN);
+        auto* collection = qobject_cast<QDesignerCustomWidgetCollectionInterface*>(plugin.instance());
+        QVERIFY(collection);
+        QDesignerCustomWidgetInterface* entry = nullptr;
+        for (QDesignerCustomWidgetInterface* widget : collection->customWidgets())
+            if (widget->name() == kind)
+                entry = widget;
+        QVERIFY(entry);
+        QDesignerFormWindowInterface* window = FCore->formWindowManager()->createFormWindow(nullptr);
+        window->setContents(QStringLiteral(R"(<ui version="4.0"><class>Form</class><widget class="QWidget" name="Form">)"
+                                           R"(<property name="geometry"><rect><x>0</x><y>0</y><width>400</width>)"
+                                           R"(<height>300</height></rect></property></widget></ui>)"));
+        FCore->formWindowManager()->setActiveFormWindow(window);
+        QCoreApplication::processEvents();
+        // Designer pastes the widgets inside the top widget of what it copied.
+        const QString dom = entry->domXml();
+        const qsizetype start = dom.indexOf("<widget"), end = dom.lastIndexOf("</widget>") + 9;
+        const QString xml = R"(<ui version="4.0"><widget class="QWidget" name="__qt_fake_top_level">)"
+            + dom.mid(start, end - start) + "</widget></ui>";
+        for (int copy = 0; copy < 2; ++copy) {
+            QApplication::clipboard()->setText(xml);
+            window->clearSelection();
+            QAction* paste = FCore->formWindowManager()->action(QDesignerFormWindowManagerInterface::PasteAction);
+            QTRY_VERIFY(paste->isEnabled());
+            paste->trigger();
+
+        }
+        const QList<TQRCustomLabel*> labels = window->mainContainer()->findChildren<TQRCustomLabel*>();
+        QCOMPARE(labels.size(), 2);
+        QVERIFY2(labels[0]->objectName() != labels[1]->objectName(), "Designer names the second one apart");
+        for (TQRCustomLabel* label : labels) {
+            QTRY_COMPARE(label->Caption(), label->objectName());
+            label->Update();
+            QCOMPARE(label->width(), label->sizeHint().width());
+            QVERIFY2(label->width() > 10 && label->height() > 10, "the caption shows");
+            if (auto* skewline = qobject_cast<TSkewline*>(label)) {
+                QCOMPARE(skewline->Escapement(), qint16(45));
+                QVERIFY(skewline->AutoSize());
+                QCOMPARE(skewline->size(), skewline->AutoSizeBox());
+            }
+        }
+        // Renamed in Designer, a label whose caption is its name keeps them alike.
+        window->clearSelection();
+        window->selectWidget(labels[0], true);
+        window->cursor()->setProperty("objectName", QString("Renamed"));
+        QCOMPARE(labels[0]->objectName(), QString("Renamed"));
+        QCOMPARE(labels[0]->Caption(), QString("Renamed"));
+        // Saved, the captions are stored with the labels.
+        const QByteArray saved = window->contents().toUtf8();
+        for (TQRCustomLabel* label : labels)
+            QVERIFY2(saved.contains("<string>" + label->objectName().toUtf8() + "</string>"), qPrintable(label->objectName()));
+        QVERIFY2(!saved.contains("SkewlineNewLabel"), "the new label's mark is not saved");
     }
 
     // A class that our loader is not given is refused, though a Designer plugin on the library
