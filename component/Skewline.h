@@ -3,7 +3,7 @@
 #include <Skewline/SkewlineExport.h>
 #include <Skewline/report/CustomLabel.h>
 
-// A report label whose caption is drawn turned counter-clockwise by Escapement whole degrees.
+/// A report label whose caption is drawn turned counter-clockwise by Escapement whole degrees.
 class SKEWLINE_EXPORT TSkewline : public TQRCustomLabel {
     Q_OBJECT
     Q_CLASSINFO("IncludeFile", "<Skewline/Skewline.h>")
@@ -21,37 +21,37 @@ public:
     void SetAutoSize(bool value);
     void SetAlignment(Platform::TAlignment value) override;
 
-    // An angle of any size within a turn, as the label keeps it: 0 to 359, and 360 stays 360.
+    /// An angle of any size within a turn, as the label keeps it: 0 to 359, and 360 stays 360.
     static qint16 NormalAngle(int degrees);
 
-    // Where the caption goes, as a paint or a print works it out.
+    /// Where the caption goes, as a paint or a print works it out.
     struct TLayout {
         int Angle = 0;
-        Skewline::Gdi::SIZE Extent; // the drawn text, unrotated, in the label's own font
-        Skewline::Gdi::RECT Rect; // what the caption is drawn in and clipped to: client or page rectangle
-        QPoint Origin; // the caption's start point
-        Skewline::Gdi::SIZE Box; // the caption's bounding box at the label's zoom
-        Skewline::Gdi::SIZE Size; // the label's size once laid out (an auto-sizing label takes the box)
+        Skewline::Gdi::SIZE Extent; ///< the drawn text, unrotated, in the label's own font
+        Skewline::Gdi::RECT Rect; ///< what the caption is drawn in and clipped to: client or page rectangle
+        QPoint Origin; ///< the caption's start point
+        Skewline::Gdi::SIZE Box; ///< the caption's bounding box at the label's zoom
+        Skewline::Gdi::SIZE Size; ///< the label's size once laid out (an auto-sizing label takes the box)
     };
-    // The layout of a paint, sizing an auto-sizing label as a paint does.
+    /// The layout of a paint, sizing an auto-sizing label as a paint does.
     TLayout Layout();
-    // The layout of a print on the report's current printer, with the band at OfsX, OfsY.
+    /// The layout of a print on the report's current printer, with the band at OfsX, OfsY.
     TLayout PrintLayout(qint16 OfsX, qint16 OfsY);
 
-    // The rotated layout: the caption's unrotated extent in the label's own font, the start point
-    // inside the box, and the bounding box (auto-size, alignment, printer mapping).
+    /// The rotated layout: the caption's unrotated extent in the label's own font, the start point
+    /// inside the box, and the bounding box (auto-size, alignment, printer mapping).
     void MeasureCaption(Skewline::Gdi::SIZE& Extent, const QString& Text) const;
     void RotationOffset(int& X, int& Y, const Skewline::Gdi::SIZE& Extent) const;
     void FitRotatedBox(Skewline::Gdi::RECT& Box, const Skewline::Gdi::SIZE& Extent);
-    // The rotated caption's bounding box at the label's zoom.
+    /// The rotated caption's bounding box at the label's zoom.
     Skewline::Gdi::SIZE BoundingBox(const Skewline::Gdi::SIZE& Extent) const;
     void DrawRotatedCaption(TCanvas& ACanvas, Skewline::Gdi::RECT ARect, QString AText);
 
-    // The caption as every output draws it: followed by one space, at most 255 characters.
+    /// The caption as every output draws it: followed by one space, at most 255 characters.
     QString DrawnText() const;
 
-    // Marks the label as printing at the given offsets for the scope's lifetime; on leaving it,
-    // normally or by an exception, the label is no longer printing. The offsets stay.
+    /// Marks the label as printing at the given offsets for the scope's lifetime; on leaving it,
+    /// normally or by an exception, the label is no longer printing. The offsets stay.
     class TPrintingScope {
     public:
         TPrintingScope(TSkewline& label, qint16 ofsX, qint16 ofsY);
@@ -76,20 +76,20 @@ public:
 protected:
     QSize PreferredSize() const override;
     void Paint() override;
-    // A rotated label is never split into lines, wrapped or sized the way the base label is.
+    /// A rotated label is never split into lines, wrapped or sized the way the base label is.
     void FormatLines() override { }
     int ZoomedFontSize(int size) const override { return Zoomed(size); }
 
 private:
     int Zoomed(int value) const;
     bool PrintingToPrinter() const;
-    // The caption's size unrotated at the label's zoom, as the plain auto-size takes it.
+    /// The caption's size unrotated at the label's zoom, as the plain auto-size takes it.
     Skewline::Gdi::SIZE PlainSize(TCanvas& canvas, const QString& text) const;
-    // The box a caption takes, plain or rotated, measured on the screen.
+    /// The box a caption takes, plain or rotated, measured on the screen.
     Skewline::Gdi::SIZE CaptionBox(const QString& text) const;
-    // The one layout of paint and print: in rect, on the canvas the caption goes to.
+    /// The one layout of paint and print: in rect, on the canvas the caption goes to.
     TLayout LayOut(TCanvas& canvas, const Skewline::Gdi::RECT& rect, const QString& text);
-    // The caption drawn by paint and print alike: plain at 0 degrees, rotated otherwise.
+    /// The caption drawn by paint and print alike: plain at 0 degrees, rotated otherwise.
     void DrawCaption(TCanvas& canvas, const Skewline::Gdi::RECT& rect, const QString& text);
 
     qint16 FEscapement = 0;

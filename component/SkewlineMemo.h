@@ -103,14 +103,14 @@ protected:
     QSize PreferredSize() const override;
 
 private:
-    // One line's width and the line height, as the label measures its caption: the memo's own
-    // font on the screen.
+    /// One line's width and the line height, as the label measures its caption: the memo's own
+    /// font on the screen.
     Skewline::Gdi::SIZE Measure(const QString& text) const;
     bool OnPrinter() const;
     // The box the block takes at the memo's zoom, turned or not: what auto-size gives the memo.
     Skewline::Gdi::SIZE BlockBox() const;
     int ZoomedBy(long double value) const;
-    // The breaks, kept until the text, font, wrap or (when fitting) the bounds or angle change.
+    /// The breaks, kept until the text, font, wrap or (when fitting) the bounds or angle change.
     const QStringList& Broken() const;
     QStringList Fitted(const QStringList& text, const QFont& font) const;
     TBlock LayOutBlock(const Skewline::Gdi::RECT& rect);

@@ -11,7 +11,7 @@
 namespace Platform {
 Q_NAMESPACE_EXPORT(SKEWLINE_PLATFORM_EXPORT)
 
-// Old-style colour: 0x00BBGGRR, or a system colour (high bit set, low byte the palette index).
+/// Old-style colour: 0x00BBGGRR, or a system colour (high bit set, low byte the palette index).
 enum TColor : qint32 {
     clBlack = 0x000000,
     clMaroon = 0x000080,

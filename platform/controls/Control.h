@@ -14,15 +14,15 @@
 #include <optional>
 #include <vector>
 
-// How the saver decides whether a published property goes into a stored form.
+/// How the saver decides whether a published property goes into a stored form.
 enum class TStoreRule {
     Always,
-    WhenNotEmpty, // strings
-    WhenFalse, // Booleans whose default is True
-    WhenNonZero, // numbers whose default is 0
-    ColorRule, // while ParentColor is off, and only when not clWindow
-    FontRule, // while ParentFont is off, as its separate values
-    WhenAssigned, // events
+    WhenNotEmpty, ///< strings
+    WhenFalse, ///< Booleans whose default is True
+    WhenNonZero, ///< numbers whose default is 0
+    ColorRule, ///< while ParentColor is off, and only when not clWindow
+    FontRule, ///< while ParentFont is off, as its separate values
+    WhenAssigned, ///< events
 };
 
 struct TPublishedProperty {
@@ -30,15 +30,15 @@ struct TPublishedProperty {
     TStoreRule Rule;
 };
 using TPublishedList = std::vector<TPublishedProperty>;
-// Values as a stored form holds them, by name.
+/// Values as a stored form holds them, by name.
 using TStoredValues = QList<QPair<QString, QVariant>>;
 
 class TCustomControl;
 
-// A value that a stored form holds beside the published properties, under a dotted or defined name
-// ("Font.Height", "FontSize"), written once for its class: how it is written out (none: only older
-// forms hold it; an invalid value: nothing to store now), how it is read back (false: the value
-// means nothing here), and the default that is left out.
+/// A value that a stored form holds beside the published properties, under a dotted or defined name
+/// ("Font.Height", "FontSize"), written once for its class: how it is written out (none: only older
+/// forms hold it; an invalid value: nothing to store now), how it is read back (false: the value
+/// means nothing here), and the default that is left out.
 struct TStoredValue {
     const char* Name;
     std::function<QVariant(const TCustomControl&)> Get;
@@ -47,7 +47,7 @@ struct TStoredValue {
 };
 using TStoredTable = std::vector<TStoredValue>;
 
-// One class's entry, its getter and setter taking that class.
+/// One class's entry, its getter and setter taking that class.
 template <class T>
 TStoredValue StoredValue(const char* name, QVariant (*get)(const T&), bool (*set)(T&, const QVariant&),
     QVariant defaultValue = {})
@@ -59,7 +59,7 @@ TStoredValue StoredValue(const char* name, QVariant (*get)(const T&), bool (*set
     return value;
 }
 
-// A stored whole number within low..high, or nothing: text that is not one, or does not fit.
+/// A stored whole number within low..high, or nothing: text that is not one, or does not fit.
 inline std::optional<int> StoredInt(const QVariant& value, int low, int high)
 {
     bool ok = false;
@@ -69,20 +69,20 @@ inline std::optional<int> StoredInt(const QVariant& value, int low, int high)
     return int(v);
 }
 
-// Stored numbers ("Size.Values"): as many as asked for, each finite and of at most `largest`
-// magnitude, or nothing.
+/// Stored numbers ("Size.Values"): as many as asked for, each finite and of at most `largest`
+/// magnitude, or nothing.
 SKEWLINE_PLATFORM_EXPORT std::optional<std::vector<long double>> StoredNumbers(const QVariant& value, size_t count,
     long double largest);
 
-// A class's table: its base's entries, then its own.
+/// A class's table: its base's entries, then its own.
 inline TStoredTable Extended(TStoredTable base, std::initializer_list<TStoredValue> own)
 {
     base.insert(base.end(), own);
     return base;
 }
 
-// The windowed control base: pixel bounds, colour and font that can follow the parent's, a canvas
-// for painting, and what stored forms need (published list, nested values, Loaded).
+/// The windowed control base: pixel bounds, colour and font that can follow the parent's, a canvas
+/// for painting, and what stored forms need (published list, nested values, Loaded).
 class SKEWLINE_PLATFORM_EXPORT TCustomControl : public QWidget {
     Q_OBJECT
     Q_PROPERTY(int Tag READ Tag WRITE SetTag)
@@ -123,8 +123,8 @@ public:
     void SetColor(Platform::TColor color);
     bool ParentColor() const { return FParentColor; }
     void SetParentColor(bool parentColor);
-    // The font the control draws in. It is also the widget's font: setFont() and the font property
-    // set it, as they do a QLabel's, and once the control is polished font() is this font.
+    /// The font the control draws in. It is also the widget's font: setFont() and the font property
+    /// set it, as they do a QLabel's, and once the control is polished font() is this font.
     TFont* Font() { return &FFont; }
     const TFont* Font() const { return &FFont; }
     void SetFont(const TFont& font) { FFont.Assign(font); }
@@ -132,7 +132,7 @@ public:
     void SetParentFont(bool parentFont);
 
     void Invalidate() { update(); }
-    // Carries out a pending repaint now.
+    /// Carries out a pending repaint now.
     void Update();
     Skewline::Gdi::RECT ClientRect() const { return Skewline::Gdi::RECT { 0, 0, Width(), Height() }; }
     TCanvas& Canvas() { return FCanvas; }
@@ -144,18 +144,18 @@ public:
     /// True while a layout places the control: its geometry is then the layout's.
     bool InLayout() const;
 
-    // Stored forms: the published properties in stream order, and the values beyond them.
+    /// Stored forms: the published properties in stream order, and the values beyond them.
     virtual TPublishedList Published() const;
     virtual const TStoredTable& StoredValues() const;
-    // The separate values behind a nested property ("Font": "Font.Color", ...), and the values
-    // with names of their own ("FontSize").
+    /// The separate values behind a nested property ("Font": "Font.Color", ...), and the values
+    /// with names of their own ("FontSize").
     TStoredValues NestedValues(const QString& property) const;
     TStoredValues DefinedValues() const;
     bool StoresValue(const QString& name) const;
-    // Takes a dotted or defined value while a form loads; false when the name means nothing here.
+    /// Takes a dotted or defined value while a form loads; false when the name means nothing here.
     bool ReadStoredValue(const QString& name, const QVariant& value);
     void BeginLoading() { FLoading = true; }
-    // Called once every stored value of the form is in.
+    /// Called once every stored value of the form is in.
     virtual void Loaded() { FLoading = false; }
     bool Loading() const { return FLoading; }
 
@@ -167,7 +167,7 @@ protected:
     void AutoSizeTo(int width, int height);
     virtual void Paint() { }
     void paintEvent(QPaintEvent* event) override;
-    // The control's own paint, as its paint event does it, on a painter or, with none, measuring only.
+    /// The control's own paint, as its paint event does it, on a painter or, with none, measuring only.
     void PaintOn(QPainter* painter);
     bool event(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -176,9 +176,9 @@ private:
     void TakeParentFont();
     void TakeParentColor();
     void FontChanged();
-    // The widget's font, set from outside (setFont, the font property) or following the parent's.
+    /// The widget's font, set from outside (setFont, the font property) or following the parent's.
     void WidgetFontChanged();
-    // The widget's font made the control's: its own font, or none while it follows the parent's.
+    /// The widget's font made the control's: its own font, or none while it follows the parent's.
     void SetWidgetFont();
 
     int FTag = 0;

@@ -7,11 +7,11 @@
 #include <memory>
 #include <vector>
 
-// The application object: its title, the forms it owns in creation order (the first is the main
-// form) and the message loop.
+/// The application object: its title, the forms it owns in creation order (the first is the main
+/// form) and the message loop.
 class SKEWLINE_FORMS_EXPORT TApplication {
 public:
-    // Loads Qt's own translations of its dialogs and standard texts for the system's language.
+    /// Loads Qt's own translations of its dialogs and standard texts for the system's language.
     TApplication();
     ~TApplication();
     TApplication(const TApplication&) = delete;
@@ -29,7 +29,7 @@ public:
     }
     QWidget* MainForm() const { return FForms.empty() ? nullptr : FForms.front().get(); }
 
-    // Shows the main form and runs until it is closed; the exit code.
+    /// Shows the main form and runs until it is closed; the exit code.
     int Run();
 
 private:

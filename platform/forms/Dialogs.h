@@ -9,7 +9,7 @@ class QWidget;
 class SKEWLINE_FORMS_EXPORT TColorDialog {
 public:
     Platform::TColor Color = Platform::clBlack;
-    // Runs the dialog; true and the new Color on OK, nothing changed on Cancel.
+    /// Runs the dialog; true and the new Color on OK, nothing changed on Cancel.
     bool Execute(QWidget* parent);
 };
 
@@ -22,9 +22,9 @@ public:
     TFontDialog();
     TFont& Font() { return FFont; }
     TFontDialogOptions Options;
-    int MinFontSize = 0; // 0: no limit
+    int MinFontSize = 0; ///< 0: no limit
     int MaxFontSize = 0;
-    // Runs the dialog; true and the new Font on OK, nothing changed on Cancel.
+    /// Runs the dialog; true and the new Font on OK, nothing changed on Cancel.
     bool Execute(QWidget* parent);
 
 private:

@@ -6,8 +6,8 @@
 
 #include <QDialog>
 
-// A form of the application: built from its stored layout, with the old form's frame, placement
-// and first focus. Shown modally through ShowModal; otherwise an ordinary window.
+/// A form of the application: built from its stored layout, with the old form's frame, placement
+/// and first focus. Shown modally through ShowModal; otherwise an ordinary window.
 class SKEWLINE_FORMS_EXPORT TForm : public QDialog {
     Q_OBJECT
     Q_PROPERTY(Platform::TFormBorderStyle BorderStyle READ BorderStyle WRITE SetBorderStyle)
@@ -24,12 +24,12 @@ public:
     QString ActiveControlName() const { return FActiveControl; }
     void SetActiveControlName(const QString& name) { FActiveControl = name; }
 
-    // Runs until the form is closed; gives the modal result.
+    /// Runs until the form is closed; gives the modal result.
     int ShowModal();
 
 protected:
     void LoadLayout(const QString& path, TFormLoader& loader);
-    // A component of the loaded layout by its name; a layout without it is refused.
+    /// A component of the loaded layout by its name; a layout without it is refused.
     template <class T>
     T* Component(const char* name)
     {

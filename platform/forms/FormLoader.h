@@ -78,27 +78,27 @@ private:
     struct TClass {
         const QMetaObject* Meta;
         std::function<QWidget*()> Create;
-        // One made to be asked which stored values the class takes.
+        /// One made to be asked which stored values the class takes.
         std::shared_ptr<QWidget> Sample;
     };
-    // Builds the layout; files it names are looked for in folder (none when empty), and a layout
-    // compiled into the program is not checked again.
+    /// Builds the layout; files it names are looked for in folder (none when empty), and a layout
+    /// compiled into the program is not checked again.
     void Build(const QByteArray& data, const QString& name, QWidget* form, TRoot root, const QString& folder,
         bool check);
     void Validate(const QString& path, const QByteArray& data);
     const QMetaObject* MetaObjectFor(const QString& className) const;
     TCustomControl* SampleOf(const QString& className);
-    // Why the file a layout names cannot be read; empty when it can. Counts its pixels.
+    /// Why the file a layout names cannot be read; empty when it can. Counts its pixels.
     QString NamedFileProblem(const QString& name);
 
     QHash<QString, TClass> FClasses;
     QWidget* FForm = nullptr;
     TRoot FRoot = TRoot::SameClass;
     bool FRootCreated = false;
-    // The layout's folder, canonical; empty for a layout given as bytes.
+    /// The layout's folder, canonical; empty for a layout given as bytes.
     QString FFolder;
     qint64 FNamedPixels = 0;
-    // A class that a layout named and nobody here makes.
+    /// A class that a layout named and nobody here makes.
     QString FRefusedClass;
     QList<QWidget*> FCreated;
 };

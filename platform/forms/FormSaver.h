@@ -9,11 +9,11 @@ class QWidget;
 class QXmlStreamWriter;
 class TCustomControl;
 
-// Writes one component as a layout element: its published properties in stream order, each by
-// its storage rule, then the values its class defines, then its own components.
+/// Writes one component as a layout element: its published properties in stream order, each by
+/// its storage rule, then the values its class defines, then its own components.
 SKEWLINE_FORMS_EXPORT void WriteComponent(QXmlStreamWriter& xml, const TCustomControl& component);
-// The values beyond its published properties that a layout holds for the component, by the same
-// rules, in the same order.
+/// The values beyond its published properties that a layout holds for the component, by the same
+/// rules, in the same order.
 SKEWLINE_FORMS_EXPORT TStoredValues SavedValues(const TCustomControl& component);
-// A layout holding the form's components, which TFormLoader reads back.
+/// A layout holding the form's components, which TFormLoader reads back.
 SKEWLINE_FORMS_EXPORT QByteArray SaveLayout(const QWidget& form);

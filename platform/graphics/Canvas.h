@@ -52,8 +52,8 @@ private:
     mutable TColorSurface FSurface = TColorSurface::Window;
 };
 
-// Font, pen and brush over a device context. Getting Handle realises all three and records them
-// as selected; a later change of one puts the stock object back and clears its record.
+/// Font, pen and brush over a device context. Getting Handle realises all three and records them
+/// as selected; a later change of one puts the stock object back and clears its record.
 class SKEWLINE_PLATFORM_EXPORT TCanvas {
 public:
     TCanvas();
@@ -66,17 +66,17 @@ public:
     TPen& Pen() { return FPen; }
 
     Skewline::Gdi::HDC Handle();
-    // The font keeps its pixel size at 96 ppi on any context: one of another resolution scales the
-    // text it draws, so a size in points keeps its physical size and its share of the layout.
+    /// The font keeps its pixel size at 96 ppi on any context: one of another resolution scales the
+    /// text it draws, so a size in points keeps its physical size and its share of the layout.
     void SetHandle(Skewline::Gdi::HDC dc);
 
     void FillRect(const Skewline::Gdi::RECT& rect);
-    // Clipped text output; selects the canvas font only when it is not recorded as selected.
+    /// Clipped text output; selects the canvas font only when it is not recorded as selected.
     void TextRect(const Skewline::Gdi::RECT& rect, int x, int y, const QString& text);
     Skewline::Gdi::SIZE TextExtent(const QString& text);
     int TextWidth(const QString& text) { return TextExtent(text).cx; }
     int TextHeight(const QString& text) { return TextExtent(text).cy; }
-    // Each segment, straight across or down, as LineTo draws it: its end pixel is left for the next.
+    /// Each segment, straight across or down, as LineTo draws it: its end pixel is left for the next.
     void Polyline(std::span<const QPoint> points);
 
 private:

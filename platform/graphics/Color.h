@@ -6,16 +6,16 @@
 #include <QColor>
 #include <QString>
 
-// Where a colour is shown: system colours on a window follow the desktop's palette; on paper
-// (preview pages, printers, PDF and PNG pages) they take the standard light scheme, so that a
-// page looks the same on any desktop.
+/// Where a colour is shown: system colours on a window follow the desktop's palette; on paper
+/// (preview pages, printers, PDF and PNG pages) they take the standard light scheme, so that a
+/// page looks the same on any desktop.
 enum class TColorSurface { Window, Paper };
 
-// The RGB colour a TColor stands for now, on the given surface.
+/// The RGB colour a TColor stands for now, on the given surface.
 SKEWLINE_PLATFORM_EXPORT QColor ColorToRGB(Platform::TColor color, TColorSurface surface = TColorSurface::Window);
 SKEWLINE_PLATFORM_EXPORT Platform::TColor RGBToColor(const QColor& rgb);
 
-// "clWhite" for a named colour, otherwise "#RRGGBB".
+/// "clWhite" for a named colour, otherwise "#RRGGBB".
 SKEWLINE_PLATFORM_EXPORT QString ColorToString(Platform::TColor color);
-// Accepts a cl... name or #RRGGBB; false for anything else.
+/// Accepts a cl... name or #RRGGBB; false for anything else.
 SKEWLINE_PLATFORM_EXPORT bool StringToColor(const QString& text, Platform::TColor& color);

@@ -16,10 +16,10 @@ struct TDrawOp {
     TKind Kind = TKind::Fill;
     QTransform Transform;
     bool Clipped = false;
-    QRectF Clip; // device pixels
+    QRectF Clip; ///< device pixels
     QRgb Color = 0;
-    QRectF Rect; // Fill
-    QPointF Point; // Text: the start of the baseline, in the transformed frame
+    QRectF Rect; ///< Fill
+    QPointF Point; ///< Text: the start of the baseline, in the transformed frame
     QString Text;
     QString Family;
     int PixelSize = 0;
@@ -31,6 +31,6 @@ struct TDrawOp {
 using TDrawOps = QList<TDrawOp>;
 
 class QPainter;
-// Draws the steps again on a painter; with a visible rectangle (page pixels), only the steps that
-// can reach it.
+/// Draws the steps again on a painter; with a visible rectangle (page pixels), only the steps that
+/// can reach it.
 SKEWLINE_PLATFORM_EXPORT void ReplayDrawOps(QPainter& painter, const TDrawOps& ops, const QRectF& visible = QRectF());

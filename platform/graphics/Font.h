@@ -9,8 +9,8 @@
 
 #include <memory>
 
-// A font as the old class library kept it: Height in pixels at PixelsPerInch (negative: character
-// height without internal leading), Size in points derived from it.
+/// A font as the old class library kept it: Height in pixels at PixelsPerInch (negative: character
+/// height without internal leading), Size in points derived from it.
 class SKEWLINE_PLATFORM_EXPORT TFont : public QObject {
     Q_OBJECT
 
@@ -20,8 +20,8 @@ public:
 
     QString Name() const { return FName; }
     void SetName(const QString& name);
-    // The largest size a font takes, in points, and its height at 96 ppi: past them text would
-    // only cost time and memory, never show.
+    /// The largest size a font takes, in points, and its height at 96 ppi: past them text would
+    /// only cost time and memory, never show.
     static constexpr int MaxSize = 1000;
     static constexpr int MaxHeight = 1334;
     int Size() const;
@@ -34,19 +34,19 @@ public:
     void SetColor(Platform::TColor color);
     Platform::TFontPitch Pitch() const { return FPitch; }
     void SetPitch(Platform::TFontPitch pitch);
-    // The resolution Height is measured in; changing it keeps Height, as a device's font does.
+    /// The resolution Height is measured in; changing it keeps Height, as a device's font does.
     int PixelsPerInch() const { return FPixelsPerInch; }
     void SetPixelsPerInch(int pixelsPerInch);
 
-    // Copies face, size, style, colour and pitch; the size carries over in points between resolutions.
+    /// Copies face, size, style, colour and pitch; the size carries over in points between resolutions.
     void Assign(const TFont& source);
     bool SameAs(const TFont& other) const;
 
     Skewline::Gdi::LOGFONT LogFont() const;
-    // The realised font object, owned by this font and remade after any change.
+    /// The realised font object, owned by this font and remade after any change.
     Skewline::Gdi::HFONT Handle() const;
     QFont ToQFont() const { return Handle()->Realized(); }
-    // Takes a Qt widget font (the parent of a control that is not one of ours).
+    /// Takes a Qt widget font (the parent of a control that is not one of ours).
     void AssignQFont(const QFont& font);
 
 signals:

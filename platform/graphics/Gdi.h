@@ -27,7 +27,7 @@ struct SIZE {
     int cy = 0;
 };
 
-// Device coordinates, right and bottom exclusive. 32-bit so that pages at printer resolution fit.
+/// Device coordinates, right and bottom exclusive. 32-bit so that pages at printer resolution fit.
 struct RECT {
     int left = 0;
     int top = 0;
@@ -39,7 +39,7 @@ struct RECT {
 struct LOGFONT {
     int16_t lfHeight;
     int16_t lfWidth;
-    int16_t lfEscapement; // tenths of a degree, counter-clockwise
+    int16_t lfEscapement; ///< tenths of a degree, counter-clockwise
     int16_t lfOrientation;
     int16_t lfWeight;
     uint8_t lfItalic;
@@ -61,7 +61,7 @@ struct TEXTMETRIC {
     int tmAveCharWidth = 0;
 };
 
-// How text output treats the background behind its characters.
+/// How text output treats the background behind its characters.
 enum TBackgroundMode : int {
     bmTransparent = 1, ///< the background is left as it is
     bmOpaque = 2, ///< the background is filled with the context's background colour first
@@ -75,7 +75,7 @@ public:
     TGdiObject(const TGdiObject&) = delete;
     TGdiObject& operator=(const TGdiObject&) = delete;
     bool IsStock() const { return FStock; }
-    // Objects made and not yet deleted, stock objects excluded.
+    /// Objects made and not yet deleted, stock objects excluded.
     static int LiveCount();
 
 protected:
@@ -90,23 +90,23 @@ class SKEWLINE_PLATFORM_EXPORT TFontObject final : public TGdiObject {
 public:
     explicit TFontObject(const LOGFONT& logFont, bool stock = false);
     const LOGFONT& LogFont() const { return FLogFont; }
-    // The font at its own pixel height; the escapement is applied when text is drawn.
+    /// The font at its own pixel height; the escapement is applied when text is drawn.
     const QFont& Realized() const { return Realization().Font; }
-    // The advance width of text in this font.
+    /// The advance width of text in this font.
     int TextWidth(const QString& text) const { return Realization().Measure(text).Width; }
 
     struct TMeasure {
         int Width;
-        QRect Ink; // the glyphs' inked extent, from the top-left corner of the text cell
+        QRect Ink; ///< the glyphs' inked extent, from the top-left corner of the text cell
     };
     struct TRealization {
-        LOGFONT Key; // the record without escapement and orientation
+        LOGFONT Key; ///< the record without escapement and orientation
         QFont Font;
         int Ascent;
         int Descent;
         int Height;
         int AveCharWidth;
-        // Texts measured lately, shared by every font of this face whatever its escapement.
+        /// Texts measured lately, shared by every font of this face whatever its escapement.
         const TMeasure& Measure(const QString& text) const;
         mutable QHash<QString, TMeasure> Measured;
     };
@@ -119,14 +119,14 @@ private:
 
 class SKEWLINE_PLATFORM_EXPORT TPenObject final : public TGdiObject {
 public:
-    // Lines are one pixel wide, whatever width the pen asks for.
+    /// Lines are one pixel wide, whatever width the pen asks for.
     explicit TPenObject(const QColor& color, bool stock = false);
     QColor Color;
 };
 
 class SKEWLINE_PLATFORM_EXPORT TBrushObject final : public TGdiObject {
 public:
-    // A hollow brush is the canvas's business: it never fills.
+    /// A hollow brush is the canvas's business: it never fills.
     explicit TBrushObject(const QColor& color, bool stock = false);
     QColor Color;
 };
@@ -138,7 +138,7 @@ using HBRUSH = TBrushObject*;
 
 class SKEWLINE_PLATFORM_EXPORT TDeviceContext {
 public:
-    // Painter may be null: a context for measuring only.
+    /// Painter may be null: a context for measuring only.
     TDeviceContext(QPainter* painter, int pixelsPerInchX, int pixelsPerInchY);
     ~TDeviceContext();
     TDeviceContext(const TDeviceContext&) = delete;
@@ -147,8 +147,8 @@ public:
     QPainter* Painter() const { return FPainter; }
     int PixelsPerInchX() const { return FPixelsPerInchX; }
     int PixelsPerInchY() const { return FPixelsPerInchY; }
-    // Fonts are sized in pixels at 96 ppi, as pages are laid out; a device of another resolution
-    // draws their text scaled by this much, so that it fills its boxes as on the screen.
+    /// Fonts are sized in pixels at 96 ppi, as pages are laid out; a device of another resolution
+    /// draws their text scaled by this much, so that it fills its boxes as on the screen.
     double TextScaleX() const { return FPixelsPerInchX / 96.0; }
     double TextScaleY() const { return FPixelsPerInchY / 96.0; }
     bool ScalesText() const { return FPixelsPerInchX != 96 || FPixelsPerInchY != 96; }
@@ -160,11 +160,11 @@ public:
     int BkMode = bmOpaque;
     QColor BkColor = Qt::white;
     QColor TextColor = Qt::black;
-    // Where the drawing is also taken down, step by step; none when nobody keeps it.
+    /// Where the drawing is also taken down, step by step; none when nobody keeps it.
     TDrawOps* Record = nullptr;
-    // The steps are the page: the painter only tracks transform and clip, and draws nothing.
+    /// The steps are the page: the painter only tracks transform and clip, and draws nothing.
     bool RecordOnly = false;
-    // A page (for the preview or a printer), where system colours take the light scheme.
+    /// A page (for the preview or a printer), where system colours take the light scheme.
     bool Paper = false;
 
 private:
@@ -175,7 +175,7 @@ private:
 
 using HDC = TDeviceContext*;
 
-// number * numerator / denominator, rounded half away from zero; -1 when denominator is 0.
+/// number * numerator / denominator, rounded half away from zero; -1 when denominator is 0.
 SKEWLINE_PLATFORM_EXPORT int MulDiv(int number, int numerator, int denominator);
 
 } // namespace Skewline::Gdi

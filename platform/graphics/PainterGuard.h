@@ -3,7 +3,7 @@
 #include <Skewline/PlatformExport.h>
 #include <QPainter>
 
-// Keeps every translate, rotate and clip of a drawing step inside one save/restore pair.
+/// Keeps every translate, rotate and clip of a drawing step inside one save/restore pair.
 class SKEWLINE_PLATFORM_EXPORT TPainterGuard {
 public:
     explicit TPainterGuard(QPainter& painter)

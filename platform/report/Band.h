@@ -3,8 +3,8 @@
 #include <Skewline/PlatformExport.h>
 #include <Skewline/report/Printable.h>
 
-// A horizontal strip of a report page holding printables. Its size values give its height and
-// width in report units; the report decides where on the page it prints.
+/// A horizontal strip of a report page holding printables. Its size values give its height and
+/// width in report units; the report decides where on the page it prints.
 class SKEWLINE_PLATFORM_EXPORT TQRBand : public TQRPrintable {
     Q_OBJECT
     Q_CLASSINFO("IncludeFile", "<Skewline/report/Band.h>")
@@ -28,11 +28,11 @@ public:
     bool HasChild() const { return FHasChild; }
     void SetHasChild(bool hasChild) { FHasChild = hasChild; }
 
-    // The band's height on the page in report units: its own, or more where a stretching
-    // printable needs it.
+    /// The band's height on the page in report units: its own, or more where a stretching
+    /// printable needs it.
     long double PrintHeight() const override;
-    // Prints the band's background and frame at its origin on the page, then every enabled
-    // printable in it with that origin.
+    /// Prints the band's background and frame at its origin on the page, then every enabled
+    /// printable in it with that origin.
     void Print(qint16 OfsX, qint16 OfsY) override;
 
     TPublishedList Published() const override;
@@ -48,7 +48,7 @@ private:
     bool FHasChild = false;
 };
 
-// A band printed directly after its parent band.
+/// A band printed directly after its parent band.
 class SKEWLINE_PLATFORM_EXPORT TQRChildBand : public TQRBand {
     Q_OBJECT
     Q_CLASSINFO("IncludeFile", "<Skewline/report/Band.h>")

@@ -5,13 +5,13 @@
 
 #include <functional>
 
-// The text-drawing format flags that place a line by an alignment.
+/// The text-drawing format flags that place a line by an alignment.
 SKEWLINE_PLATFORM_EXPORT unsigned AlignmentFormat(Platform::TAlignment alignment);
 
 using TQRLabelOnPrintEvent = std::function<void(QObject* sender, QString& value)>;
 
-// The base label of a report: caption, alignment within the label and within its band,
-// transparency, its own auto-size flag, and the print event.
+/// The base label of a report: caption, alignment within the label and within its band,
+/// transparency, its own auto-size flag, and the print event.
 class SKEWLINE_PLATFORM_EXPORT TQRCustomLabel : public TQRPrintable {
     Q_OBJECT
     Q_PROPERTY(Platform::TAlignment Alignment READ Alignment WRITE SetAlignment)
@@ -41,23 +41,23 @@ public:
     void SetOnPrint(TQRLabelOnPrintEvent handler, const QString& name);
 
     const TStoredTable& StoredValues() const override;
-    // What a screen reader announces for the label, a static text: the text it draws.
+    /// What a screen reader announces for the label, a static text: the text it draws.
     virtual QString SpokenText() const { return Caption(); }
     void Loaded() override;
 
 protected:
-    // Tells a screen reader that the spoken text changed.
+    /// Tells a screen reader that the spoken text changed.
     void SpokenTextChanged();
     bool LabelAutoSize() const { return FAutoSize; }
     void SetLabelAutoSize(bool autoSize) { FAutoSize = autoSize; }
-    // Splits the caption into lines and sizes the label to them.
+    /// Splits the caption into lines and sizes the label to them.
     virtual void FormatLines() { }
-    // Moves the label within its band by the alignment.
+    /// Moves the label within its band by the alignment.
     void AlignIt();
-    // Fills the background unless transparent, clears the brush, and gives the canvas the label's
-    // font at the label's zoom.
+    /// Fills the background unless transparent, clears the brush, and gives the canvas the label's
+    /// font at the label's zoom.
     void PrepareCanvas(TCanvas& canvas, const Skewline::Gdi::RECT& rect) const;
-    // A font size in points at the label's zoom.
+    /// A font size in points at the label's zoom.
     virtual int ZoomedFontSize(int size) const { return Skewline::Gdi::MulDiv(size, Zoom(), 100); }
 
 private:

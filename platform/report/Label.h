@@ -5,7 +5,7 @@
 
 #include <QStringList>
 
-// A report label: its caption on one line, or wrapped at its width.
+/// A report label: its caption on one line, or wrapped at its width.
 class SKEWLINE_PLATFORM_EXPORT TQRLabel : public TQRCustomLabel {
     Q_OBJECT
     Q_CLASSINFO("IncludeFile", "<Skewline/report/Label.h>")
@@ -23,12 +23,12 @@ public:
     bool WordWrap() const { return FWordWrap; }
     void SetWordWrap(bool wordWrap);
 
-    // The text before wrapping: the caption, or a memo's lines.
+    /// The text before wrapping: the caption, or a memo's lines.
     virtual QStringList SourceLines() const { return { Caption() }; }
-    // The text as printed, line by line, broken at the label's width where it wraps; worked out
-    // in screen measures so that every destination breaks it alike.
+    /// The text as printed, line by line, broken at the label's width where it wraps; worked out
+    /// in screen measures so that every destination breaks it alike.
     QStringList PrintLines() const { return Wrapped(SourceLines()); }
-    // The height the text needs in report units, when the label stretches to it.
+    /// The height the text needs in report units, when the label stretches to it.
     long double PrintHeight() const override;
     bool StretchesBand() const override { return FAutoStretch; }
     void Print(qint16 OfsX, qint16 OfsY) override;
@@ -37,15 +37,15 @@ public:
     TPublishedList Published() const override;
 
 protected:
-    // With auto-size, as wide as its longest line and as tall as its lines; otherwise its bounds.
+    /// With auto-size, as wide as its longest line and as tall as its lines; otherwise its bounds.
     QSize PreferredSize() const override;
     void FormatLines() override;
     void Paint() override;
     QStringList Wrapped(const QStringList& lines) const;
-    // A line's width in screen pixels at 100 %, as the report measures it: its advance and the
-    // pixel the report counts past the last glyph.
+    /// A line's width in screen pixels at 100 %, as the report measures it: its advance and the
+    /// pixel the report counts past the last glyph.
     int LineWidth(const QString& text) const;
-    // One line's height in report units, from the report's measuring context.
+    /// One line's height in report units, from the report's measuring context.
     long double LineHeight() const;
 
 private:
@@ -53,7 +53,7 @@ private:
     bool FWordWrap = true;
 };
 
-// A label of several stored lines.
+/// A label of several stored lines.
 class SKEWLINE_PLATFORM_EXPORT TQRMemo : public TQRLabel {
     Q_OBJECT
     Q_CLASSINFO("IncludeFile", "<Skewline/report/Label.h>")

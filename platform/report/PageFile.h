@@ -13,8 +13,8 @@
 
 class QPrinter;
 
-// A file of saved pages that cannot be read or written: the message names the file and the
-// problem.
+/// A file of saved pages that cannot be read or written: the message names the file and the
+/// problem.
 class SKEWLINE_PLATFORM_EXPORT EPageFileError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
@@ -22,31 +22,31 @@ public:
 
 struct TPageFile {
     QString Title;
-    QSizeF PageSize; // report units
+    QSizeF PageSize; ///< report units
     QList<TRecordedPage> Pages;
 };
 
-// What saved pages hold at most, and at least; the writer refuses what its reader would. The format
-// is described in docs/pages-format.md.
+/// What saved pages hold at most, and at least; the writer refuses what its reader would. The format
+/// is described in docs/pages-format.md.
 namespace PageLimits {
 inline constexpr quint32 Pages = 10000;
 inline constexpr quint32 StepsPerPage = 200000;
-inline constexpr qsizetype TextLength = 4096; // characters of a text, a font family or the title
-inline constexpr double Coordinate = 1e6; // largest magnitude of any position, size or transform value
-inline constexpr int PixelSize = 2000; // of a font, 96-ppi pixels
-inline constexpr double SmallestPage = 50; // report units, each side: 5 mm
-inline constexpr double LargestPage = 100000; // report units, each side: 10 m
+inline constexpr qsizetype TextLength = 4096; ///< characters of a text, a font family or the title
+inline constexpr double Coordinate = 1e6; ///< largest magnitude of any position, size or transform value
+inline constexpr int PixelSize = 2000; ///< of a font, 96-ppi pixels
+inline constexpr double SmallestPage = 50; ///< report units, each side: 5 mm
+inline constexpr double LargestPage = 100000; ///< report units, each side: 10 m
 } // namespace PageLimits
 
-// Saved pages: "QRPAGES" and a version, then each page as the filled rectangles and the runs of
-// text it holds, in device pixels at 96 ppi, with their transform, clip, colour and font (see
-// docs/pages-format.md). The writer throws EPageFileError for pages past the limits above.
+/// Saved pages: "QRPAGES" and a version, then each page as the filled rectangles and the runs of
+/// text it holds, in device pixels at 96 ppi, with their transform, clip, colour and font (see
+/// docs/pages-format.md). The writer throws EPageFileError for pages past the limits above.
 SKEWLINE_PLATFORM_EXPORT void WritePageFile(const QString& path, const TPageFile& file);
 SKEWLINE_PLATFORM_EXPORT TPageFile ReadPageFile(const QString& path);
-// The same, from and to bytes; `name` is what messages call the data.
+/// The same, from and to bytes; `name` is what messages call the data.
 SKEWLINE_PLATFORM_EXPORT QByteArray EncodePages(const TPageFile& file);
 SKEWLINE_PLATFORM_EXPORT TPageFile DecodePages(const QByteArray& data, const QString& name);
 
-// Paints recorded pages on a printer, page by page, scaled from 96 ppi to its resolution.
+/// Paints recorded pages on a printer, page by page, scaled from 96 ppi to its resolution.
 SKEWLINE_PLATFORM_EXPORT void PrintPages(const QList<TRecordedPage>& pages, const QSizeF& pageSize, QPrinter& printer,
     const std::function<void(int)>& pageDone);

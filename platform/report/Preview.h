@@ -15,28 +15,28 @@ class QLabel;
 class QScrollArea;
 class TQuickRep;
 
-// The window that shows a report's recorded pages: zoom modes, paging, printing, saving and
-// loading. Pages are vector pictures, drawn afresh at every zoom.
+/// The window that shows a report's recorded pages: zoom modes, paging, printing, saving and
+/// loading. Pages are vector pictures, drawn afresh at every zoom.
 class SKEWLINE_PLATFORM_EXPORT TQRStandardPreview : public QWidget {
     Q_OBJECT
 
 public:
     enum class TZoomMode {
-        Fit, // the whole page in the window
-        Actual, // 100 %: a page inch is a screen inch at 96 ppi
-        PageWidth, // the page's width fills the window
-        Custom, // a scale of the user's, stepped with zoom in and out
+        Fit, ///< the whole page in the window
+        Actual, ///< 100 %: a page inch is a screen inch at 96 ppi
+        PageWidth, ///< the page's width fills the window
+        Custom, ///< a scale of the user's, stepped with zoom in and out
     };
 
-    // The pages of a report, which can print itself again at the printer's resolution; or pages
-    // loaded from a file (report null), which print as recorded.
+    /// The pages of a report, which can print itself again at the printer's resolution; or pages
+    /// loaded from a file (report null), which print as recorded.
     TQRStandardPreview(TQuickRep* report, QList<TRecordedPage> pages, QSizeF pageSize, const QString& title,
         QWidget* parent = nullptr);
     ~TQRStandardPreview() override;
 
-    // Generates the report's pages, shows them maximised and returns when the window is closed.
+    /// Generates the report's pages, shows them maximised and returns when the window is closed.
     static void Run(TQuickRep& report);
-    // Shows pages (loaded from a file) and returns when the window is closed.
+    /// Shows pages (loaded from a file) and returns when the window is closed.
     static void Show(QList<TRecordedPage> pages, QSizeF pageSize, const QString& title);
 
     int PageCount() const { return int(FPages.size()); }
@@ -44,22 +44,22 @@ public:
     void SetCurrentPage(int page);
     TZoomMode ZoomMode() const { return FZoomMode; }
     void SetZoomMode(TZoomMode mode);
-    // The scale from recorded pixels (96 ppi) to the screen.
+    /// The scale from recorded pixels (96 ppi) to the screen.
     double Scale() const;
-    // One step larger or smaller than the scale shown now, between 10 % and 800 %.
+    /// One step larger or smaller than the scale shown now, between 10 % and 800 %.
     void ZoomBy(double factor);
     QString StatusText() const;
     const QList<TRecordedPage>& Pages() const { return FPages; }
     QSizeF PageSize() const { return FPageSize; }
 
-    // The toolbar's work, callable without the dialogs that the buttons open first.
+    /// The toolbar's work, callable without the dialogs that the buttons open first.
     void PrintTo(QPrinter& printer);
     void SaveTo(const QString& path);
-    // Opens saved pages in a window of their own; a file that cannot be read is refused.
+    /// Opens saved pages in a window of their own; a file that cannot be read is refused.
     void Load(const QString& path);
-    // As Load, telling the user in one message when the file is refused.
+    /// As Load, telling the user in one message when the file is refused.
     void OpenFile(const QString& path);
-    // The printer that Print and Printer setup work on.
+    /// The printer that Print and Printer setup work on.
     QPrinter& Printer() { return *FPrinter; }
 
     QAction* Action(const QString& name) const;
@@ -83,7 +83,7 @@ private:
     QList<TRecordedPage> FPages;
     QSizeF FPageSize; // report units
     int FCurrent = 1;
-    // How many pages either side of the one shown keep their pictures.
+    /// How many pages either side of the one shown keep their pictures.
     static constexpr int KeptPictures = 2;
     TZoomMode FZoomMode = TZoomMode::PageWidth;
     double FCustomScale = 1;

@@ -41,15 +41,15 @@ private:
     int FWidth = 1;
 };
 
-// A control that a report prints. Its size values, in report units (tenths of a millimetre),
-// and its pixel bounds at 96 ppi and the report's zoom are kept in step.
+/// A control that a report prints. Its size values, in report units (tenths of a millimetre),
+/// and its pixel bounds at 96 ppi and the report's zoom are kept in step.
 class SKEWLINE_PLATFORM_EXPORT TQRPrintable : public TCustomControl {
     Q_OBJECT
     Q_PROPERTY(bool Enabled READ Enabled WRITE SetEnabled)
 
 public:
     enum TSizeIndex { szHeight = 0, szLeft = 1, szTop = 2, szWidth = 3 };
-    // The largest magnitude a stored size value may have, in report units.
+    /// The largest magnitude a stored size value may have, in report units.
     static constexpr long double LargestSizeValue = 100000;
 
     explicit TQRPrintable(QWidget* parent = nullptr);
@@ -62,14 +62,14 @@ public:
     long double SizeValue(int index) const;
     void SetSizeValue(int index, long double value);
     int Zoom() const { return FZoom; }
-    // The owning report hands its zoom to every printable in it.
+    /// The owning report hands its zoom to every printable in it.
     void SetZoom(int zoom);
     TQuickRep* ParentReport() const;
 
-    // Prints into the report's current page, at the origin of the band being printed.
+    /// Prints into the report's current page, at the origin of the band being printed.
     virtual void Print(qint16 OfsX, qint16 OfsY);
-    // The height it prints at, in report units; one that stretches its band makes the band tall
-    // enough to hold it.
+    /// The height it prints at, in report units; one that stretches its band makes the band tall
+    /// enough to hold it.
     virtual long double PrintHeight() const { return SizeValue(szHeight); }
     virtual bool StretchesBand() const { return false; }
 
@@ -77,33 +77,33 @@ public:
     TPublishedList Published() const override;
     const TStoredTable& StoredValues() const override;
 
-    // The printable's rectangle on the page being printed, at the band origin OfsX, OfsY, each
-    // edge converted and rounded by itself.
+    /// The printable's rectangle on the page being printed, at the band origin OfsX, OfsY, each
+    /// edge converted and rounded by itself.
     Skewline::Gdi::RECT PageRect(const TQRPrinter& printer, qint16 OfsX, qint16 OfsY, long double height) const;
 
     static long double PixelsToUnits(int pixels, int zoom);
     static int UnitsToPixels(long double units, int zoom);
 
 protected:
-    // The marks at the four corners that show a report control's extent on screen.
+    /// The marks at the four corners that show a report control's extent on screen.
     void PaintCorners();
-    // The frame's sides that are switched on, inside the printed rectangle, on the report's page.
+    /// The frame's sides that are switched on, inside the printed rectangle, on the report's page.
     void PrintFrame(const Skewline::Gdi::RECT& rect);
 
 private:
     void ApplySizeValues();
     QRect BoundsOfSizeValues() const;
-    // The size values from the pixel bounds, at the zoom.
+    /// The size values from the pixel bounds, at the zoom.
     void TakeBounds() const;
     void FollowBounds() const;
-    // Whole pixels at the report's zoom: the size values add nothing to the bounds.
+    /// Whole pixels at the report's zoom: the size values add nothing to the bounds.
     bool SizeValuesArePixels() const;
 
     bool FEnabled = true;
     TQRFrame FFrame;
-    // Mutable: bounds set through the toolkit are taken in when the values are next read.
+    /// Mutable: bounds set through the toolkit are taken in when the values are next read.
     mutable std::array<long double, 4> FSizeValues {};
-    // The bounds the size values were last known to give.
+    /// The bounds the size values were last known to give.
     mutable QRect FBoundsInStep;
     int FZoom = 100;
     bool FApplyingSize = false;

@@ -3,7 +3,7 @@
 #include <Skewline/PlatformExport.h>
 #include <QProgressDialog>
 
-// The small window that shows which page is being printed.
+/// The small window that shows which page is being printed.
 class SKEWLINE_PLATFORM_EXPORT TQRProgressForm : public QProgressDialog {
     Q_OBJECT
 

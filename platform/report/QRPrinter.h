@@ -14,15 +14,15 @@ class QPainter;
 class QPdfWriter;
 class QPrinter;
 
-// A page as the preview keeps it: the steps it was drawn in, in pixels at 96 ppi, and the picture
-// of them that the preview shows, drawn when first asked for.
+/// A page as the preview keeps it: the steps it was drawn in, in pixels at 96 ppi, and the picture
+/// of them that the preview shows, drawn when first asked for.
 class SKEWLINE_PLATFORM_EXPORT TRecordedPage {
 public:
     TRecordedPage() = default;
     TRecordedPage(QSize size, TDrawOps ops);
     const TDrawOps& Ops() const { return FOps; }
     const QPicture& Picture() const;
-    // Lets the picture go, to be drawn again from the steps when next asked for.
+    /// Lets the picture go, to be drawn again from the steps when next asked for.
     void ReleasePicture() const { FPicture.reset(); }
 
 private:
@@ -31,17 +31,17 @@ private:
     mutable std::shared_ptr<QPicture> FPicture;
 };
 
-// While it lives, a printer that writes a PDF file writes a temporary file beside it, which
-// Commit puts in the file's place once the document is complete; otherwise the old file stays.
-// A printer that prints to paper is left alone.
+/// While it lives, a printer that writes a PDF file writes a temporary file beside it, which
+/// Commit puts in the file's place once the document is complete; otherwise the old file stays.
+/// A printer that prints to paper is left alone.
 class SKEWLINE_PLATFORM_EXPORT TPdfOutput {
 public:
-    // Throws EPrintError, before anything is drawn, when the file cannot be written there.
+    /// Throws EPrintError, before anything is drawn, when the file cannot be written there.
     explicit TPdfOutput(QPrinter& printer);
     ~TPdfOutput();
     TPdfOutput(const TPdfOutput&) = delete;
     TPdfOutput& operator=(const TPdfOutput&) = delete;
-    // Call once the printer's painter has ended.
+    /// Call once the printer's painter has ended.
     void Commit();
 
 private:
@@ -50,21 +50,21 @@ private:
     std::unique_ptr<class TSafeTarget> FTarget;
 };
 
-// A page set that could not be printed: the message says where and why.
+/// A page set that could not be printed: the message says where and why.
 class SKEWLINE_PLATFORM_EXPORT EPrintError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
 
-// Where a report's pages go and how report units become that destination's device pixels.
-// For the preview, pages are recorded as pictures at screen resolution; for the printer, they
-// are painted on a QPrinter (a real printer, or a PDF file) at its resolution.
+/// Where a report's pages go and how report units become that destination's device pixels.
+/// For the preview, pages are recorded as pictures at screen resolution; for the printer, they
+/// are painted on a QPrinter (a real printer, or a PDF file) at its resolution.
 class SKEWLINE_PLATFORM_EXPORT TQRPrinter {
 public:
     enum TDestination { qrdMetafile, qrdPrinter };
 
     TQRPrinter();
-    // Prints on the given printer, at its resolution and inside its unprintable margins.
+    /// Prints on the given printer, at its resolution and inside its unprintable margins.
     explicit TQRPrinter(QPrinter& printer);
     ~TQRPrinter();
     TQRPrinter(const TQRPrinter&) = delete;
@@ -75,24 +75,24 @@ public:
     int XPixelsPerInch() const { return FPixelsPerInchX; }
     int YPixelsPerInch() const { return FPixelsPerInchY; }
     void SetResolution(int pixelsPerInchX, int pixelsPerInchY);
-    // The unprintable margins, in report units; 0 while recording pages for the preview.
+    /// The unprintable margins, in report units; 0 while recording pages for the preview.
     void SetOffsets(long double left, long double top);
 
-    // A position on the page in report units to device pixels, halves to even.
+    /// A position on the page in report units to device pixels, halves to even.
     int XPos(long double position) const;
     int YPos(long double position) const;
 
-    // The canvas of the page being drawn.
+    /// The canvas of the page being drawn.
     TCanvas& Canvas() { return FCanvas; }
 
-    // A document of pages of the given size in report units; each page starts with NewPage.
+    /// A document of pages of the given size in report units; each page starts with NewPage.
     void BeginDoc(const QSizeF& pageSize);
     void NewPage();
     /// Paints a page recorded at 96 ppi (a preview's, a pages file's) on the page begun with
     /// NewPage, scaled to this printer's resolution.
     void PaintRecordedPage(const TRecordedPage& page);
     void EndDoc();
-    // The pages recorded for the preview.
+    /// The pages recorded for the preview.
     const QList<TRecordedPage>& Pages() const { return FPages; }
     QList<TRecordedPage> TakePages() { return std::exchange(FPages, {}); }
 

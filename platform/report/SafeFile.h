@@ -14,30 +14,30 @@
 
 class QIODevice;
 
-// A file that could not be written; the message names the file and the reason.
+/// A file that could not be written; the message names the file and the reason.
 class SKEWLINE_PLATFORM_EXPORT EWriteError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
 
-// Writes the file through `write`, which returns false when it failed (its device's error string
-// is then the reason). Throws EWriteError; the old file is left as it was.
+/// Writes the file through `write`, which returns false when it failed (its device's error string
+/// is then the reason). Throws EWriteError; the old file is left as it was.
 SKEWLINE_PLATFORM_EXPORT void WriteFileSafely(const QString& path, const std::function<bool(QIODevice&)>& write);
 
-// For writers that want a file name of their own (a printer writing a PDF): a temporary file
-// beside the target to write to, which Commit puts in the target's place.
+/// For writers that want a file name of their own (a printer writing a PDF): a temporary file
+/// beside the target to write to, which Commit puts in the target's place.
 class SKEWLINE_PLATFORM_EXPORT TSafeTarget {
 public:
-    // Throws EWriteError when nothing can be written there (no such folder, no permission).
+    /// Throws EWriteError when nothing can be written there (no such folder, no permission).
     explicit TSafeTarget(const QString& target);
     ~TSafeTarget();
     TSafeTarget(const TSafeTarget&) = delete;
     TSafeTarget& operator=(const TSafeTarget&) = delete;
 
-    // Where the writer writes.
+    /// Where the writer writes.
     QString Path() const { return FPath; }
-    // Checks what was written (`complete` says whether the writer finished its content) and puts
-    // it in place; throws EWriteError, leaving the old file as it was.
+    /// Checks what was written (`complete` says whether the writer finished its content) and puts
+    /// it in place; throws EWriteError, leaving the old file as it was.
     void Commit(const std::function<bool(const QString& path)>& complete);
 
 private:
@@ -47,8 +47,8 @@ private:
     bool FDone = false;
 };
 
-// Whether a PDF file ends as a complete PDF does.
+/// Whether a PDF file ends as a complete PDF does.
 SKEWLINE_PLATFORM_EXPORT bool IsCompletePdf(const QString& path);
 
-// "cannot write PATH: REASON", the reason in words a user knows.
+/// "cannot write PATH: REASON", the reason in words a user knows.
 SKEWLINE_PLATFORM_EXPORT QString CannotWriteMessage(const QString& path, const QString& reason);

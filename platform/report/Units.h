@@ -14,21 +14,21 @@ namespace Units {
 inline constexpr long double PerInch = 254;
 inline constexpr int ScreenPpi = 96;
 
-// Nearest, halves to even (the default rounding mode); lrint does not save and restore the
-// floating-point state as nearbyint does, which made rounding a measurable part of printing.
+/// Nearest, halves to even (the default rounding mode); lrint does not save and restore the
+/// floating-point state as nearbyint does, which made rounding a measurable part of printing.
 inline int Round(long double pixels) { return int(std::lrintl(pixels)); }
 
-// A distance in report units as device pixels at ppi pixels per inch.
+/// A distance in report units as device pixels at ppi pixels per inch.
 inline int ToPixels(long double units, int ppi) { return Round(units * (ppi / PerInch)); }
 inline long double FromPixels(long double pixels, int ppi) { return pixels * PerInch / ppi; }
 
-// On the 96-ppi page, at a zoom percentage.
+/// On the 96-ppi page, at a zoom percentage.
 inline int ToScreen(long double units, int zoom = 100) { return Round(units * ScreenPpi / PerInch * zoom / 100.0L); }
 inline long double FromScreen(int pixels, int zoom = 100) { return pixels * PerInch / ScreenPpi * 100.0L / zoom; }
 inline QSize ToScreen(const QSizeF& units) { return QSize(ToScreen(units.width()), ToScreen(units.height())); }
 inline QSizeF ToScreenF(const QSizeF& units) { return units * double(ScreenPpi / PerInch); }
 
-// How many device pixels one pixel of the 96-ppi page covers.
+/// How many device pixels one pixel of the 96-ppi page covers.
 inline double DeviceScale(int ppi) { return double(ppi) / ScreenPpi; }
 
 } // namespace Units
