@@ -1,10 +1,10 @@
 #include <Skewline/report/Output.h>
 
+#include "formats/Formats.h"
 #include <Skewline/report/QRPrinter.h>
 #include <Skewline/report/QuickRep.h>
 #include <Skewline/report/SafeFile.h>
 #include <Skewline/report/Units.h>
-#include "formats/Formats.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -149,6 +149,9 @@ QImage PageImage(const QSizeF& pageSize, const TRecordedPage& page, int dpi)
     if (image.isNull())
         Fail(QStringLiteral("no memory for a page of %1 x %2 pixels").arg(size.width()).arg(size.height()));
     image.fill(Qt::white);
+    // Printed at its size: a label printer's driver reads the resolution from the file.
+    image.setDotsPerMeterX(qRound(dpi / 0.0254));
+    image.setDotsPerMeterY(qRound(dpi / 0.0254));
     QPainter painter(&image);
     painter.scale(Units::DeviceScale(dpi), Units::DeviceScale(dpi));
     painter.drawPicture(0, 0, page.Picture());

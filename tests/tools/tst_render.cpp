@@ -45,13 +45,68 @@ struct TRun {
     QByteArray Out, Err;
 };
 
-TRun Render(const QStringList& args)
+// A call of the tool, with standard input and the variables given (SOURCE_DATE_EPOCH) and in a
+// working folder when one is named.
+TRun Render(const QStringList& args, const QByteArray& input = {}, const QStringList& variables = {},
+    const QString& folder = {})
 {
     QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove("SOURCE_DATE_EPOCH");
+    for (const QString& variable : variables)
+        environment.insert(variable.section(u'=', 0, 0), variable.section(u'=', 1));
+    process.setProcessEnvironment(environment);
+    if (!folder.isEmpty())
+        process.setWorkingDirectory(folder);
     process.start(QStringLiteral(SKEWLINE_RENDER), args);
-    process.waitForFinished(30000);
+    process.write(input);
+    process.closeWriteChannel();
+    process.waitForFinished(60000);
     return { process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError() };
 }
+
+const QStringList Reproducible { "SOURCE_DATE_EPOCH=1700000000" };
+
+QByteArray Contents(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool WriteText(const QString& path, const QByteArray& text)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(text) == text.size();
+}
+
+QList<QJsonObject> ResultLines(const QByteArray& out)
+{
+    QList<QJsonObject> results;
+    for (const QByteArray& line : out.split('\n'))
+        if (!line.isEmpty())
+            results.append(QJsonDocument::fromJson(line).object());
+    return results;
+}
+
+// A job's line in a batch: the options of a call, without dashes, and the output.
+QByteArray JobLine(const QStringList& call)
+{
+    QJsonObject job;
+    for (qsizetype i = 0; i < call.size(); ++i) {
+        if (!call[i].startsWith("--")) {
+            job["output"] = call[i];
+        } else if (i + 1 < call.size() && !call[i + 1].startsWith("--") && call[i] != "--page"
+            && call[i] != "--transparent") {
+            job[call[i].mid(2)] = call[i + 1];
+            ++i;
+        } else {
+            job[call[i].mid(2)] = true;
+        }
+    }
+    return QJsonDocument(job).toJson(QJsonDocument::Compact);
+}
+
+bool Tool(const QString& name) { return !QStandardPaths::findExecutable(name).isEmpty(); }
 
 } // namespace
 
@@ -393,6 +448,268 @@ private slots:
         const TRun run = Render({ path });
         QCOMPARE(run.ExitCode, 1);
         QVERIFY2(run.Err.contains("cannot write " + path.toUtf8()), run.Err.constData());
+    }
+
+    void batchGivesTheBytesOfSeparateCalls()
+    {
+        const QString layout = SKEWLINE_DEMO_RESOURCES "/Rpdemo.ui";
+        const QList<QStringList> calls {
+            { "--caption", "Shipping", "--angle", "30", "--font", "Times New Roman,14,bold", "label.png" },
+            { "--caption", "Vector <&>", "--angle", "270", "--color", "#FFEECC", "label.svg" },
+            { "--caption", "Turned", "--wrap", "60", "--angle", "90", "memo.png" },
+            { "--page", "--at", "120,10", "--angle", "30", "--dpi", "300", "page.pdf" },
+            { "--page", "--transparent", "--dpi", "203", "page.png" },
+            { "--report", layout, "report.pdf" },
+            { "--report", layout, "report.svg" },
+            { "--report", layout, "report.qrp" },
+        };
+        QDir base(FDir.filePath("same"));
+        QVERIFY(base.mkpath("alone") && base.mkpath("batch"));
+        QByteArray jobs;
+        for (const QStringList& call : calls) {
+            const TRun alone = Render(call, {}, Reproducible, base.filePath("alone"));
+            QVERIFY2(alone.ExitCode == 0, alone.Err.constData());
+            jobs += JobLine(call) + '\n';
+        }
+        QVERIFY(WriteText(base.filePath("jobs.jsonl"), jobs));
+        const TRun batch = Render({ "--batch", base.filePath("jobs.jsonl"), "--output-dir", base.filePath("batch") }, {},
+            Reproducible);
+        QVERIFY2(batch.ExitCode == 0, batch.Err + batch.Out);
+        const QList<QJsonObject> results = ResultLines(batch.Out);
+        QCOMPARE(results.size(), calls.size());
+        for (int i = 0; i < calls.size(); ++i) {
+            const QString name = calls[i].last();
+            const QByteArray alone = Contents(base.filePath("alone/" + name));
+            QVERIFY2(!alone.isEmpty() && Contents(base.filePath("batch/" + name)) == alone,
+                qPrintable(name + " is the same in a batch as alone"));
+            QCOMPARE(results[i]["line"].toInt(), i);
+            QCOMPARE(results[i]["output"].toString(), name);
+            QCOMPARE(results[i]["pages"].toInt(), 1);
+            QCOMPARE(results[i]["bytes"].toInteger(), qint64(alone.size()));
+            QVERIFY(results[i]["milliseconds"].toDouble() > 0);
+        }
+        // The fonts named are drawn in the metric-compatible faces installed in their place.
+        const QJsonArray fonts = results[0]["fonts"].toArray();
+        QCOMPARE(fonts.size(), 1);
+        QCOMPARE(fonts[0]["named"].toString(), QString("Times New Roman"));
+        QVERIFY(!fonts[0]["drawn"].toString().isEmpty());
+    }
+
+    void failingJobsAmongGoodOnes()
+    {
+        QDir dir(FDir.filePath("failing"));
+        QVERIFY(dir.mkpath("."));
+        const QByteArray jobs = R"({"caption":"First","output":"first.png"}
+{"caption":"Broken",
+{"caption":"x","shear":3,"output":"shear.png"}
+{"report":"missing.ui","output":"missing.pdf"}
+
+{"caption":"Last","angle":90,"output":"last.png"}
+[1,2]
+{"zoom":301,"output":"zoom.png"}
+)";
+        QVERIFY(WriteText(dir.filePath("jobs.jsonl"), jobs));
+        const TRun run = Render({ "--batch", "jobs.jsonl" }, {}, {}, dir.path());
+        QCOMPARE(run.ExitCode, 1);
+        QVERIFY2(run.Err.isEmpty(), run.Err.constData());
+        const QList<QJsonObject> results = ResultLines(run.Out);
+        QList<int> lines;
+        for (const QJsonObject& result : results)
+            lines.append(result["line"].toInt());
+        QCOMPARE(lines, (QList<int> { 0, 1, 2, 3, 5, 6, 7 }));
+        QVERIFY(!results[0].contains("error") && !results[4].contains("error"));
+        QVERIFY2(results[1]["error"].toString().startsWith("not a JSON object"), qPrintable(results[1]["error"].toString()));
+        QVERIFY(results[2]["error"].toString().contains("shear"));
+        QVERIFY(results[3]["error"].toString().contains("missing.ui"));
+        QVERIFY(results[5]["error"].toString().contains("not a JSON object"));
+        QVERIFY(results[6]["error"].toString().contains("1 to 300"));
+        QCOMPARE(QImage(dir.filePath("first.png")).isNull(), false);
+        QCOMPARE(QImage(dir.filePath("last.png")).isNull(), false);
+        QVERIFY(!QFile::exists(dir.filePath("shear.png")) && !QFile::exists(dir.filePath("missing.pdf")));
+        // Run again, the jobs replace their outputs.
+        const QByteArray first = Contents(dir.filePath("first.png"));
+        QCOMPARE(Render({ "--batch", "jobs.jsonl" }, {}, {}, dir.path()).ExitCode, 1);
+        QCOMPARE(Contents(dir.filePath("first.png")), first);
+        QCOMPARE(dir.entryList({ ".*" }, QDir::Files | QDir::Hidden), QStringList());
+    }
+
+    void batchesFromStandardInputAndTheirBounds()
+    {
+        QDir dir(FDir.filePath("bounds"));
+        QVERIFY(dir.mkpath("out"));
+        const QByteArray longLine = "{\"caption\":\"" + QByteArray(70000, 'x') + "\",\"output\":\"long.png\"}\n";
+        const TRun run = Render({ "--batch", "-", "--output-dir", "out" },
+            longLine + R"({"caption":"Kept","output":"kept.png"}
+{"caption":"Out","output":"../out.png"}
+{"caption":"Out","output":"/tmp/out.png"}
+{"caption":"Out","output":"-"}
+{"report":"-","output":"r.pdf"}
+{"caption":"Out","layout":true,"output":"layout.png"}
+)",
+            {}, dir.path());
+        QCOMPARE(run.ExitCode, 1);
+        const QList<QJsonObject> results = ResultLines(run.Out);
+        QCOMPARE(results.size(), 7);
+        QVERIFY(results[0]["error"].toString().contains("65536 bytes"));
+        QVERIFY(!results[1].contains("error"));
+        QVERIFY(QFile::exists(dir.filePath("out/kept.png")));
+        for (int i = 2; i < 7; ++i)
+            QVERIFY2(results[i].contains("error"), qPrintable(results[i]["output"].toString()));
+        QVERIFY(!QFile::exists(dir.filePath("out.png")) && !QFile::exists("/tmp/out.png"));
+        // A batch that cannot be read.
+        const TRun missing = Render({ "--batch", dir.filePath("none.jsonl") });
+        QCOMPARE(missing.ExitCode, 1);
+        QVERIFY2(missing.Err.contains("cannot read the batch") && missing.Err.count('\n') == 1, missing.Err.constData());
+    }
+
+    void shardsThroughGnuParallel()
+    {
+        if (!Tool("parallel"))
+            QSKIP("GNU parallel is not installed (Debian package parallel)");
+        QDir dir(FDir.filePath("shards"));
+        QVERIFY(dir.mkpath("out"));
+        QByteArray jobs;
+        constexpr int Lines = 14;
+        for (int i = 0; i < Lines; ++i)
+            jobs += i % 5 == 4 ? QByteArray("\n") : JobLine({ "--caption", QString("Job %1").arg(i), QString("%1.png").arg(i) }) + '\n';
+        QVERIFY(WriteText(dir.filePath("jobs.jsonl"), jobs));
+        QProcess parallel;
+        parallel.setWorkingDirectory(dir.path());
+        parallel.start("parallel", { "--will-cite", "--halt", "never", SKEWLINE_RENDER, "--batch", "jobs.jsonl", "--shard",
+                                       "{}/3", "--output-dir", "out", ":::", "0", "1", "2" });
+        QVERIFY(parallel.waitForFinished(60000));
+        QVERIFY2(parallel.exitCode() == 0, parallel.readAllStandardError().constData());
+        QList<int> lines;
+        for (const QJsonObject& result : ResultLines(parallel.readAllStandardOutput())) {
+            QVERIFY(!result.contains("error"));
+            lines.append(result["line"].toInt());
+        }
+        std::sort(lines.begin(), lines.end());
+        QList<int> expected;
+        for (int i = 0; i < Lines; ++i)
+            if (i % 5 != 4)
+                expected.append(i);
+        QCOMPARE(lines, expected);
+        QStringList made = QDir(dir.filePath("out")).entryList(QDir::Files | QDir::Hidden);
+        QCOMPARE(made.size(), expected.size());
+    }
+
+    void sourceDateEpochGivesTheSameBytes_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::newRow("page") << QStringList { "--page", "--caption", "Same", "--angle", "30" };
+        QTest::newRow("report") << QStringList { "--report", SKEWLINE_DEMO_RESOURCES "/Rpdemo.ui" };
+    }
+    void sourceDateEpochGivesTheSameBytes()
+    {
+        QFETCH(QStringList, args);
+        QDir dir(FDir.filePath("epoch"));
+        QVERIFY(dir.mkpath("a") && dir.mkpath("b"));
+        const QString a = dir.filePath("a/same.pdf"), b = dir.filePath("b/same.pdf");
+        QCOMPARE(Render(QStringList(args) << a, {}, Reproducible).ExitCode, 0);
+        QCOMPARE(Render(QStringList(args) << b, {}, Reproducible).ExitCode, 0);
+        QVERIFY(!Contents(a).isEmpty());
+        QVERIFY2(Contents(a) == Contents(b), "two processes, the same bytes");
+        if (Tool("qpdf")) {
+            QProcess check;
+            check.start("qpdf", { "--check", a });
+            QVERIFY(check.waitForFinished(30000));
+            QVERIFY2(check.exitCode() == 0, check.readAllStandardOutput().constData());
+        }
+        QProcess info;
+        info.start("pdfinfo", { "-isodates", a });
+        QVERIFY(info.waitForFinished(30000));
+        const QByteArray text = info.readAllStandardOutput();
+        QVERIFY2(QRegularExpression("CreationDate: +2023-11-14T22:13:20Z\n").match(text).hasMatch()
+                && QRegularExpression("ModDate: +2023-11-14T22:13:20Z\n").match(text).hasMatch(),
+            text.constData());
+        // Without it, the date is now.
+        QCOMPARE(Render(QStringList(args) << a).ExitCode, 0);
+        info.start("pdfinfo", { "-isodates", a });
+        QVERIFY(info.waitForFinished(30000));
+        QVERIFY(info.readAllStandardOutput().contains(QDate::currentDate().toString(Qt::ISODate).toUtf8()));
+    }
+
+    void standardOutputGivesTheFilesBytes_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<bool>("layoutOnInput");
+        const QString layout = SKEWLINE_DEMO_RESOURCES "/Rpdemo.ui";
+        QTest::newRow("label png") << QStringList { "--caption", "Out", "--angle", "60" } << "out.png" << "png" << false;
+        QTest::newRow("label svg") << QStringList { "--caption", "Out" } << "out.svg" << "svg" << false;
+        QTest::newRow("report pdf, no format named") << QStringList { "--report", layout } << "out.pdf" << "" << false;
+        QTest::newRow("page png at 300 dpi") << QStringList { "--page", "--dpi", "300" } << "out.png" << "png" << false;
+        QTest::newRow("report pages") << QStringList { "--report", layout } << "out.qrp" << "qrp" << false;
+        QTest::newRow("report read from standard input") << QStringList { "--report", "-" } << "out.pdf" << "pdf" << true;
+    }
+    void standardOutputGivesTheFilesBytes()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QString, file);
+        QFETCH(QString, format);
+        QFETCH(bool, layoutOnInput);
+        const QByteArray input = layoutOnInput ? Contents(SKEWLINE_DEMO_RESOURCES "/Rpdemo.ui") : QByteArray();
+        const QString path = FDir.filePath(file);
+        const TRun toFile = Render(QStringList(args) << path, input, Reproducible);
+        QVERIFY2(toFile.ExitCode == 0, toFile.Err.constData());
+        QStringList piped = args;
+        if (!format.isEmpty())
+            piped << "--format" << format;
+        const TRun toOutput = Render(piped << "-", input, Reproducible);
+        QVERIFY2(toOutput.ExitCode == 0, toOutput.Err.constData());
+        QVERIFY(!toOutput.Out.isEmpty());
+        QVERIFY2(toOutput.Out == Contents(path), "standard output carries the file's bytes");
+    }
+
+    void svgPagesAreWellFormedWithTheirText_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("page") << QStringList { "--page", "--caption", "Page <&> text" } << "Page &lt;&amp;&gt; text";
+        QTest::newRow("report") << QStringList { "--report", SKEWLINE_DEMO_RESOURCES "/Rpdemo.ui" }
+                                << "Fenwright's Skewline Demo Report";
+    }
+    void svgPagesAreWellFormedWithTheirText()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QString, text);
+        if (!Tool("xmllint"))
+            QSKIP("xmllint is not installed (Debian package libxml2-utils)");
+        const QString path = FDir.filePath("page.svg");
+        const TRun run = Render(args << path);
+        QVERIFY2(run.ExitCode == 0, run.Err.constData());
+        QProcess check;
+        check.start("xmllint", { "--noout", path });
+        QVERIFY(check.waitForFinished(30000));
+        QVERIFY2(check.exitCode() == 0, check.readAllStandardError().constData());
+        const QByteArray svg = Contents(path);
+        QVERIFY(svg.contains("viewBox=\"0 0 816 1056\""));
+        QVERIFY2(svg.contains(text.toUtf8()), "the text stays text");
+    }
+
+    void pngPagesAtAResolution_data()
+    {
+        QTest::addColumn<int>("dpi");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("default") << 0 << QSize(816, 1056);
+        QTest::newRow("203 dpi label printer") << 203 << QSize(1726, 2233);
+        QTest::newRow("300 dpi") << 300 << QSize(2550, 3300);
+    }
+    void pngPagesAtAResolution()
+    {
+        QFETCH(int, dpi);
+        QFETCH(QSize, size);
+        const QString path = FDir.filePath("dpi.png");
+        QStringList args { "--page", "--at", "120,10" };
+        if (dpi)
+            args << "--dpi" << QString::number(dpi);
+        const TRun run = Render(args << path);
+        QVERIFY2(run.ExitCode == 0, run.Err.constData());
+        const QImage image(path);
+        QCOMPARE(image.size(), size);
+        QCOMPARE(image.dotsPerMeterX(), dpi ? qRound(dpi / 0.0254) : qRound(96 / 0.0254));
     }
 };
 

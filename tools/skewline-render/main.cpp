@@ -381,7 +381,8 @@ QByteArray LinesJson(const TSkewlineMemo::TBlock& block)
 {
     QJsonArray lines;
     for (const TSkewlineMemo::TBlockLine& line : block.Lines)
-        lines.append(QJsonObject { { "text", line.Text }, { "start", QJsonArray { line.Start.x(), line.Start.y() } } });
+        lines.append(QJsonObject {
+            { "text", line.Text }, { "start", QJsonArray { line.Start.x(), line.Start.y() } } });
     return QJsonDocument(lines).toJson(QJsonDocument::Compact);
 }
 
@@ -456,13 +457,15 @@ void RenderLabel(const TOptions& o, TSkewline& label, TDone& done)
                          .arg(LargestImage));
     NoteSubstitute(o.Family, done);
     done.Written = WriteDrawing(
-        size, o.Caption, [&](QPaintDevice& device) { label.render(&device, QPoint(), QRegion(), QWidget::DrawChildren); },
+        size, o.Caption,
+        [&](QPaintDevice& device) { label.render(&device, QPoint(), QRegion(), QWidget::DrawChildren); },
         TargetOf(o));
     if (!o.Layout)
         return;
     if (memo)
-        done.Layout = QStringLiteral("{\"angle\":%1,\"extent\":[%2,%3],\"origin\":[%4,%5],\"box\":[%6,%7],\"size\":[%8,%9],"
-                                     "\"lines\":%10}\n")
+        done.Layout = QStringLiteral(
+            "{\"angle\":%1,\"extent\":[%2,%3],\"origin\":[%4,%5],\"box\":[%6,%7],\"size\":[%8,%9],"
+            "\"lines\":%10}\n")
                           .arg(b.Angle)
                           .arg(b.Extent.cx)
                           .arg(b.Extent.cy)
@@ -475,7 +478,8 @@ void RenderLabel(const TOptions& o, TSkewline& label, TDone& done)
                           .arg(QString::fromUtf8(LinesJson(b)))
                           .toUtf8();
     else
-        done.Layout = QStringLiteral("{\"angle\":%1,\"extent\":[%2,%3],\"origin\":[%4,%5],\"box\":[%6,%7],\"size\":[%8,%9]}\n")
+        done.Layout = QStringLiteral(
+            "{\"angle\":%1,\"extent\":[%2,%3],\"origin\":[%4,%5],\"box\":[%6,%7],\"size\":[%8,%9]}\n")
                           .arg(l.Angle)
                           .arg(l.Extent.cx)
                           .arg(l.Extent.cy)
@@ -668,14 +672,16 @@ QByteArray Json(const QJsonValue& value)
 }
 
 // The keys in the order a reader looks for them: which job, what it wrote, then how it went.
-QByteArray ResultLine(int line, const QString& output, const TDone* done, const QString& error, double milliseconds)
+QByteArray ResultLine(
+    int line, const QString& output, const TDone* done, const QString& error, double milliseconds)
 {
     QByteArray result = "{\"line\":" + QByteArray::number(line);
     if (!output.isEmpty())
         result += ",\"output\":" + Json(output);
     if (done) {
-        result += ",\"pages\":" + QByteArray::number(done->Written.Pages) + ",\"bytes\":"
-            + QByteArray::number(done->Written.Bytes) + ",\"milliseconds\":" + QByteArray::number(milliseconds, 'f', 3);
+        result += ",\"pages\":" + QByteArray::number(done->Written.Pages)
+            + ",\"bytes\":" + QByteArray::number(done->Written.Bytes)
+            + ",\"milliseconds\":" + QByteArray::number(milliseconds, 'f', 3);
         if (!done->Substitutes.isEmpty()) {
             QJsonArray fonts;
             for (const auto& [named, drawn] : done->Substitutes)
@@ -742,7 +748,8 @@ int RunBatch(const TBatch& batch)
     }
     bool allDone = true;
     for (int line = 0;; ++line) {
-        const QByteArray text = in.readLine(LargestBatchLine + 1);
+        // Room for the line, its line feed and one byte more, which tells a line past the limit.
+        const QByteArray text = in.readLine(LargestBatchLine + 2);
         if (text.isEmpty())
             break;
         const bool cut = text.size() > LargestBatchLine && !text.endsWith('\n');
