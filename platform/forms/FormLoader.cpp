@@ -663,9 +663,9 @@ void TFormLoader::Load(const QString& path, QWidget* form, TRoot rootClass)
     Build(data, path, form, rootClass, compiledIn ? folder : QFileInfo(folder).canonicalFilePath(), !compiledIn);
 }
 
-void TFormLoader::LoadData(const QByteArray& data, const QString& path, QWidget* form, TRoot rootClass)
+void TFormLoader::LoadData(const QByteArray& data, const QString& path, QWidget* form, TRoot rootClass, const QString& folder)
 {
-    Build(data, path, form, rootClass, QString(), true);
+    Build(data, path, form, rootClass, folder.isEmpty() ? QString() : QFileInfo(folder).canonicalFilePath(), true);
 }
 
 void TFormLoader::Build(

@@ -67,8 +67,10 @@ public:
     /// Throws EFormError, naming the file, the line and the problem, for a layout it refuses.
     void Load(const QString& path, QWidget* form, TRoot root = TRoot::SameClass);
     /// The same from a layout's bytes; `name` is what messages call them. Such a layout may name
-    /// only the program's resources.
-    void LoadData(const QByteArray& data, const QString& name, QWidget* form, TRoot root = TRoot::SameClass);
+    /// only the program's resources, and files in `folder` when one is given (a layout read from
+    /// standard input: the working folder).
+    void LoadData(const QByteArray& data, const QString& name, QWidget* form, TRoot root = TRoot::SameClass,
+        const QString& folder = QString());
 
 protected:
     /// Makes the form, our classes and the Qt widgets our layouts use; nothing else.

@@ -663,6 +663,25 @@ private slots:
         QVERIFY2(toOutput.Out == Contents(path), "standard output carries the file's bytes");
     }
 
+    void layoutFromStandardInputNamesFilesInTheWorkingFolder()
+    {
+        QByteArray layout = Contents(SKEWLINE_DEMO_RESOURCES "/Rpdemo.ui");
+        layout.replace("  <widget class=\"TQuickRep\"",
+            "  <widget class=\"QLabel\" name=\"Picture\"><property name=\"pixmap\"><pixmap>pic.png</pixmap></property>"
+            "</widget>\n  <widget class=\"TQuickRep\"");
+        QDir dir(FDir.filePath("input"));
+        QVERIFY(dir.mkpath("with") && dir.mkpath("without"));
+        QImage picture(8, 8, QImage::Format_RGB32);
+        picture.fill(Qt::red);
+        QVERIFY(picture.save(dir.filePath("with/pic.png")));
+        const TRun found = Render({ "--report", "-", "out.pdf" }, layout, {}, dir.filePath("with"));
+        QVERIFY2(found.ExitCode == 0, found.Err.constData());
+        QVERIFY(QFile::exists(dir.filePath("with/out.pdf")));
+        const TRun missing = Render({ "--report", "-", "out.pdf" }, layout, {}, dir.filePath("without"));
+        QCOMPARE(missing.ExitCode, 1);
+        QVERIFY2(missing.Err.contains("standard input") && missing.Err.contains("pic.png"), missing.Err.constData());
+    }
+
     void svgPagesAreWellFormedWithTheirText_data()
     {
         QTest::addColumn<QStringList>("args");

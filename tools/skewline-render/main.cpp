@@ -76,8 +76,7 @@ failed), 2 a usage error. With SOURCE_DATE_EPOCH set, the same input gives the s
 
 // The largest image the tool draws, a side; past it a label would only cost time and memory.
 constexpr int LargestImage = 16384;
-// A layout read from standard input, and one line of a batch file, at most.
-constexpr qint64 LargestLayout = 16 * 1024 * 1024;
+// One line of a batch file at most: a job's options, not its data.
 constexpr qint64 LargestBatchLine = 64 * 1024;
 
 // A call that cannot be made as asked: exit status 2.
@@ -498,10 +497,11 @@ QByteArray ReadStandardInput()
     QFile in;
     if (!in.open(stdin, QIODevice::ReadOnly))
         throw std::runtime_error("cannot read the standard input");
-    const QByteArray data = in.read(LargestLayout + 1);
-    if (data.size() > LargestLayout)
-        throw std::runtime_error(
-            QStringLiteral("standard input: a layout is at most %1 bytes").arg(LargestLayout).toStdString());
+    const QByteArray data = in.read(FormLimits::LayoutBytes + 1);
+    if (data.size() > FormLimits::LayoutBytes)
+        throw std::runtime_error(QStringLiteral("standard input: a layout is at most %1 bytes")
+                                     .arg(FormLimits::LayoutBytes)
+                                     .toStdString());
     return data;
 }
 
@@ -514,9 +514,8 @@ void RenderReport(const TOptions& o, TDone& done)
     loader.RegisterClass<TSkewlineMemo>();
     if (Output::IsStandardOutput(o.Report)) {
         // Read from standard input, the layout's own folder is the working folder.
-        loader.setWorkingDirectory(QDir::current());
-        loader.LoadData(
-            ReadStandardInput(), QStringLiteral("standard input"), &host, TFormLoader::TRoot::AnyClass);
+        loader.LoadData(ReadStandardInput(), QStringLiteral("standard input"), &host,
+            TFormLoader::TRoot::AnyClass, QDir::currentPath());
     } else {
         loader.Load(o.Report, &host, TFormLoader::TRoot::AnyClass);
     }
