@@ -1,9 +1,10 @@
 #pragma once
 
-// A small device-context model over QPainter: the records and objects the label works with.
-// A context records what is selected into it; text is drawn with the selected font, rotated by
-// its escapement about the top-left corner of the first character cell. The calls on a context
-// are not part of the installed headers: their names are macros in some system headers.
+/// \file
+/// A small device-context model over QPainter: the records and objects the label works with.
+/// A context records what is selected into it; text is drawn with the selected font, rotated by
+/// its escapement about the top-left corner of the first character cell. The calls on a context
+/// are not part of the installed headers: their names are macros in some system headers.
 
 #include <Skewline/PlatformExport.h>
 #include <Skewline/graphics/DrawOps.h>
@@ -20,45 +21,53 @@
 class QPainter;
 class QWidget;
 
+/// The device-context model: records, drawing objects and contexts, in a namespace of their own so
+/// that a program's own RECT or SIZE never meets ours.
 namespace Skewline::Gdi {
 
+/// A width and a height in device pixels.
 struct SIZE {
-    int cx = 0;
-    int cy = 0;
+    int cx = 0; ///< the width
+    int cy = 0; ///< the height
 };
 
-/// Device coordinates, right and bottom exclusive. 32-bit so that pages at printer resolution fit.
+/// A rectangle in device coordinates, right and bottom exclusive. 32-bit so that pages at printer
+/// resolution fit.
 struct RECT {
-    int left = 0;
-    int top = 0;
-    int right = 0;
-    int bottom = 0;
+    int left = 0; ///< the left edge, inside the rectangle
+    int top = 0; ///< the top edge, inside the rectangle
+    int right = 0; ///< the right edge, just outside the rectangle
+    int bottom = 0; ///< the bottom edge, just outside the rectangle
+    /// True when all four edges are the same.
     bool operator==(const RECT&) const = default;
 };
 
+/// The record a font object is made from: its size, angle, weight, style and face, in the layout
+/// of the old 50-byte font record.
 struct LOGFONT {
-    int16_t lfHeight;
-    int16_t lfWidth;
-    int16_t lfEscapement; ///< tenths of a degree, counter-clockwise
-    int16_t lfOrientation;
-    int16_t lfWeight;
-    uint8_t lfItalic;
-    uint8_t lfUnderline;
-    uint8_t lfStrikeOut;
-    uint8_t lfCharSet;
-    uint8_t lfOutPrecision;
-    uint8_t lfClipPrecision;
-    uint8_t lfQuality;
-    uint8_t lfPitchAndFamily;
-    char lfFaceName[32];
+    int16_t lfHeight; ///< the font's pixel size, its sign ignored (0: 16 pixels)
+    int16_t lfWidth; ///< kept as given: characters take the face's own widths
+    int16_t lfEscapement; ///< the angle of the text's baseline in tenths of a degree, counter-clockwise
+    int16_t lfOrientation; ///< kept as given: characters turn with the escapement
+    int16_t lfWeight; ///< the weight, 1 to 1000: 400 normal (also for 0), 700 bold
+    uint8_t lfItalic; ///< non-zero for italic
+    uint8_t lfUnderline; ///< non-zero for underlined
+    uint8_t lfStrikeOut; ///< non-zero for struck out
+    uint8_t lfCharSet; ///< the character set, kept as given
+    uint8_t lfOutPrecision; ///< the output precision, kept as given
+    uint8_t lfClipPrecision; ///< the clipping precision, kept as given
+    uint8_t lfQuality; ///< the output quality, kept as given
+    uint8_t lfPitchAndFamily; ///< the pitch and family, kept as given
+    char lfFaceName[32]; ///< the face name, zero-terminated
 };
 static_assert(sizeof(LOGFONT) == 50, "the font record keeps its stored size");
 
+/// The metrics of the font selected into a context, in device pixels.
 struct TEXTMETRIC {
-    int tmHeight = 0;
-    int tmAscent = 0;
-    int tmDescent = 0;
-    int tmAveCharWidth = 0;
+    int tmHeight = 0; ///< the line height: ascent plus descent
+    int tmAscent = 0; ///< from the top of the character cell to the baseline
+    int tmDescent = 0; ///< from the baseline to the bottom of the character cell
+    int tmAveCharWidth = 0; ///< the average width of a character
 };
 
 /// How text output treats the background behind its characters.
@@ -67,18 +76,27 @@ enum TBackgroundMode : int {
     bmOpaque = 2, ///< the background is filled with the context's background colour first
 };
 
+/// A drawing object that can be selected into a context: a font, a pen or a brush.
 class SKEWLINE_PLATFORM_EXPORT TGdiObject {
 public:
-    enum class TKind { Font, Pen, Brush };
+    /// Which kind of object this is.
+    enum class TKind {
+        Font, ///< a TFontObject
+        Pen, ///< a TPenObject
+        Brush, ///< a TBrushObject
+    };
     virtual ~TGdiObject();
+    /// Which kind of object this is.
     TKind Kind() const { return FKind; }
     TGdiObject(const TGdiObject&) = delete;
     TGdiObject& operator=(const TGdiObject&) = delete;
+    /// True for the stock objects a context starts with, which deleting never frees.
     bool IsStock() const { return FStock; }
     /// Objects made and not yet deleted, stock objects excluded.
     static int LiveCount();
 
 protected:
+    /// Counts the object among the live ones unless it is a stock object.
     TGdiObject(TKind kind, bool stock);
 
 private:
@@ -86,30 +104,38 @@ private:
     bool FStock;
 };
 
+/// A font made from a LOGFONT record, realised as a QFont at its own pixel height.
 class SKEWLINE_PLATFORM_EXPORT TFontObject final : public TGdiObject {
 public:
+    /// A font of the record's size, weight, style and face; realised when first drawn or measured.
     explicit TFontObject(const LOGFONT& logFont, bool stock = false);
+    /// The record the font was made from.
     const LOGFONT& LogFont() const { return FLogFont; }
     /// The font at its own pixel height; the escapement is applied when text is drawn.
     const QFont& Realized() const { return Realization().Font; }
     /// The advance width of text in this font.
     int TextWidth(const QString& text) const { return Realization().Measure(text).Width; }
 
+    /// What measuring a text finds.
     struct TMeasure {
-        int Width;
+        int Width; ///< the advance width in pixels
         QRect Ink; ///< the glyphs' inked extent, from the top-left corner of the text cell
     };
+    /// The font as Qt draws it, with its metrics, shared by every font object of the same record
+    /// whatever its escapement.
     struct TRealization {
         LOGFONT Key; ///< the record without escapement and orientation
-        QFont Font;
-        int Ascent;
-        int Descent;
-        int Height;
-        int AveCharWidth;
-        /// Texts measured lately, shared by every font of this face whatever its escapement.
+        QFont Font; ///< the font at the record's pixel height
+        int Ascent; ///< pixels from the top of the cell to the baseline
+        int Descent; ///< pixels from the baseline to the bottom of the cell
+        int Height; ///< the line height in pixels
+        int AveCharWidth; ///< the average character width in pixels
+        /// The text's width and ink, from the texts measured lately or measured now.
         const TMeasure& Measure(const QString& text) const;
+        /// Texts measured lately, shared by every font of this face whatever its escapement.
         mutable QHash<QString, TMeasure> Measured;
     };
+    /// The realised font and its metrics, made when first asked for.
     const TRealization& Realization() const;
 
 private:
@@ -117,25 +143,29 @@ private:
     mutable std::shared_ptr<const TRealization> FRealization;
 };
 
+/// A pen: the colour lines are drawn in.
 class SKEWLINE_PLATFORM_EXPORT TPenObject final : public TGdiObject {
 public:
     /// Lines are one pixel wide, whatever width the pen asks for.
     explicit TPenObject(const QColor& color, bool stock = false);
-    QColor Color;
+    QColor Color; ///< the colour of the lines
 };
 
+/// A brush: the colour areas are filled with.
 class SKEWLINE_PLATFORM_EXPORT TBrushObject final : public TGdiObject {
 public:
     /// A hollow brush is the canvas's business: it never fills.
     explicit TBrushObject(const QColor& color, bool stock = false);
-    QColor Color;
+    QColor Color; ///< the fill colour
 };
 
-using HGDIOBJ = TGdiObject*;
-using HFONT = TFontObject*;
-using HPEN = TPenObject*;
-using HBRUSH = TBrushObject*;
+using HGDIOBJ = TGdiObject*; ///< a handle to any drawing object
+using HFONT = TFontObject*; ///< a handle to a font
+using HPEN = TPenObject*; ///< a handle to a pen
+using HBRUSH = TBrushObject*; ///< a handle to a brush
 
+/// A device context: a painter (or none, for measuring) at a resolution, and what is selected into
+/// it for text output.
 class SKEWLINE_PLATFORM_EXPORT TDeviceContext {
 public:
     /// Painter may be null: a context for measuring only.
@@ -144,22 +174,28 @@ public:
     TDeviceContext(const TDeviceContext&) = delete;
     TDeviceContext& operator=(const TDeviceContext&) = delete;
 
+    /// The painter drawn on; null for a context that only measures.
     QPainter* Painter() const { return FPainter; }
+    /// The device's horizontal resolution in pixels per inch.
     int PixelsPerInchX() const { return FPixelsPerInchX; }
+    /// The device's vertical resolution in pixels per inch.
     int PixelsPerInchY() const { return FPixelsPerInchY; }
     /// Fonts are sized in pixels at 96 ppi, as pages are laid out; a device of another resolution
     /// draws their text scaled by this much, so that it fills its boxes as on the screen.
     double TextScaleX() const { return FPixelsPerInchX / 96.0; }
+    /// The vertical counterpart of TextScaleX().
     double TextScaleY() const { return FPixelsPerInchY / 96.0; }
+    /// True when the device is not at 96 ppi, so that its text is drawn scaled.
     bool ScalesText() const { return FPixelsPerInchX != 96 || FPixelsPerInchY != 96; }
+    /// Contexts made and not yet destroyed.
     static int LiveCount();
 
-    HFONT Font;
-    HPEN Pen;
-    HBRUSH Brush;
-    int BkMode = bmOpaque;
-    QColor BkColor = Qt::white;
-    QColor TextColor = Qt::black;
+    HFONT Font; ///< the selected font
+    HPEN Pen; ///< the selected pen
+    HBRUSH Brush; ///< the selected brush
+    int BkMode = bmOpaque; ///< a TBackgroundMode: whether text output fills behind its characters
+    QColor BkColor = Qt::white; ///< the colour filled behind text in the opaque mode
+    QColor TextColor = Qt::black; ///< the colour text is drawn in
     /// Where the drawing is also taken down, step by step; none when nobody keeps it.
     TDrawOps* Record = nullptr;
     /// The steps are the page: the painter only tracks transform and clip, and draws nothing.
@@ -173,7 +209,7 @@ private:
     int FPixelsPerInchY;
 };
 
-using HDC = TDeviceContext*;
+using HDC = TDeviceContext*; ///< a handle to a device context
 
 /// number * numerator / denominator, rounded half away from zero; -1 when denominator is 0.
 SKEWLINE_PLATFORM_EXPORT int MulDiv(int number, int numerator, int denominator);

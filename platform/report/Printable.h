@@ -11,25 +11,40 @@
 class TQRPrinter;
 class TQuickRep;
 
+/// The frame a printable draws around itself: which sides, their colour and width.
 class SKEWLINE_PLATFORM_EXPORT TQRFrame : public QObject {
     Q_OBJECT
 
 public:
+    /// The colour of the frame's lines.
     Platform::TColor Color() const { return FColor; }
+    /// Sets the colour of the frame's lines.
     void SetColor(Platform::TColor color);
+    /// True when the top side is drawn.
     bool DrawTop() const { return FDrawTop; }
+    /// Draws the top side, or not.
     void SetDrawTop(bool draw);
+    /// True when the bottom side is drawn.
     bool DrawBottom() const { return FDrawBottom; }
+    /// Draws the bottom side, or not.
     void SetDrawBottom(bool draw);
+    /// True when the left side is drawn.
     bool DrawLeft() const { return FDrawLeft; }
+    /// Draws the left side, or not.
     void SetDrawLeft(bool draw);
+    /// True when the right side is drawn.
     bool DrawRight() const { return FDrawRight; }
+    /// Draws the right side, or not.
     void SetDrawRight(bool draw);
+    /// The width of the frame's lines in pixels.
     int Width() const { return FWidth; }
+    /// Sets the width of the frame's lines in pixels.
     void SetWidth(int width);
+    /// True when at least one side is drawn.
     bool AnyDrawn() const { return FDrawTop || FDrawBottom || FDrawLeft || FDrawRight; }
 
 signals:
+    /// Emitted on every change of the frame, so that its printable repaints.
     void Changed();
 
 private:
@@ -48,22 +63,32 @@ class SKEWLINE_PLATFORM_EXPORT TQRPrintable : public TCustomControl {
     Q_PROPERTY(bool Enabled READ Enabled WRITE SetEnabled)
 
 public:
+    /// Which size value SizeValue() and SetSizeValue() take.
     enum TSizeIndex { szHeight = 0, szLeft = 1, szTop = 2, szWidth = 3 };
     /// The largest magnitude a stored size value may have, in report units.
     static constexpr long double LargestSizeValue = 100000;
 
+    /// A printable on parent, usually a band of a report.
     explicit TQRPrintable(QWidget* parent = nullptr);
 
+    /// True when the printable prints; a disabled one is left out of the pages.
     bool Enabled() const { return FEnabled; }
+    /// Sets Enabled().
     void SetEnabled(bool enabled) { FEnabled = enabled; }
+    /// The frame drawn around the printable.
     TQRFrame& Frame() { return FFrame; }
+    /// The frame drawn around the printable.
     const TQRFrame& Frame() const { return FFrame; }
 
+    /// A size value by TSizeIndex, in report units (tenths of a millimetre).
     long double SizeValue(int index) const;
+    /// Sets a size value in report units; the pixel bounds follow at the report's zoom.
     void SetSizeValue(int index, long double value);
+    /// The zoom in percent the printable is shown at.
     int Zoom() const { return FZoom; }
     /// The owning report hands its zoom to every printable in it.
     void SetZoom(int zoom);
+    /// The report the printable is in; none when it is in none.
     TQuickRep* ParentReport() const;
 
     /// Prints into the report's current page, at the origin of the band being printed.
@@ -71,17 +96,23 @@ public:
     /// The height it prints at, in report units; one that stretches its band makes the band tall
     /// enough to hold it.
     virtual long double PrintHeight() const { return SizeValue(szHeight); }
+    /// True when the printable makes its band tall enough to hold it.
     virtual bool StretchesBand() const { return false; }
 
+    /// Places the printable in pixels; the size values follow, unchanged bounds keeping their fractions.
     void SetBounds(int left, int top, int width, int height) override;
+    /// The printable's published properties in stream order.
     TPublishedList Published() const override;
+    /// The frame and size values a stored form holds for a printable.
     const TStoredTable& StoredValues() const override;
 
     /// The printable's rectangle on the page being printed, at the band origin OfsX, OfsY, each
     /// edge converted and rounded by itself.
     Skewline::Gdi::RECT PageRect(const TQRPrinter& printer, qint16 OfsX, qint16 OfsY, long double height) const;
 
+    /// Screen pixels at a zoom in report units.
     static long double PixelsToUnits(int pixels, int zoom);
+    /// Report units in screen pixels at a zoom, rounded.
     static int UnitsToPixels(long double units, int zoom);
 
 protected:
