@@ -60,8 +60,17 @@ Q_ENUM_NS(TFormBorderStyle)
 enum TPosition { poDesigned, poScreenCenter };
 Q_ENUM_NS(TPosition)
 
-enum TQRBandType { rbTitle, rbPageHeader, rbDetail, rbPageFooter, rbSummary, rbChild };
+// New band types follow the old ones, whose numbers stored forms keep.
+enum TQRBandType { rbTitle, rbPageHeader, rbDetail, rbPageFooter, rbSummary, rbChild, rbColumnHeader, rbGroupHeader, rbGroupFooter };
 Q_ENUM_NS(TQRBandType)
+
+// What a system-data label prints.
+enum TQRSysDataType { qrsTime, qrsDate, qrsDateTime, qrsPageNumber, qrsReportTitle, qrsDetailNo, qrsPageCount };
+Q_ENUM_NS(TQRSysDataType)
+
+// The total a data-aware label prints of its field, over its group or the whole report.
+enum TQRTotal { qrtNone, qrtCount, qrtSum, qrtMin, qrtMax, qrtAverage };
+Q_ENUM_NS(TQRTotal)
 
 enum TQRPaperSize { Letter, Legal, A4, A5 };
 Q_ENUM_NS(TQRPaperSize)

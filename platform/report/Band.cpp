@@ -79,3 +79,20 @@ TPublishedList TQRChildBand::Published() const
     list.push_back({ "ParentBand", TStoreRule::WhenNotEmpty });
     return list;
 }
+
+TQRGroup::TQRGroup(QWidget* parent)
+    : TQRBand(parent)
+{
+    SetBandType(rbGroupHeader);
+}
+
+TPublishedList TQRGroup::Published() const
+{
+    TPublishedList list = TQRBand::Published();
+    list.insert(list.end(),
+        {
+            { "Expression", TStoreRule::WhenNotEmpty },
+            { "FooterBand", TStoreRule::WhenNotEmpty },
+        });
+    return list;
+}

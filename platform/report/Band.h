@@ -65,3 +65,33 @@ public:
 private:
     QString FParentBand;
 };
+
+/// A group header band: printed before the first record and again wherever the value of the field
+/// Expression changes from one record to the next, with its footer band (a band of type
+/// rbGroupFooter named by FooterBand) printed after each group's last record. Groups nest in the
+/// order of the layout: the first is the outermost.
+class SKEWLINE_PLATFORM_EXPORT TQRGroup : public TQRBand {
+    Q_OBJECT
+    Q_CLASSINFO("IncludeFile", "<Skewline/report/Band.h>")
+    Q_PROPERTY(QString Expression READ Expression WRITE SetExpression)
+    Q_PROPERTY(QString FooterBand READ FooterBandName WRITE SetFooterBandName)
+
+public:
+    /// A group header band in a report.
+    explicit TQRGroup(QWidget* parent = nullptr);
+
+    /// The field whose change starts a new group.
+    QString Expression() const { return FExpression; }
+    /// Sets the field whose change starts a new group.
+    void SetExpression(const QString& field) { FExpression = field; }
+    /// The name of the band printed after each group, or empty for none.
+    QString FooterBandName() const { return FFooterBand; }
+    /// Sets the name of the band printed after each group.
+    void SetFooterBandName(const QString& name) { FFooterBand = name; }
+
+    TPublishedList Published() const override;
+
+private:
+    QString FExpression;
+    QString FFooterBand;
+};

@@ -1,13 +1,17 @@
 #include <Skewline/report/QuickRep.h>
 
 #include <Skewline/report/Band.h>
+#include <Skewline/report/DBText.h>
 #include <Skewline/report/Printable.h>
 #include <Skewline/report/PageFile.h>
 #include <Skewline/report/Preview.h>
 #include <Skewline/report/Units.h>
 #include <Skewline/graphics/GdiCalls.h>
+#include "DataSet.h"
 
 #include <QCoreApplication>
+#include <QLocale>
+#include <QRegularExpression>
 #include <QMetaEnum>
 #include <QPageLayout>
 #include <QPrinter>
@@ -18,24 +22,6 @@ using namespace Skewline::Gdi;
 
 using namespace Platform;
 
-namespace {
-
-QPageSize::PageSizeId PageSizeId(TQRPaperSize size)
-{
-    switch (size) {
-    case Legal:
-        return QPageSize::Legal;
-    case A4:
-        return QPageSize::A4;
-    case A5:
-        return QPageSize::A5;
-    case Letter:
-        break;
-    }
-    return QPageSize::Letter;
-}
-
-} // namespace
 
 TQuickRep::TQuickRep(QWidget* parent)
     : TCustomControl(parent)
@@ -88,66 +74,506 @@ QList<TQRBand*> TQuickRep::Bands() const
     return bands;
 }
 
-long double TQuickRep::PrintChain(TQRBand& band, long double top)
+EReportError::EReportError(const QString& message, const QString& object, const QString& property)
+    : EPrintError(message.toStdString())
+    , FObject(object)
+    , FProperty(property)
+{
+}
+
+namespace {
+
+// Tolerance of the fit test: sizes in report units come from pixels through long doubles.
+constexpr long double Slack = 1e-6L;
+
+QString Millimetres(long double units) { return QString::number(double(units / 10), 'f', 1); }
+
+bool IsNumber(const QVariant& value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// A number pattern: text before, digits with separators, text after.
+const QRegularExpression& NumberPattern()
+{
+    static const QRegularExpression pattern(QStringLiteral("^([^#0]*)([#0][#0,]*(?:\\.[#0]+)?)([^#0]*)$"));
+    return pattern;
+}
+
+QString FormatNumber(long double value, const QRegularExpressionMatch& match, QLocale locale)
+{
+    const QString digits = match.captured(2);
+    const qsizetype point = digits.indexOf(u'.');
+    const QString fraction = point < 0 ? QString() : digits.mid(point + 1);
+    const bool grouped = digits.left(point < 0 ? digits.size() : point).contains(u',');
+    locale.setNumberOptions(grouped ? QLocale::DefaultNumberOptions : QLocale::OmitGroupSeparator);
+    QString text = locale.toString(double(std::fabs(value)), 'f', int(fraction.size()));
+    // Digits shown only when needed drop trailing zeros down to the fixed ones.
+    const qsizetype optional = fraction.size() - fraction.count(u'0');
+    for (qsizetype i = 0; i < optional && text.endsWith(u'0'); ++i)
+        text.chop(1);
+    if (text.endsWith(locale.decimalPoint()))
+        text.chop(locale.decimalPoint().size());
+    const bool negative = value < 0 && text.contains(QRegularExpression(QStringLiteral("[1-9]")));
+    return (negative ? QStringLiteral("-") : QString()) + match.captured(1) + text + match.captured(3);
+}
+
+} // namespace
+
+// One generation of the report: its bands sorted out, its records, and where printing stands.
+struct TQuickRep::TRun {
+    struct TGroup {
+        TQRGroup* Header;
+        int Field;
+        TQRBand* Footer;
+    };
+    struct TTotal {
+        TQRDBText* Label;
+        int Field;
+        int Group; // the group whose footer holds it; -1: the whole report
+    };
+    QList<TQRBand*> Bands;
+    QHash<const TQRBand*, QList<TQRBand*>> Children;
+    QList<TGroup> Groups;
+    QList<TTotal> Totals;
+    QStringList Fields;
+    QHash<QString, int> FieldIndex;
+    std::unique_ptr<TRecordCursor> Cursor;
+    bool HasData = false;
+    QList<QVariant> Record;
+    QLocale Locale = QLocale::c();
+    bool NamedLocale = false;
+    QDateTime Time;
+    bool Keep = true;
+    bool Counting = false;
+    int Page = 0;
+    int PageCount = 0;
+    int DetailNo = 0;
+    long double Top = 0;
+    long double Limit = 0;
+    bool Fresh = false;
+};
+
+void TQuickRep::CheckPage() const
+{
+    const QSizeF size = PageSize();
+    const auto fits = [](qreal side) { return std::isfinite(side) && side >= Units::SmallestPage && side <= Units::LargestPage; };
+    if (!fits(size.width()) || !fits(size.height()))
+        throw EReportError(QStringLiteral("the page is %1 x %2 mm, and pages are from %3 to %4 mm a side")
+                               .arg(Millimetres(size.width()), Millimetres(size.height()), Millimetres(Units::SmallestPage),
+                                   Millimetres(Units::LargestPage)),
+            objectName(), QStringLiteral("Page.Values"));
+    const auto& v = FPage.Values;
+    const bool margins = v[TQRPage::Top] >= 0 && v[TQRPage::Bottom] >= 0 && v[TQRPage::Left] >= 0 && v[TQRPage::Right] >= 0
+        && v[TQRPage::Top] + v[TQRPage::Bottom] < size.height() && v[TQRPage::Left] + v[TQRPage::Right] < size.width();
+    if (!margins)
+        throw EReportError(QStringLiteral("the page's margins (top %1, bottom %2, left %3, right %4 mm) leave no room on a page of "
+                                          "%5 x %6 mm")
+                               .arg(Millimetres(v[TQRPage::Top]), Millimetres(v[TQRPage::Bottom]), Millimetres(v[TQRPage::Left]),
+                                   Millimetres(v[TQRPage::Right]), Millimetres(size.width()), Millimetres(size.height())),
+            objectName(), QStringLiteral("Page.Values"));
+}
+
+QVariant TQuickRep::FieldValue(const QString& field) const
+{
+    if (!FRun)
+        return {};
+    const auto it = FRun->FieldIndex.constFind(field);
+    if (it == FRun->FieldIndex.cend())
+        throw EReportError(QStringLiteral("the data set has no field \"%1\"").arg(field));
+    return *it < FRun->Record.size() ? FRun->Record.at(*it) : QVariant();
+}
+
+bool TQuickRep::HasField(const QString& field) const { return FRun && FRun->FieldIndex.contains(field); }
+
+int TQuickRep::PageNumber() const { return FRun ? FRun->Page : 0; }
+int TQuickRep::PageCount() const { return FRun ? FRun->PageCount : 0; }
+int TQuickRep::DetailNumber() const { return FRun ? FRun->DetailNo : 0; }
+QDateTime TQuickRep::PrintTime() const { return FRun ? FRun->Time : QDateTime(); }
+
+QString TQuickRep::FormatValue(const QVariant& value, const QString& format) const
+{
+    if (!value.isValid() || value.isNull())
+        return {};
+    const QLocale locale = FRun ? FRun->Locale : QLocale::c();
+    const bool named = FRun && FRun->NamedLocale;
+    if (const QRegularExpressionMatch number = NumberPattern().match(format); number.hasMatch()) {
+        bool ok = IsNumber(value);
+        const long double v = ok ? value.toDouble() : QLocale::c().toDouble(value.toString().trimmed(), &ok);
+        return ok && std::isfinite(v) ? FormatNumber(v, number, locale) : value.toString();
+    }
+    // Dates and times: as they are typed, or as an ISO 8601 text reads.
+    QVariant when = value;
+    if (value.typeId() == QMetaType::QString && !format.isEmpty()) {
+        const QString text = value.toString().trimmed();
+        if (const QDateTime dt = QDateTime::fromString(text, Qt::ISODate); dt.isValid() && text.size() > 10)
+            when = dt;
+        else if (const QDate d = QDate::fromString(text, Qt::ISODate); d.isValid())
+            when = d;
+        else if (const QTime t = QTime::fromString(text, Qt::ISODate); t.isValid())
+            when = t;
+    }
+    switch (when.typeId()) {
+    case QMetaType::QDate:
+        return format.isEmpty() ? (named ? locale.toString(when.toDate(), QLocale::ShortFormat) : when.toDate().toString(Qt::ISODate))
+                                : locale.toString(when.toDate(), format);
+    case QMetaType::QTime:
+        return format.isEmpty() ? (named ? locale.toString(when.toTime(), QLocale::ShortFormat) : when.toTime().toString(Qt::ISODate))
+                                : locale.toString(when.toTime(), format);
+    case QMetaType::QDateTime:
+        return format.isEmpty() ? (named ? locale.toString(when.toDateTime(), QLocale::ShortFormat)
+                                         : when.toDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")))
+                                : locale.toString(when.toDateTime(), format);
+    default:
+        break;
+    }
+    switch (value.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return locale.toString(value.toDouble(), 'g', 15);
+    case QMetaType::Bool:
+        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    default:
+        return IsNumber(value) ? locale.toString(value.toLongLong()) : value.toString();
+    }
+}
+
+long double TQuickRep::ChainHeight(const TRun& run, const TQRBand& band) const
+{
+    if (!band.Enabled())
+        return 0;
+    long double height = band.PrintHeight();
+    for (const TQRBand* child : run.Children.value(&band))
+        height += ChainHeight(run, *child);
+    return height;
+}
+
+long double TQuickRep::PrintChain(TRun& run, TQRBand& band, long double top)
 {
     if (!band.Enabled())
         return top;
     const long double height = band.PrintHeight();
     band.Print(qint16(Units::Round(FPage.Values[TQRPage::Left])), qint16(Units::Round(top)));
     top += height;
-    for (TQRBand* child : Bands()) {
-        auto* childBand = qobject_cast<TQRChildBand*>(child);
-        if (childBand && childBand->ParentBandName() == band.objectName())
-            top = PrintChain(*childBand, top);
-    }
+    for (TQRBand* child : run.Children.value(&band))
+        top = PrintChain(run, *child, top);
     return top;
 }
 
-QList<TRecordedPage> TQuickRep::Generate(std::unique_ptr<TQRPrinter> destination)
+void TQuickRep::PrintBody(TRun& run, TQRBand& band)
 {
-    // The printer object lives while the report generates, however generating ends.
-    FGenerating = true;
-    FPrinter = std::move(destination);
-    const auto done = qScopeGuard([this] {
-        FPrinter.reset();
-        FGenerating = false;
-    });
+    if (!band.Enabled())
+        return;
+    const long double height = band.PrintHeight();
+    if (band.ForceNewPage() && !run.Fresh)
+        NewPage(run);
+    if (run.Top + height > run.Limit + Slack) {
+        if (!run.Fresh)
+            NewPage(run);
+        if (run.Top + height > run.Limit + Slack)
+            throw EReportError(QStringLiteral("the band \"%1\" is %2 mm tall, and a page has room for %3 mm of bands below its "
+                                              "headers and above its footer")
+                                   .arg(band.objectName(), Millimetres(height), Millimetres(run.Limit - run.Top)),
+                band.objectName(), QStringLiteral("Size.Values"));
+    }
+    band.Print(qint16(Units::Round(FPage.Values[TQRPage::Left])), qint16(Units::Round(run.Top)));
+    run.Top += height;
+    run.Fresh = false;
+    for (TQRBand* child : run.Children.value(&band))
+        PrintBody(run, *child);
+}
+
+void TQuickRep::PrintTypes(TRun& run, TQRBandType type, bool body)
+{
+    for (TQRBand* band : run.Bands) {
+        // Child bands print after their parent and groups when their field changes, whatever type they say.
+        if (band->BandType() != type || qobject_cast<TQRChildBand*>(band) || qobject_cast<TQRGroup*>(band))
+            continue;
+        if (body)
+            PrintBody(run, *band);
+        else
+            run.Top = PrintChain(run, *band, run.Top);
+    }
+}
+
+void TQuickRep::StartPage(TRun& run)
+{
+    FPrinter->NewPage();
+    // A pass that keeps no pages lets each one go as the next begins.
+    if (!run.Keep)
+        FPrinter->TakePages();
+    ++run.Page;
+    long double footers = 0;
+    for (const TQRBand* band : run.Bands)
+        if (band->BandType() == rbPageFooter && !qobject_cast<const TQRChildBand*>(band))
+            footers += ChainHeight(run, *band);
+    run.Limit = PageSize().height() - FPage.Values[TQRPage::Bottom] - footers;
+    run.Top = FPage.Values[TQRPage::Top];
+    if (run.Page > 1 || FOptions.testFlag(FirstPageHeader))
+        PrintTypes(run, rbPageHeader, false);
+    if (run.Page == 1)
+        PrintTypes(run, rbTitle, false);
+    PrintTypes(run, rbColumnHeader, false);
+    if (run.Top > run.Limit + Slack)
+        throw EReportError(QStringLiteral("the page's headers take %1 mm and its footers %2 mm: the page has %3 mm between its "
+                                          "margins")
+                               .arg(Millimetres(run.Top - FPage.Values[TQRPage::Top]), Millimetres(footers),
+                                   Millimetres(PageSize().height() - FPage.Values[TQRPage::Top] - FPage.Values[TQRPage::Bottom])),
+            objectName());
+    run.Fresh = true;
+}
+
+void TQuickRep::EndPage(TRun& run, bool last)
+{
+    // The page footers stand at the foot of the page, above the bottom margin, in their order.
+    if (!last || FOptions.testFlag(LastPageFooter)) {
+        long double top = run.Limit;
+        for (TQRBand* band : run.Bands)
+            if (band->BandType() == rbPageFooter && !qobject_cast<TQRChildBand*>(band))
+                top = PrintChain(run, *band, top);
+    }
+    if (!run.Counting && OnPageGenerated)
+        OnPageGenerated(run.Page);
+}
+
+void TQuickRep::NewPage(TRun& run)
+{
+    EndPage(run, false);
+    StartPage(run);
+}
+
+int TQuickRep::RunPass(TRun& run)
+{
     TQRPrinter& printer = *FPrinter;
     printer.BeginDoc(PageSize());
-    printer.NewPage();
-    const QList<TQRBand*> bands = Bands();
-    long double top = FPage.Values[TQRPage::Top];
-    // A report without data prints its one page only when asked to.
-    if (FPrintIfEmpty) {
-        for (TQRBandType type : { rbPageHeader, rbTitle }) {
-            if (type == rbPageHeader && !FOptions.testFlag(FirstPageHeader))
-                continue;
-            for (TQRBand* band : bands)
-                if (band->BandType() == type)
-                    top = PrintChain(*band, top);
-        }
-        for (TQRBand* band : bands)
-            if (band->BandType() == rbSummary)
-                top = PrintChain(*band, top);
-        // The page footer stands at the foot of the page, above the bottom margin.
-        if (FOptions.testFlag(LastPageFooter)) {
-            for (TQRBand* band : bands) {
-                if (band->BandType() == rbPageFooter) {
-                    const long double foot = PageSize().height() - FPage.Values[TQRPage::Bottom];
-                    PrintChain(*band, foot - band->PrintHeight());
-                }
+    run.Page = 0;
+    run.DetailNo = 0;
+    for (const TRun::TTotal& total : run.Totals)
+        total.Label->ResetTotal();
+    if (!run.Cursor && run.HasData)
+        run.Cursor = OpenRecords({ FDataSet, FDatabaseName, FSQL, FParams, FDataFolder, FServerAllowed });
+    const auto close = qScopeGuard([&run] { run.Cursor.reset(); });
+    const auto next = [&run] {
+        if (!run.Cursor || !run.Cursor->Next())
+            return false;
+        run.Record = run.Cursor->Values();
+        return true;
+    };
+    run.Record.clear();
+    bool more = next();
+    // A report without records prints its bands only when asked to; otherwise one empty page.
+    if (!more && !FPrintIfEmpty) {
+        printer.NewPage();
+        run.Page = 1;
+        if (!run.Counting && OnPageGenerated)
+            OnPageGenerated(1);
+        printer.EndDoc();
+        return 1;
+    }
+    StartPage(run);
+    const bool any = more;
+    const qsizetype groups = run.Groups.size();
+    QList<QVariant> previous;
+    bool first = true;
+    while (more) {
+        // The outermost group whose field changed; its groups and those inside it start again.
+        qsizetype from = first ? 0 : groups;
+        for (qsizetype g = 0; !first && g < groups; ++g) {
+            const int field = run.Groups[g].Field;
+            if (run.Record.value(field) != previous.value(field)) {
+                from = g;
+                break;
             }
         }
+        if (!first && from < groups) {
+            // Footers print with the group's last record as the current one.
+            std::swap(run.Record, previous);
+            for (qsizetype g = groups - 1; g >= from; --g)
+                if (run.Groups[g].Footer)
+                    PrintBody(run, *run.Groups[g].Footer);
+            std::swap(run.Record, previous);
+        }
+        for (qsizetype g = from; g < groups; ++g) {
+            for (const TRun::TTotal& total : run.Totals)
+                if (total.Group == g)
+                    total.Label->ResetTotal();
+            PrintBody(run, *run.Groups[g].Header);
+        }
+        for (const TRun::TTotal& total : run.Totals)
+            total.Label->AddToTotal(run.Record.value(total.Field));
+        ++run.DetailNo;
+        PrintTypes(run, rbDetail, true);
+        previous = run.Record;
+        more = next();
+        first = false;
     }
-    if (OnPageGenerated)
-        OnPageGenerated(1);
+    if (any)
+        for (qsizetype g = groups - 1; g >= 0; --g)
+            if (run.Groups[g].Footer)
+                PrintBody(run, *run.Groups[g].Footer);
+    PrintTypes(run, rbSummary, true);
+    EndPage(run, true);
     printer.EndDoc();
-    return printer.TakePages();
+    if (!run.Keep)
+        printer.TakePages();
+    return run.Page;
+}
+
+QList<TRecordedPage> TQuickRep::Generate(std::unique_ptr<TQRPrinter> destination, bool keepPages, int* pages)
+{
+    CheckPage();
+    TRun run;
+    run.Bands = Bands();
+    // Band names are what child bands and groups refer to: one band to a name, and chains that end.
+    QHash<QString, TQRBand*> byName;
+    for (TQRBand* band : std::as_const(run.Bands)) {
+        if (band->objectName().isEmpty())
+            continue;
+        if (byName.contains(band->objectName()))
+            throw EReportError(QStringLiteral("two bands are named \"%1\"").arg(band->objectName()), band->objectName());
+        byName.insert(band->objectName(), band);
+    }
+    for (TQRBand* band : std::as_const(run.Bands)) {
+        auto* child = qobject_cast<TQRChildBand*>(band);
+        if (!child || child->ParentBandName().isEmpty())
+            continue;
+        QStringList chain { child->objectName() };
+        for (const TQRBand* up = byName.value(child->ParentBandName()); up; ) {
+            chain.append(up->objectName());
+            if (up == child)
+                throw EReportError(chain.size() == 2 ? QStringLiteral("the band \"%1\" names itself as its parent band").arg(chain.first())
+                                                     : QStringLiteral("the bands %1 name each other as parent band: the chain never "
+                                                                      "ends")
+                                                           .arg(chain.join(QStringLiteral(" -> "))),
+                    child->objectName(), QStringLiteral("ParentBand"));
+            const auto* upChild = qobject_cast<const TQRChildBand*>(up);
+            up = upChild && !upChild->ParentBandName().isEmpty() ? byName.value(upChild->ParentBandName()) : nullptr;
+            if (chain.size() > run.Bands.size() + 1)
+                break;
+        }
+        if (TQRBand* parent = byName.value(child->ParentBandName()))
+            run.Children[parent].append(child);
+    }
+
+    // The records' fields, read once before any page: every field a control names must be there.
+    const TDataSource source { FDataSet, FDatabaseName, FSQL, FParams, FDataFolder, FServerAllowed };
+    run.HasData = HasData(source);
+    if (run.HasData) {
+        run.Cursor = OpenRecords(source);
+        run.Fields = run.Cursor->Fields();
+        for (int i = 0; i < run.Fields.size(); ++i)
+            run.FieldIndex.insert(run.Fields[i], i);
+    }
+    const auto field = [&](const QObject& control, const QString& name, const char* property) {
+        if (run.FieldIndex.contains(name))
+            return run.FieldIndex.value(name);
+        throw EReportError(run.HasData ? QStringLiteral("%1 names the field \"%2\", and the data set has %3")
+                                             .arg(control.objectName(), name,
+                                                 run.Fields.isEmpty() ? QStringLiteral("no fields")
+                                                                      : QStringLiteral("the fields ") + run.Fields.join(QStringLiteral(", ")))
+                                       : QStringLiteral("%1 names the field \"%2\", and the report has no data set")
+                                             .arg(control.objectName(), name),
+            control.objectName(), QString::fromLatin1(property));
+    };
+    for (TQRBand* band : std::as_const(run.Bands)) {
+        auto* group = qobject_cast<TQRGroup*>(band);
+        if (!group)
+            continue;
+        TQRBand* footer = nullptr;
+        if (!group->FooterBandName().isEmpty()) {
+            footer = byName.value(group->FooterBandName());
+            if (!footer || footer->BandType() != rbGroupFooter)
+                throw EReportError(QStringLiteral("the group \"%1\" names \"%2\" as its footer band, and there is no group footer band "
+                                                  "of that name")
+                                       .arg(group->objectName(), group->FooterBandName()),
+                    group->objectName(), QStringLiteral("FooterBand"));
+        }
+        run.Groups.append({ group, field(*group, group->Expression(), "Expression"), footer });
+    }
+    const auto groupOf = [&](const TQRBand* band) -> int {
+        // A band's chain leads up to the band it follows.
+        for (int steps = 0; steps <= run.Bands.size(); ++steps) {
+            const auto* child = qobject_cast<const TQRChildBand*>(band);
+            const TQRBand* parent = child ? byName.value(child->ParentBandName()) : nullptr;
+            if (!parent)
+                break;
+            band = parent;
+        }
+        for (int g = 0; g < run.Groups.size(); ++g)
+            if (run.Groups[g].Footer == band)
+                return g;
+        return -1;
+    };
+    bool countPages = false;
+    for (TQRPrintable* printable : findChildren<TQRPrintable*>()) {
+        const QString name = printable->property("DataField").toString();
+        if (!name.isEmpty())
+            field(*printable, name, "DataField");
+        if (auto* text = qobject_cast<TQRDBText*>(printable); text && text->Total() != qrtNone)
+            run.Totals.append({ text, run.FieldIndex.value(text->DataField()),
+                groupOf(qobject_cast<const TQRBand*>(text->parentWidget())) });
+        if (auto* data = qobject_cast<TQRSysData*>(printable); data && data->Enabled() && data->Data() == qrsPageCount)
+            countPages = true;
+    }
+    if (!FLocale.isEmpty()) {
+        run.Locale = QLocale(FLocale);
+        run.NamedLocale = true;
+        if (run.Locale.name() == QLatin1String("C") && FLocale != QLatin1String("C"))
+            throw EReportError(QStringLiteral("\"%1\" is not a locale this system knows").arg(FLocale), objectName(),
+                QStringLiteral("Locale"));
+    }
+    bool epoch = false;
+    const qint64 seconds = qEnvironmentVariableIntValue("SOURCE_DATE_EPOCH", &epoch);
+    run.Time = epoch ? QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC) : QDateTime::currentDateTime();
+
+    // The printer object lives while the report generates, however generating ends.
+    FGenerating = true;
+    FRun = &run;
+    const auto done = qScopeGuard([this] {
+        FPrinter.reset();
+        FRun = nullptr;
+        FGenerating = false;
+    });
+    // The number of pages, where a label prints it, takes a first pass that keeps nothing.
+    if (countPages) {
+        FPrinter = std::make_unique<TQRPrinter>();
+        run.Keep = false;
+        run.Counting = true;
+        run.PageCount = RunPass(run);
+    }
+    FPrinter = std::move(destination);
+    run.Keep = keepPages;
+    run.Counting = false;
+    const int printed = RunPass(run);
+    if (pages)
+        *pages = printed;
+    return FPrinter->TakePages();
 }
 
 QList<TRecordedPage> TQuickRep::PreparePages()
 {
-    return Generate(std::make_unique<TQRPrinter>());
+    return Generate(std::make_unique<TQRPrinter>(), true);
+}
+
+int TQuickRep::SettleSizes()
+{
+    int pages = 0;
+    Generate(std::make_unique<TQRPrinter>(), false, &pages);
+    return pages;
 }
 
 void TQuickRep::ApplyPrinterSettings(QPrinter& printer) const
@@ -178,13 +604,17 @@ void TQuickRep::ApplyPrinterSettings(QPrinter& printer) const
 
 void TQuickRep::PrintTo(QPrinter& printer)
 {
-    printer.setPageSize(QPageSize(PageSizeId(FPage.PaperSize)));
-    printer.setPageOrientation(FPage.Orientation == poLandscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+    // The paper is the page values' size, as on every other output.
+    CheckPage();
+    const QSizeF page = PageSize() / 10;
+    const bool landscape = page.width() > page.height();
+    printer.setPageSize(QPageSize(landscape ? page.transposed() : page, QPageSize::Millimeter));
+    printer.setPageOrientation(landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
     if (printer.docName().isEmpty())
         printer.setDocName(FReportTitle);
     if (printer.creator().isEmpty())
         printer.setCreator(QCoreApplication::applicationName());
-    Generate(std::make_unique<TQRPrinter>(printer));
+    Generate(std::make_unique<TQRPrinter>(printer), false);
 }
 
 void TQuickRep::Preview()
@@ -217,6 +647,18 @@ template <class E> bool FromKey(const QVariant& stored, E& out)
 
 } // namespace
 
+TPublishedList TQuickRep::Published() const
+{
+    TPublishedList list = TCustomControl::Published();
+    list.insert(list.end(),
+        {
+            { "DatabaseName", TStoreRule::WhenNotEmpty },
+            { "Locale", TStoreRule::WhenNotEmpty },
+            { "SQL", TStoreRule::WhenNotEmpty },
+        });
+    return list;
+}
+
 const TStoredTable& TQuickRep::StoredValues() const
 {
     using T = TQuickRep;
@@ -241,7 +683,7 @@ const TStoredTable& TQuickRep::StoredValues() const
                     return numbers.join(u' ');
                 },
                 [](T& r, const QVariant& v) {
-                    const auto numbers = StoredNumbers(v, r.FPage.Values.size(), PageLimits::LargestPage);
+                    const auto numbers = StoredNumbers(v, r.FPage.Values.size(), Units::LargestPage);
                     if (!numbers)
                         return false;
                     std::copy(numbers->cbegin(), numbers->cend(), r.FPage.Values.begin());

@@ -4,7 +4,11 @@
 #include <Skewline/controls/Control.h>
 #include <Skewline/report/QRPrinter.h>
 
+#include <QDateTime>
 #include <QPicture>
+#include <QAbstractItemModel>
+#include <QPointer>
+#include <QVariant>
 
 #include <array>
 #include <functional>
@@ -12,6 +16,22 @@
 
 class QPrinter;
 class TQRBand;
+
+/// A report that cannot be generated because its layout or its data are at fault. The message says
+/// what and why; Object and Property name the control and the stored value at fault, where there is one.
+class SKEWLINE_PLATFORM_EXPORT EReportError : public EPrintError {
+public:
+    /// A refusal with its message, and the control and property it is about.
+    explicit EReportError(const QString& message, const QString& object = {}, const QString& property = {});
+    /// The object name of the control at fault; empty when the fault is not one control's.
+    QString Object() const { return FObject; }
+    /// The stored property at fault (such as "DataField"); empty when the fault is not one value's.
+    QString Property() const { return FProperty; }
+
+private:
+    QString FObject;
+    QString FProperty;
+};
 
 /// The page of a report: paper, orientation, columns and the page values in report units.
 struct TQRPage {
@@ -33,7 +53,9 @@ struct TQRPrinterSettings {
 };
 
 /// The report: its page, its bands, the zoom it hands to every printable, text measurement on a
-/// context compatible with the screen, and page generation for the preview and the printer.
+/// context compatible with the screen, and page generation for the preview and the printer: its
+/// bands in the order report users expect, over the records of its data set, on as many pages as
+/// they need.
 class SKEWLINE_PLATFORM_EXPORT TQuickRep : public TCustomControl {
     Q_OBJECT
     Q_CLASSINFO("IncludeFile", "<Skewline/report/QuickRep.h>")
@@ -43,6 +65,9 @@ class SKEWLINE_PLATFORM_EXPORT TQuickRep : public TCustomControl {
     Q_PROPERTY(bool PrintIfEmpty READ PrintIfEmpty WRITE SetPrintIfEmpty)
     Q_PROPERTY(QString ReportTitle READ ReportTitle WRITE SetReportTitle)
     Q_PROPERTY(bool SnapToGrid READ SnapToGrid WRITE SetSnapToGrid)
+    Q_PROPERTY(QString DatabaseName READ DatabaseName WRITE SetDatabaseName)
+    Q_PROPERTY(QString SQL READ SQL WRITE SetSQL)
+    Q_PROPERTY(QString Locale READ Locale WRITE SetLocale)
 
 public:
     /// An empty Letter report on parent, at 100 %.
@@ -80,6 +105,58 @@ public:
     /// Sets SnapToGrid().
     void SetSnapToGrid(bool snap) { FSnapToGrid = snap; }
 
+    /// The records the report prints, in code: rows are records and columns are fields, named by
+    /// their horizontal header data. The report does not own the model; null returns to the
+    /// stored DatabaseName and SQL.
+    void SetDataSet(QAbstractItemModel* model) { FDataSet = model; }
+    /// The model set with SetDataSet, or null.
+    QAbstractItemModel* DataSet() const { return FDataSet; }
+    /// The database the stored query reads: an SQLite file, relative to DataFolder and within it,
+    /// or a connection URL (postgresql://user@host:port/name), used only where ServerAllowed.
+    QString DatabaseName() const { return FDatabaseName; }
+    /// Sets the database the stored query reads.
+    void SetDatabaseName(const QString& name) { FDatabaseName = name; }
+    /// The query whose rows are the records; it only reads, and its :NAME parameters are bound.
+    QString SQL() const { return FSQL; }
+    /// Sets the query whose rows are the records.
+    void SetSQL(const QString& sql) { FSQL = sql; }
+    /// The value bound to the query's parameter :name.
+    void SetParam(const QString& name, const QVariant& value) { FParams.insert(name, value); }
+    /// The values bound to the query's parameters, by name without the colon.
+    const QVariantMap& Params() const { return FParams; }
+    /// The folder an SQLite DatabaseName is read from and confined to: the layout's. Empty: the
+    /// current folder.
+    void SetDataFolder(const QString& folder) { FDataFolder = folder; }
+    /// The folder an SQLite DatabaseName is read from.
+    QString DataFolder() const { return FDataFolder; }
+    /// Whether a DatabaseName that is a server's URL may be connected to; off unless the caller
+    /// says so, since a layout comes from anyone.
+    void SetServerAllowed(bool allowed) { FServerAllowed = allowed; }
+    /// Whether a server's URL may be connected to.
+    bool ServerAllowed() const { return FServerAllowed; }
+    /// The locale numbers and dates print in, such as "de_DE"; empty for the C locale, so that
+    /// every machine prints the same.
+    QString Locale() const { return FLocale; }
+    /// Sets the locale numbers and dates print in.
+    void SetLocale(const QString& locale) { FLocale = locale; }
+
+    /// While the report generates: the current record's value of the named field (a null value
+    /// for NULL, and outside a record); throws EReportError for a field the data set lacks. What
+    /// a data-aware printable prints.
+    QVariant FieldValue(const QString& field) const;
+    /// Whether the data set has the named field; checked for every DataField before any page.
+    bool HasField(const QString& field) const;
+    /// A value as text in the report's locale, by a format: see TQRDBText::Format. Empty for NULL.
+    QString FormatValue(const QVariant& value, const QString& format) const;
+    /// While the report generates: the number of the page being printed, from 1.
+    int PageNumber() const;
+    /// While the report generates: the number of pages, once a first pass has counted them (0 before).
+    int PageCount() const;
+    /// While the report generates: how many records have printed, the current one included.
+    int DetailNumber() const;
+    /// The time the report generates at, the same on every page: now, or SOURCE_DATE_EPOCH.
+    QDateTime PrintTime() const;
+
     /// The pixel that a text's measured width counts past its advance.
     static constexpr int TextWidthSlack = 1;
     /// Screen pixels at 100 %: the text extent's width and its slack, and the height of one line.
@@ -98,6 +175,9 @@ public:
     QSizeF PageSize() const;
     /// Generates every page as a picture at screen resolution, for the preview.
     QList<TRecordedPage> PreparePages();
+    /// Generates every page once without keeping any, so that labels that take their size while
+    /// they print have it; returns the number of pages.
+    int SettleSizes();
     /// The stored printer settings (copies, duplex, pages, paper bin) on a printer: what a print
     /// dialog starts from, or what a print without one uses.
     void ApplyPrinterSettings(QPrinter& printer) const;
@@ -113,16 +193,30 @@ public:
 
     /// The page and printer-setting values a stored report holds, after the control's own.
     const TStoredTable& StoredValues() const override;
+    TPublishedList Published() const override;
 
 protected:
     /// Fills the report with its colour on the screen.
     void Paint() override;
 
 private:
+    struct TRun;
     /// Lays the report out on the destination; the pages it recorded, if it records them.
-    QList<TRecordedPage> Generate(std::unique_ptr<TQRPrinter> destination);
-    long double PrintChain(TQRBand& band, long double top);
+    QList<TRecordedPage> Generate(std::unique_ptr<TQRPrinter> destination, bool keepPages, int* pages = nullptr);
+    /// One pass over the records onto FPrinter; the number of pages.
+    int RunPass(TRun& run);
+    void StartPage(TRun& run);
+    void EndPage(TRun& run, bool last);
+    void NewPage(TRun& run);
+    /// A band and its child bands where the report stands, each on a new page where it does not fit.
+    void PrintBody(TRun& run, TQRBand& band);
+    /// A band and its child bands at a fixed place: headers at the top, footers at the foot.
+    long double PrintChain(TRun& run, TQRBand& band, long double top);
+    long double ChainHeight(const TRun& run, const TQRBand& band) const;
+    void PrintTypes(TRun& run, Platform::TQRBandType type, bool body);
     QList<TQRBand*> Bands() const;
+    // Refuses, before anything is drawn, a page that cannot be printed and a chain of bands that never ends.
+    void CheckPage() const;
 
     TQRPage FPage;
     TQRPrinterSettings FPrinterSettings;
@@ -133,6 +227,14 @@ private:
     QString FReportTitle;
     bool FSnapToGrid = true;
     bool FGenerating = false;
+    QPointer<QAbstractItemModel> FDataSet;
+    QString FDatabaseName;
+    QString FSQL;
+    QVariantMap FParams;
+    QString FDataFolder;
+    bool FServerAllowed = false;
+    QString FLocale;
     std::unique_ptr<Skewline::Gdi::TDeviceContext> FMeasureDC;
     std::unique_ptr<TQRPrinter> FPrinter;
+    TRun* FRun = nullptr; // the pass being printed, while the report generates
 };

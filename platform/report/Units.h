@@ -14,6 +14,11 @@ namespace Units {
 inline constexpr long double PerInch = 254;
 inline constexpr int ScreenPpi = 96;
 
+/// The sides a report's page may have, in report units. Band origins reach the printables as 16-bit
+/// report units, so the longest side is what 16 bits hold: 3,276.7 mm.
+inline constexpr long double SmallestPage = 50;
+inline constexpr long double LargestPage = 32767;
+
 /// Nearest, halves to even (the default rounding mode); lrint does not save and restore the
 /// floating-point state as nearbyint does, which made rounding a measurable part of printing.
 inline int Round(long double pixels) { return int(std::lrintl(pixels)); }

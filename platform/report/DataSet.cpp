@@ -1,0 +1,226 @@
+#include "DataSet.h"
+
+#include <Skewline/report/QuickRep.h>
+
+#include <QAbstractItemModel>
+#include <QAtomicInt>
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QUrl>
+#include <QUrlQuery>
+
+#include <sqlite3.h>
+
+namespace {
+
+[[noreturn]] void Refuse(const QString& message, const char* property = "DatabaseName")
+{
+    throw EReportError(message, {}, QString::fromLatin1(property));
+}
+
+class TModelCursor : public TRecordCursor {
+public:
+    explicit TModelCursor(const QAbstractItemModel& model)
+        : FModel(model)
+    {
+    }
+    QStringList Fields() const override
+    {
+        QStringList names;
+        for (int c = 0; c < FModel.columnCount(); ++c)
+            names.append(FModel.headerData(c, Qt::Horizontal, Qt::DisplayRole).toString());
+        return names;
+    }
+    bool Next() override { return ++FRow < FModel.rowCount(); }
+    QList<QVariant> Values() const override
+    {
+        QList<QVariant> values;
+        const int columns = FModel.columnCount();
+        values.reserve(columns);
+        for (int c = 0; c < columns; ++c) {
+            const QVariant v = FModel.index(FRow, c).data(Qt::DisplayRole);
+            values.append(v.isNull() ? QVariant() : v);
+        }
+        return values;
+    }
+
+private:
+    const QAbstractItemModel& FModel;
+    int FRow = -1;
+};
+
+// What a query of a layout's may do in an SQLite database: read, and call functions.
+int ReadOnly(void*, int action, const char*, const char*, const char*, const char*)
+{
+    switch (action) {
+    case SQLITE_SELECT:
+    case SQLITE_READ:
+    case SQLITE_FUNCTION:
+    case SQLITE_RECURSIVE:
+        return SQLITE_OK;
+    default:
+        return SQLITE_DENY;
+    }
+}
+
+// A query's rows, read forward once: nothing of them is kept but the current one.
+class TSqlCursor : public TRecordCursor {
+public:
+    TSqlCursor()
+        : FConnection(QStringLiteral("skewline-report-%1").arg(Serial.fetchAndAddRelaxed(1)))
+    {
+    }
+    // Opened apart from the constructor, so that a refusal still closes the connection.
+    void Open(const TDataSource& source)
+    {
+        const QUrl url(source.DatabaseName);
+        const bool server = url.scheme() == QLatin1String("postgresql") || url.scheme() == QLatin1String("postgres");
+        if (server)
+            OpenServer(source, url);
+        else
+            OpenFile(source);
+        FQuery = std::make_unique<QSqlQuery>(QSqlDatabase::database(FConnection, false));
+        FQuery->setForwardOnly(true);
+        if (!FQuery->prepare(source.SQL))
+            Refuse(QStringLiteral("the database refuses the query: %1").arg(FQuery->lastError().text()), "SQL");
+        for (auto it = source.Params.cbegin(); it != source.Params.cend(); ++it) {
+            // Bound by name, never put into the query's text.
+            const QRegularExpression placeholder(QStringLiteral(":%1\\b").arg(QRegularExpression::escape(it.key())));
+            if (!source.SQL.contains(placeholder))
+                Refuse(QStringLiteral("the query has no parameter :%1").arg(it.key()), "SQL");
+            FQuery->bindValue(u':' + it.key(), it.value());
+        }
+        if (!FQuery->exec())
+            Refuse(QStringLiteral("the database refuses the query: %1").arg(FQuery->lastError().text()), "SQL");
+        const QSqlRecord record = FQuery->record();
+        for (int i = 0; i < record.count(); ++i)
+            FFields.append(record.fieldName(i));
+    }
+    ~TSqlCursor() override
+    {
+        FQuery.reset();
+        {
+            QSqlDatabase db = QSqlDatabase::database(FConnection, false);
+            if (FTransaction)
+                db.rollback();
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(FConnection);
+    }
+    QStringList Fields() const override { return FFields; }
+    bool Next() override
+    {
+        if (FQuery->next())
+            return true;
+        if (FQuery->lastError().isValid())
+            Refuse(QStringLiteral("the database stopped the query: %1").arg(FQuery->lastError().text()), "SQL");
+        return false;
+    }
+    QList<QVariant> Values() const override
+    {
+        QList<QVariant> values;
+        values.reserve(FFields.size());
+        for (int i = 0; i < FFields.size(); ++i)
+            values.append(FQuery->isNull(i) ? QVariant() : FQuery->value(i));
+        return values;
+    }
+
+private:
+    static inline QAtomicInt Serial;
+
+    QSqlDatabase Add(const char* driver, const char* package)
+    {
+        if (!QSqlDatabase::isDriverAvailable(QString::fromLatin1(driver)))
+            Refuse(QStringLiteral("the %1 driver of Qt SQL is not installed (Debian package %2)")
+                       .arg(QString::fromLatin1(driver), QString::fromLatin1(package)));
+        return QSqlDatabase::addDatabase(QString::fromLatin1(driver), FConnection);
+    }
+
+    void OpenFile(const TDataSource& source)
+    {
+        const QDir folder(source.Folder.isEmpty() ? QDir::currentPath() : source.Folder);
+        const QString path = QDir::cleanPath(folder.absoluteFilePath(source.DatabaseName));
+        const QFileInfo info(path);
+        // A missing file would be made by the database: it is refused instead.
+        if (!info.exists())
+            Refuse(QStringLiteral("the database %1 does not exist").arg(path));
+        const QString real = info.canonicalFilePath();
+        const QString root = folder.canonicalPath();
+        if (real.isEmpty() || root.isEmpty() || !real.startsWith(root + u'/'))
+            Refuse(QStringLiteral("the database %1 is outside the folder %2, where a layout's files must be").arg(path, root));
+        if (!QFileInfo(real).isFile())
+            Refuse(QStringLiteral("the database %1 is not a regular file").arg(path));
+        QSqlDatabase db = Add("QSQLITE", "libqt6sql6-sqlite");
+        db.setDatabaseName(real);
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        if (!db.open())
+            Refuse(QStringLiteral("the database %1 cannot be opened: %2").arg(path, db.lastError().text()));
+        const QVariant handle = db.driver()->handle();
+        auto* sqlite = handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0
+            ? *static_cast<sqlite3* const*>(handle.constData())
+            : nullptr;
+        if (!sqlite)
+            Refuse(QStringLiteral("the database %1 cannot be opened read-only").arg(path));
+        // No other file is attached, and the query only reads.
+        sqlite3_limit(sqlite, SQLITE_LIMIT_ATTACHED, 0);
+        sqlite3_set_authorizer(sqlite, ReadOnly, nullptr);
+        // Checked once, on the query alone: a file that is not a database says so here.
+        QSqlQuery probe(db);
+        if (!probe.exec(QStringLiteral("SELECT 1")))
+            Refuse(QStringLiteral("%1 is not a readable SQLite database: %2").arg(path, probe.lastError().text()));
+    }
+
+    void OpenServer(const TDataSource& source, const QUrl& url)
+    {
+        if (!source.ServerAllowed)
+            Refuse(QStringLiteral("the report names the database server %1, and a server is used only when the caller allows "
+                                  "it (--data)")
+                       .arg(url.toString(QUrl::RemovePassword)));
+        if (!url.password().isEmpty())
+            Refuse(QStringLiteral("a connection URL never holds a password: the driver takes it from PGPASSWORD or the "
+                                  "password file"));
+        QSqlDatabase db = Add("QPSQL", "libqt6sql6-psql");
+        // The host may be a socket's folder, given as ?host=/path as libpq's URLs give it.
+        const QString host = QUrlQuery(url).hasQueryItem(QStringLiteral("host"))
+            ? QUrlQuery(url).queryItemValue(QStringLiteral("host"), QUrl::FullyDecoded)
+            : url.host();
+        db.setHostName(host);
+        if (url.port() > 0)
+            db.setPort(url.port());
+        db.setUserName(url.userName());
+        db.setDatabaseName(url.path().mid(1));
+        if (!db.open())
+            Refuse(QStringLiteral("the database %1 cannot be opened: %2").arg(url.toString(), db.lastError().text()));
+        QSqlQuery readOnly(db);
+        FTransaction = db.transaction();
+        if (!FTransaction || !readOnly.exec(QStringLiteral("SET TRANSACTION READ ONLY")))
+            Refuse(QStringLiteral("the database %1 cannot be read in a read-only transaction: %2")
+                       .arg(url.toString(), readOnly.lastError().text()));
+    }
+
+    QString FConnection;
+    bool FTransaction = false;
+    std::unique_ptr<QSqlQuery> FQuery;
+    QStringList FFields;
+};
+
+} // namespace
+
+bool HasData(const TDataSource& source) { return source.Model || !source.SQL.trimmed().isEmpty(); }
+
+std::unique_ptr<TRecordCursor> OpenRecords(const TDataSource& source)
+{
+    if (source.Model)
+        return std::make_unique<TModelCursor>(*source.Model);
+    if (source.DatabaseName.isEmpty())
+        Refuse(QStringLiteral("the report has a query and no database to run it in"));
+    auto cursor = std::make_unique<TSqlCursor>();
+    cursor->Open(source);
+    return cursor;
+}
