@@ -3,6 +3,7 @@
 #include <Skewline/Skewline.h>
 #include <Skewline/SkewlineMemo.h>
 #include <Skewline/report/Band.h>
+#include <Skewline/report/DBText.h>
 #include <Skewline/report/Label.h>
 #include <Skewline/report/QuickRep.h>
 #include <Skewline/forms/FormLoader.h>
@@ -246,10 +247,16 @@ TSkewlinePlugins::TSkewlinePlugins(QObject* parent)
             ":/designer/grid.bmp", true, { 710, 100 }, [](QWidget* p) { return new TQRBand(p); } },
         { &TQRChildBand::staticMetaObject, tr("A band printed after its parent band"), ":/designer/grid.bmp", true,
             { 710, 60 }, [](QWidget* p) { return new TQRChildBand(p); } },
+        { &TQRGroup::staticMetaObject, tr("A group header band: printed where a field's value changes, with its footer band"),
+            ":/designer/grid.bmp", true, { 710, 40 }, [](QWidget* p) { return new TQRGroup(p); } },
         { &TQRLabel::staticMetaObject, tr("A report label: one line, or wrapped at its width"),
             ":/designer/letters.bmp", false, { 120, 17 }, [](QWidget* p) { return new TQRLabel(p); }, true },
         { &TQRMemo::staticMetaObject, tr("A report label of several lines"), ":/designer/about.bmp", false,
             { 200, 60 }, [](QWidget* p) { return new TQRMemo(p); } },
+        { &TQRDBText::staticMetaObject, tr("A report label printing a field of the current record, or a total of it"),
+            ":/designer/letters.bmp", false, { 80, 17 }, [](QWidget* p) { return new TQRDBText(p); } },
+        { &TQRSysData::staticMetaObject, tr("A report label printing the page number, page count, date, time or title"),
+            ":/designer/letters.bmp", false, { 80, 17 }, [](QWidget* p) { return new TQRSysData(p); } },
     };
     for (const TWidgetPlugin::TEntry& entry : entries)
         FWidgets.append(new TWidgetPlugin(entry, this));

@@ -4,6 +4,7 @@
 #include <Skewline/graphics/Font.h>
 #include <Skewline/graphics/Gdi.h>
 #include <Skewline/report/Band.h>
+#include <Skewline/report/DBText.h>
 #include <Skewline/report/Label.h>
 #include <Skewline/report/QuickRep.h>
 
@@ -432,8 +433,11 @@ TFormLoader::TFormLoader(QObject* parent)
     RegisterClass<TQuickRep>();
     RegisterClass<TQRBand>();
     RegisterClass<TQRChildBand>();
+    RegisterClass<TQRGroup>();
     RegisterClass<TQRLabel>();
     RegisterClass<TQRMemo>();
+    RegisterClass<TQRDBText>();
+    RegisterClass<TQRSysData>();
 }
 
 const QMetaObject* TFormLoader::MetaObjectFor(const QString& className) const

@@ -335,16 +335,17 @@ private slots:
         QMap<QString, QDesignerCustomWidgetInterface*> widgets;
         for (QDesignerCustomWidgetInterface* widget : collection->customWidgets())
             widgets.insert(widget->name(), widget);
-        QCOMPARE(widgets.keys(), QStringList({ "TQRBand", "TQRChildBand", "TQRLabel", "TQRMemo", "TQuickRep", "TSkewline", "TSkewlineMemo" }));
+        QCOMPARE(widgets.keys(), QStringList({ "TQRBand", "TQRChildBand", "TQRDBText", "TQRGroup", "TQRLabel", "TQRMemo",
+                                     "TQRSysData", "TQuickRep", "TSkewline", "TSkewlineMemo" }));
         for (QDesignerCustomWidgetInterface* widget : std::as_const(widgets)) {
             QCOMPARE(widget->group(), QString("Skewline reports"));
             QVERIFY2(!widget->icon().isNull(), qPrintable(widget->name()));
             QVERIFY(!widget->toolTip().isEmpty());
             QVERIFY(widget->domXml().contains("class=\"" + widget->name() + "\""));
         }
-        for (const char* container : { "TQuickRep", "TQRBand", "TQRChildBand" })
+        for (const char* container : { "TQuickRep", "TQRBand", "TQRChildBand", "TQRGroup" })
             QVERIFY2(widgets[container]->isContainer(), container);
-        for (const char* plain : { "TSkewline", "TSkewlineMemo", "TQRLabel", "TQRMemo" })
+        for (const char* plain : { "TSkewline", "TSkewlineMemo", "TQRLabel", "TQRMemo", "TQRDBText", "TQRSysData" })
             QVERIFY2(!widgets[plain]->isContainer(), plain);
         QCOMPARE(widgets["TSkewline"]->includeFile(), QString("<Skewline/Skewline.h>"));
         QCOMPARE(widgets["TSkewlineMemo"]->includeFile(), QString("<Skewline/SkewlineMemo.h>"));
@@ -357,6 +358,9 @@ private slots:
             { "TQRBand", "BandType", QVariant::fromValue(rbTitle) },
             { "TQRChildBand", "ParentBand", QString("Header") },
             { "TQRLabel", "Caption", QString("Heading") },
+            { "TQRGroup", "Expression", QString("Region") },
+            { "TQRDBText", "DataField", QString("Amount") },
+            { "TQRSysData", "Data", QVariant::fromValue(qrsPageCount) },
             { "TQRMemo", "Lines", QStringList { "one", "two" } },
             { "TSkewlineMemo", "WrapWidth", 40 },
         };
