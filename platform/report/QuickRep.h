@@ -215,7 +215,7 @@ private:
     long double ChainHeight(const TRun& run, const TQRBand& band) const;
     void PrintTypes(TRun& run, Platform::TQRBandType type, bool body);
     QList<TQRBand*> Bands() const;
-    // Refuses, before anything is drawn, a page that cannot be printed and a chain of bands that never ends.
+    /// Refuses, before anything is drawn, a page that cannot be printed and a chain of bands that never ends.
     void CheckPage() const;
 
     TQRPage FPage;
