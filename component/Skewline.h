@@ -13,12 +13,18 @@ class SKEWLINE_EXPORT TSkewline : public TQRCustomLabel {
     Q_PROPERTY(bool AutoSize READ AutoSize WRITE SetAutoSize)
 
 public:
+    /// A label on owner at 45 degrees, auto-sizing, in Arial until it follows its parent's font.
     explicit TSkewline(QWidget* owner = nullptr);
 
+    /// The angle the caption is turned by, counter-clockwise, in whole degrees (0 to 360).
     qint16 Escapement() const { return FEscapement; }
+    /// Turns the caption by value degrees, taken within a turn (see NormalAngle()).
     void SetEscapement(qint16 value);
+    /// True when the label takes the size of its turned caption's bounding box.
     bool AutoSize() const { return FAutoSize; }
+    /// Sets AutoSize() and repaints at once.
     void SetAutoSize(bool value);
+    /// Places the caption within the label; any alignment but left-justified turns auto-size off.
     void SetAlignment(Platform::TAlignment value) override;
 
     /// An angle of any size within a turn, as the label keeps it: 0 to 359, and 360 stays 360.
@@ -26,7 +32,7 @@ public:
 
     /// Where the caption goes, as a paint or a print works it out.
     struct TLayout {
-        int Angle = 0;
+        int Angle = 0; ///< the angle laid out, in degrees
         Skewline::Gdi::SIZE Extent; ///< the drawn text, unrotated, in the label's own font
         Skewline::Gdi::RECT Rect; ///< what the caption is drawn in and clipped to: client or page rectangle
         QPoint Origin; ///< the caption's start point
@@ -41,10 +47,13 @@ public:
     /// The rotated layout: the caption's unrotated extent in the label's own font, the start point
     /// inside the box, and the bounding box (auto-size, alignment, printer mapping).
     void MeasureCaption(Skewline::Gdi::SIZE& Extent, const QString& Text) const;
+    /// The caption's start point within its bounding box, for a caption of Extent at the label's angle.
     void RotationOffset(int& X, int& Y, const Skewline::Gdi::SIZE& Extent) const;
+    /// Sizes an auto-sizing label to its caption's bounding box, or moves Box within the label by the alignment; on a printer, maps Box onto the page.
     void FitRotatedBox(Skewline::Gdi::RECT& Box, const Skewline::Gdi::SIZE& Extent);
     /// The rotated caption's bounding box at the label's zoom.
     Skewline::Gdi::SIZE BoundingBox(const Skewline::Gdi::SIZE& Extent) const;
+    /// Draws AText turned by the label's angle in ARect on ACanvas, clipped to ARect.
     void DrawRotatedCaption(TCanvas& ACanvas, Skewline::Gdi::RECT ARect, QString AText);
 
     /// The caption as every output draws it: followed by one space, at most 255 characters.
@@ -54,6 +63,7 @@ public:
     /// normally or by an exception, the label is no longer printing. The offsets stay.
     class TPrintingScope {
     public:
+        /// Marks label as printing at ofsX, ofsY until the scope ends.
         TPrintingScope(TSkewline& label, qint16 ofsX, qint16 ofsY);
         ~TPrintingScope() { FLabel.FPrinting = false; }
         TPrintingScope(const TPrintingScope&) = delete;
@@ -64,8 +74,11 @@ public:
     };
 
     void Print(qint16 OfsX, qint16 OfsY) override;
+    /// True while the label prints.
     bool Printing() const { return FPrinting; }
+    /// The band's horizontal origin on the page of the latest print, in report units.
     qint16 PrintOffsetX() const { return FPrintOffsetX; }
+    /// The band's vertical origin on the page of the latest print, in report units.
     qint16 PrintOffsetY() const { return FPrintOffsetY; }
 
     TPublishedList Published() const override;

@@ -15,17 +15,28 @@ class SKEWLINE_PLATFORM_EXPORT TQRBand : public TQRPrintable {
     Q_PROPERTY(bool HasChild READ HasChild WRITE SetHasChild)
 
 public:
+    /// A detail band on parent, usually a report.
     explicit TQRBand(QWidget* parent = nullptr);
 
+    /// What the band is in its report: title, page header, detail, page footer, summary or child.
     Platform::TQRBandType BandType() const { return FBandType; }
+    /// Sets BandType().
     void SetBandType(Platform::TQRBandType type) { FBandType = type; }
+    /// True when the band prints at the foot of the page; kept for stored forms.
     bool AlignToBottom() const { return FAlignToBottom; }
+    /// Sets AlignToBottom().
     void SetAlignToBottom(bool align) { FAlignToBottom = align; }
+    /// True when the band starts a new column; kept for stored forms.
     bool ForceNewColumn() const { return FForceNewColumn; }
+    /// Sets ForceNewColumn().
     void SetForceNewColumn(bool force) { FForceNewColumn = force; }
+    /// True when the band starts a new page; kept for stored forms.
     bool ForceNewPage() const { return FForceNewPage; }
+    /// Sets ForceNewPage().
     void SetForceNewPage(bool force) { FForceNewPage = force; }
+    /// True when a child band follows this one; kept for stored forms.
     bool HasChild() const { return FHasChild; }
+    /// Sets HasChild().
     void SetHasChild(bool hasChild) { FHasChild = hasChild; }
 
     /// The band's height on the page in report units: its own, or more where a stretching
@@ -55,9 +66,12 @@ class SKEWLINE_PLATFORM_EXPORT TQRChildBand : public TQRBand {
     Q_PROPERTY(QString ParentBand READ ParentBandName WRITE SetParentBandName)
 
 public:
+    /// A child band on parent, usually a report.
     explicit TQRChildBand(QWidget* parent = nullptr);
 
+    /// The object name of the band this one prints after.
     QString ParentBandName() const { return FParentBand; }
+    /// Sets ParentBandName().
     void SetParentBandName(const QString& name) { FParentBand = name; }
 
     TPublishedList Published() const override;

@@ -22,17 +22,27 @@ class SKEWLINE_PLATFORM_EXPORT TQRCustomLabel : public TQRPrintable {
     Q_PROPERTY(QString OnPrint READ OnPrintName WRITE SetOnPrintName)
 
 public:
+    /// The most characters a caption holds; longer ones are cut.
     static constexpr int MaxCaption = 255;
 
+    /// An empty, left-justified, auto-sizing label on parent.
     explicit TQRCustomLabel(QWidget* parent = nullptr);
 
+    /// The text the label shows.
     QString Caption() const { return FCaption; }
+    /// Sets the text the label shows, at most MaxCaption characters; an auto-sizing label resizes to it.
     void SetCaption(const QString& caption);
+    /// How the text is placed within the label: left, right or centred.
     Platform::TAlignment Alignment() const { return FAlignment; }
+    /// Sets Alignment().
     virtual void SetAlignment(Platform::TAlignment alignment);
+    /// True when the label is moved within its band by its alignment.
     bool AlignToBand() const { return FAlignToBand; }
+    /// Sets AlignToBand(); when on, moves the label within its band at once.
     void SetAlignToBand(bool alignToBand);
+    /// True when the label leaves its background unfilled.
     bool Transparent() const { return FTransparent; }
+    /// Sets Transparent().
     void SetTransparent(bool transparent);
 
     QString OnPrintName() const { return FOnPrintName; }
@@ -43,12 +53,15 @@ public:
     const TStoredTable& StoredValues() const override;
     /// What a screen reader announces for the label, a static text: the text it draws.
     virtual QString SpokenText() const { return Caption(); }
+    /// Applies the font size the stored form set while it loaded.
     void Loaded() override;
 
 protected:
     /// Tells a screen reader that the spoken text changed.
     void SpokenTextChanged();
+    /// True when the label sizes itself to its text.
     bool LabelAutoSize() const { return FAutoSize; }
+    /// Sets LabelAutoSize().
     void SetLabelAutoSize(bool autoSize) { FAutoSize = autoSize; }
     /// Splits the caption into lines and sizes the label to them.
     virtual void FormatLines() { }
