@@ -109,7 +109,7 @@ void ReplayDrawOps(QPainter& painter, const TDrawOps& ops, const QRectF& visible
         // Runs of text mostly share their font with the run before.
         if (!fontOf || fontOf->Family != op.Family || fontOf->PixelSize != op.PixelSize || fontOf->Weight != op.Weight
             || fontOf->Italic != op.Italic || fontOf->Underline != op.Underline || fontOf->StrikeOut != op.StrikeOut) {
-            QFont font(op.Family);
+            QFont font = FontOfFamily(op.Family);
             font.setPixelSize(op.PixelSize);
             font.setWeight(QFont::Weight(op.Weight));
             font.setItalic(op.Italic);

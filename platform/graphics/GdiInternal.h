@@ -4,6 +4,7 @@
 
 #include <Skewline/graphics/GdiCalls.h>
 
+#include <QFont>
 #include <QRect>
 
 namespace Skewline::Gdi::GdiInternal {
@@ -12,6 +13,9 @@ namespace Skewline::Gdi::GdiInternal {
 HFONT StockFont();
 HPEN StockPen();
 HBRUSH StockBrush();
+
+// A font of the family named; a blank name (nothing but spaces and commas) is the default family.
+QFont FontOfFamily(const QString& family);
 
 // Text as plain output draws it: every character taken as it is.
 QString Literal(const QString& text, int count);

@@ -4,6 +4,7 @@
 
 #include <QFontMetrics>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -24,6 +25,19 @@ LOGFONT SystemLogFont()
 }
 
 } // namespace
+
+QFont GdiInternal::FontOfFamily(const QString& family)
+{
+    // Qt takes a blank name for whatever face its font list holds first, and a font with no family
+    // at all cannot be written into a picture (drawing it there crashes): the application's
+    // default family stands in, as for a name the system does not know.
+    const QFont font(family);
+    const QStringList families = font.families();
+    if (std::all_of(
+            families.cbegin(), families.cend(), [](const QString& f) { return f.trimmed().isEmpty(); }))
+        return QFont();
+    return font;
+}
 
 HFONT GdiInternal::StockFont()
 {
@@ -83,7 +97,8 @@ const TFontObject::TRealization& TFontObject::Realization() const
         }
     }
     const char* face = FLogFont.lfFaceName;
-    QFont font(QString::fromLatin1(face, qsizetype(strnlen(face, sizeof FLogFont.lfFaceName))));
+    QFont font
+        = FontOfFamily(QString::fromLatin1(face, qsizetype(strnlen(face, sizeof FLogFont.lfFaceName))));
     font.setPixelSize(std::max(1, std::abs(int(FLogFont.lfHeight ? FLogFont.lfHeight : 16))));
     font.setWeight(QFont::Weight(std::clamp(FLogFont.lfWeight ? int(FLogFont.lfWeight) : FW_NORMAL, 1, 1000)));
     font.setItalic(FLogFont.lfItalic);

@@ -403,6 +403,50 @@ private slots:
         QCOMPARE(page, QImage(png).convertToFormat(QImage::Format_RGB32));
     }
 
+    void blankOrUnknownFamiliesInALayout_data()
+    {
+        QTest::addColumn<QString>("family");
+        QTest::newRow("empty") << "";
+        QTest::newRow("spaces") << "  ";
+        QTest::newRow("unknown") << "No Such Family 4711";
+    }
+    void blankOrUnknownFamiliesInALayout()
+    {
+        QFETCH(QString, family);
+        // The demo report with every label's face name replaced, and with the default family's.
+        QFile demo(SKEWLINE_DEMO_RESOURCES "/Rpdemo.ui");
+        QVERIFY(demo.open(QIODevice::ReadOnly));
+        const QString source = QString::fromUtf8(demo.readAll());
+        const QRegularExpression faceName("(<property name=\"Font.Name\"[^>]*><string[^>]*>)[^<]*(</string>)");
+        QVERIFY(source.contains(faceName));
+        auto layout = [&](const QString& name, const QString& face) {
+            const QString path = FDir.filePath(name + ".ui");
+            QFile file(path);
+            file.open(QIODevice::WriteOnly);
+            file.write(QString(source).replace(faceName, "\\1" + face + "\\2").toUtf8());
+            return path;
+        };
+        const QString blank = layout("blank", family), standard = layout("standard", QFont().family());
+        const QString png = FDir.filePath("blank.png"), pages = FDir.filePath("blank.qrp"),
+                      pdf = FDir.filePath("blank.pdf");
+        for (const QString& out : { png, pages, pdf }) {
+            const TRun run = Render({ "--report", blank, out });
+            QVERIFY2(run.ExitCode == 0, run.Err.constData());
+        }
+        QVERIFY(Render({ "--report", standard, FDir.filePath("standard.png") }).ExitCode == 0);
+        const QImage drawn = QImage(png).convertToFormat(QImage::Format_RGB32);
+        QVERIFY2(drawn == QImage(FDir.filePath("standard.png")).convertToFormat(QImage::Format_RGB32),
+            "the labels are drawn in the default family");
+        // The saved pages read back and draw the same page.
+        const TPageFile saved = ReadPageFile(pages);
+        QImage page(drawn.size(), QImage::Format_RGB32);
+        page.fill(Qt::white);
+        QPainter painter(&page);
+        painter.drawPicture(0, 0, saved.Pages.first().Picture());
+        painter.end();
+        QCOMPARE(page, drawn);
+    }
+
     void reportsThatCannotBeRead()
     {
         const QString missing = FDir.filePath("missing.ui");
