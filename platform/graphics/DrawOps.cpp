@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <cmath>
 #include <optional>
 
 using namespace Skewline::Gdi;
@@ -74,13 +75,59 @@ QRectF Reach(const TDrawOp& op)
         QRectF(op.Point.x() - size, op.Point.y() - 2 * size, size * (op.Text.size() + 2), 3 * size));
 }
 
+// The work of drawing, in about nanoseconds on a current machine, as measured on Qt's raster
+// engine: setting up any step; filling a device pixel; laying out a run of text; a glyph small
+// enough for Qt's glyph cache, besides its pixels; and a larger one, which Qt fills as an outline
+// at a cost that grows with its size (up to the rows a view holds).
+constexpr double StepWork = 2000;
+constexpr double PixelWork = 1;
+constexpr double RunWork = 15000;
+constexpr double CachedGlyphWork = 200;
+constexpr double CachedGlyphSize = 64;
+constexpr double OutlineWork = 7000;
+constexpr double OutlineRows = 2000;
+
+double Area(const QRectF& r)
+{
+    return r.isEmpty() ? 0 : r.width() * r.height();
+}
+
+// The work a step takes, with the part of the device in view and the painter's transform of page
+// pixels onto the device. Every glyph of a run counts, in view or not.
+double StepCost(const TDrawOp& op, const QTransform& base, const QRectF& view)
+{
+    QRectF within = view;
+    if (op.Clipped)
+        within &= base.mapRect(op.Clip);
+    const QTransform onDevice = op.Transform * base;
+    if (op.Kind == TDrawOp::TKind::Fill)
+        return StepWork + PixelWork * Area(onDevice.mapRect(op.Rect) & within);
+    const double size = op.PixelSize * std::sqrt(std::abs(onDevice.determinant()));
+    const double glyph = size <= CachedGlyphSize ? CachedGlyphWork + PixelWork * size * size
+                                                 : OutlineWork * std::min(size, OutlineRows);
+    return StepWork + RunWork + double(op.Text.size()) * glyph;
+}
+
 } // namespace
 
-void ReplayDrawOps(QPainter& painter, const TDrawOps& ops, const QRectF& visible)
+double DrawCost(const QPainter& painter, const TDrawOps& ops, const QRectF& visible)
+{
+    const QTransform base = painter.transform();
+    const QRectF view = base.mapRect(visible);
+    double cost = 0;
+    for (const TDrawOp& op : ops)
+        if (Reach(op).intersects(visible))
+            cost += StepCost(op, base, view);
+    return cost;
+}
+
+bool ReplayDrawOps(QPainter& painter, const TDrawOps& ops, const QRectF& visible, double budget)
 {
     TPainterGuard guard(painter);
     // Steps are in page pixels: the painter's own transform maps the page onto its device.
     const QTransform base = painter.transform();
+    const QRectF view = base.mapRect(visible);
+    const bool counted = std::isfinite(budget) && !visible.isNull();
     const TDrawOp* fontOf = nullptr;
     // Steps mostly share clip, transform and colour with the step before: only changes are set,
     // so that drawing a page costs time in proportion to its steps, not to their state.
@@ -89,6 +136,8 @@ void ReplayDrawOps(QPainter& painter, const TDrawOps& ops, const QRectF& visible
     for (const TDrawOp& op : ops) {
         if (!visible.isNull() && !Reach(op).intersects(visible))
             continue;
+        if (counted && (budget -= StepCost(op, base, view)) < 0)
+            return false;
         const bool clipChanged
             = !stateOf || stateOf->Clipped != op.Clipped || (op.Clipped && stateOf->Clip != op.Clip);
         if (clipChanged) {
@@ -125,6 +174,7 @@ void ReplayDrawOps(QPainter& painter, const TDrawOps& ops, const QRectF& visible
         }
         painter.drawText(op.Point, op.Text);
     }
+    return true;
 }
 
 void Skewline::Gdi::FillDeviceRect(HDC dc, const QRect& rect, const QColor& color)

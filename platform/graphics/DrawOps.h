@@ -11,6 +11,8 @@
 #include <QString>
 #include <QTransform>
 
+#include <limits>
+
 struct TDrawOp {
     enum class TKind : quint8 { Fill = 1, Text = 2 };
     TKind Kind = TKind::Fill;
@@ -32,5 +34,12 @@ using TDrawOps = QList<TDrawOp>;
 
 class QPainter;
 /// Draws the steps again on a painter; with a visible rectangle (page pixels), only the steps that
-/// can reach it.
-SKEWLINE_PLATFORM_EXPORT void ReplayDrawOps(QPainter& painter, const TDrawOps& ops, const QRectF& visible = QRectF());
+/// can reach it. With a visible rectangle and a budget (see DrawCost), drawing stops before the
+/// step that would spend more than is left of it; returns false when it stopped so, true when
+/// every step in view was drawn.
+SKEWLINE_PLATFORM_EXPORT bool ReplayDrawOps(QPainter& painter, const TDrawOps& ops, const QRectF& visible = QRectF(),
+    double budget = std::numeric_limits<double>::infinity());
+/// What drawing the steps in a visible rectangle (page pixels) costs on a painter whose transform
+/// maps the page onto its device, in about nanoseconds of drawing: fills by their pixels in view,
+/// runs of text by their glyphs and the size of each on the device.
+SKEWLINE_PLATFORM_EXPORT double DrawCost(const QPainter& painter, const TDrawOps& ops, const QRectF& visible);

@@ -14,16 +14,31 @@
 #include <QPrinter>
 #include <QSaveFile>
 #include <QTextItem>
+#include <QtEndian>
 
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <memory>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
 constexpr char Magic[8] = { 'Q', 'R', 'P', 'A', 'G', 'E', 'S', '\0' };
 constexpr quint32 Version = 1;
 using namespace PageLimits;
+// The fewest bytes a page and a step take: a count of no steps; a fill without a clip.
+constexpr quint64 SmallestPageBytes = 4;
+constexpr quint64 SmallestStepBytes = 1 + 6 * 8 + 1 + 4 + 4 * 8;
+
+// The file's limit, for messages.
+QString Largest()
+{
+    return QStringLiteral("saved pages take at most %1 bytes").arg(FileBytes);
+}
 
 [[noreturn]] void Refuse(const QString& name, const QString& problem)
 {
@@ -116,6 +131,8 @@ public:
         const quint32 pages = Read<quint32>();
         if (pages == 0 || pages > Pages)
             Refuse(FName, QStringLiteral("the page count %1 is out of range").arg(pages));
+        if (pages > Remaining() / SmallestPageBytes)
+            Refuse(FName, QStringLiteral("the file is cut short: it cannot hold %1 pages").arg(pages));
         const QSize size = Units::ToScreen(file.PageSize);
         for (quint32 p = 1; p <= pages; ++p)
             file.Pages.append(TRecordedPage(size, ReadPage(p)));
@@ -143,6 +160,11 @@ private:
         const quint32 count = Read<quint32>();
         if (count > StepsPerPage)
             Refuse(FName, QStringLiteral("page %1 holds too many drawing steps").arg(page));
+        if (count > Remaining() / SmallestStepBytes)
+            Refuse(FName,
+                QStringLiteral("the file is cut short: page %1 cannot hold %2 drawing steps")
+                    .arg(page)
+                    .arg(count));
         TDrawOps ops;
         for (quint32 i = 0; i < count; ++i)
             ops.append(ReadStep(page));
@@ -198,13 +220,26 @@ private:
             Refuse(FName, QStringLiteral("a value is out of range"));
         return v;
     }
+    // A string's length is checked before anything is made for it.
     QString Text()
     {
-        QString s = Read<QString>();
-        if (s.size() > TextLength)
+        const quint32 bytes = Read<quint32>();
+        if (bytes == 0xFFFFFFFF)
+            return QString();
+        if (bytes % 2 != 0)
+            Refuse(FName, QStringLiteral("the file is cut short or damaged"));
+        if (bytes / 2 > quint32(TextLength))
             Refuse(FName, QStringLiteral("a text is too long"));
+        if (bytes > Remaining())
+            Refuse(FName, QStringLiteral("the file is cut short or damaged"));
+        QByteArray raw(qsizetype(bytes), Qt::Uninitialized);
+        if (FIn.readRawData(raw.data(), int(bytes)) != int(bytes))
+            Refuse(FName, QStringLiteral("the file is cut short or damaged"));
+        QString s(qsizetype(bytes / 2), Qt::Uninitialized);
+        qFromBigEndian<char16_t>(raw.constData(), s.size(), s.data());
         return s;
     }
+    quint64 Remaining() const { return quint64(FIn.device()->bytesAvailable()); }
     QRectF Rect()
     {
         const double x = Number(), y = Number(), w = Number(), h = Number();
@@ -226,6 +261,12 @@ QByteArray EncodePages(const TPageFile& file)
     out.writeRawData(Magic, sizeof Magic);
     out << Version << file.Title << file.PageSize.width() << file.PageSize.height() << quint32(file.Pages.size());
     for (const TRecordedPage& page : file.Pages) {
+        if (data.size() > FileBytes)
+            throw EPageFileError(
+                QStringLiteral("these pages cannot be saved: they take more than %1 bytes, and %2")
+                    .arg(data.size())
+                    .arg(Largest())
+                    .toStdString());
         const TDrawOps& ops = page.Ops();
         out << quint32(ops.size());
         for (const TDrawOp& op : ops) {
@@ -242,10 +283,20 @@ QByteArray EncodePages(const TPageFile& file)
             }
         }
     }
+    if (data.size() > FileBytes)
+        throw EPageFileError(QStringLiteral("these pages cannot be saved: they take %1 bytes, and %2")
+                                 .arg(data.size())
+                                 .arg(Largest())
+                                 .toStdString());
     return data;
 }
 
-TPageFile DecodePages(const QByteArray& data, const QString& name) { return TPageReader(data, name).Read(); }
+TPageFile DecodePages(const QByteArray& data, const QString& name)
+{
+    if (data.size() > FileBytes)
+        Refuse(name, QStringLiteral("%1 bytes, and %2").arg(data.size()).arg(Largest()));
+    return TPageReader(data, name).Read();
+}
 
 void WritePageFile(const QString& path, const TPageFile& file)
 {
@@ -259,10 +310,35 @@ void WritePageFile(const QString& path, const TPageFile& file)
 
 TPageFile ReadPageFile(const QString& path)
 {
-    QFile in(path);
-    if (!in.open(QIODevice::ReadOnly))
-        Refuse(path, QStringLiteral("cannot be opened: %1").arg(in.errorString()));
-    return DecodePages(in.readAll(), path);
+    // Opened without waiting, so that a pipe nobody writes to is not waited for at the start.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        Refuse(
+            path, QStringLiteral("cannot be opened: %1").arg(QString::fromLocal8Bit(std::strerror(errno))));
+    QFile in;
+    in.open(fd, QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle);
+    struct stat info { };
+    if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode))
+        Refuse(path,
+            QStringLiteral("cannot be opened: %1")
+                .arg(QString::fromLocal8Bit(std::strerror(S_ISDIR(info.st_mode) ? EISDIR : errno))));
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    // A file's size is known before it is read; a pipe or a device is read up to the limit only.
+    if (S_ISREG(info.st_mode) && info.st_size > FileBytes)
+        Refuse(path, QStringLiteral("the file is %1 bytes, and %2").arg(qint64(info.st_size)).arg(Largest()));
+    QByteArray data;
+    if (S_ISREG(info.st_mode))
+        data.reserve(qsizetype(info.st_size));
+    char block[64 * 1024];
+    for (qint64 n; (n = in.read(block, sizeof block)) != 0;) {
+        if (n < 0)
+            Refuse(path, QStringLiteral("cannot be read: %1").arg(in.errorString()));
+        data.append(block, qsizetype(n));
+        if (data.size() > FileBytes)
+            Refuse(path,
+                QStringLiteral("the file holds more than %1 bytes, and %2").arg(FileBytes).arg(Largest()));
+    }
+    return DecodePages(data, path);
 }
 
 void PrintPages(const QList<TRecordedPage>& pages, const QSizeF& pageSize, QPrinter& printer,

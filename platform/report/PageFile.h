@@ -29,6 +29,7 @@ struct TPageFile {
 /// What saved pages hold at most, and at least; the writer refuses what its reader would. The format
 /// is described in docs/pages-format.md.
 namespace PageLimits {
+inline constexpr qint64 FileBytes = 128 * 1024 * 1024; // the whole file; a larger one is refused unread
 inline constexpr quint32 Pages = 10000;
 inline constexpr quint32 StepsPerPage = 200000;
 inline constexpr qsizetype TextLength = 4096; ///< characters of a text, a font family or the title

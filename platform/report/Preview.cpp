@@ -29,6 +29,8 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
+#include <functional>
+
 namespace {
 
 // Draws the current page, scaled, with a thin frame and shadow around the paper.
@@ -64,20 +66,41 @@ protected:
         painter.translate(origin);
         painter.scale(FPreview.Scale(), FPreview.Scale());
         const TRecordedPage& shown = FPreview.Pages().at(FPreview.CurrentPage() - 1);
-        // A page of many steps is drawn from them, those in the part of the view being painted
-        // only; a picture would replay every step on every paint, seen or not.
-        if (shown.Ops().size() > ManySteps)
-            ReplayDrawOps(painter, shown.Ops(), painter.transform().inverted().mapRect(QRectF(event->rect())));
-        else
+        const QRectF visible = painter.transform().inverted().mapRect(QRectF(event->rect()));
+        // A page of many steps, or one that would take long to draw, is drawn from its steps,
+        // those in the part of the view being painted only (a picture would replay every step on
+        // every paint, seen or not), and no more of them than the budget allows.
+        bool whole = true;
+        if (shown.Ops().size() <= ManySteps && DrawCost(painter, shown.Ops(), visible) <= DrawBudget)
             painter.drawPicture(0, 0, shown.Picture());
+        else
+            whole = ReplayDrawOps(painter, shown.Ops(), visible, DrawBudget);
+        if (!whole) {
+            // What was left out is hatched over, so that nobody takes the page for complete.
+            painter.resetTransform();
+            painter.fillRect(event->rect(), QBrush(QColor(128, 128, 128, 96), Qt::BDiagPattern));
+        }
+        if (!whole && !FShownInPart) {
+            FShownInPart = true;
+            if (OnShownInPartChanged)
+                OnShownInPartChanged();
+        }
     }
 
 public:
     static constexpr int Margin = 10;
     static constexpr qsizetype ManySteps = 20000;
+    // The most a paint of the page draws (see DrawCost): a few seconds' work at most, and far more
+    // than any page of a real report takes.
+    static constexpr double DrawBudget = 3e9;
+    // Whether a paint of the page at this zoom left part of it out, having met the budget.
+    bool ShownInPart() const { return FShownInPart; }
+    void SetShown() { FShownInPart = false; }
+    std::function<void()> OnShownInPartChanged;
 
 private:
     TQRStandardPreview& FPreview;
+    bool FShownInPart = false;
 };
 
 // Where the file dialogs open: the user's documents at first, then where the last file was.
@@ -172,7 +195,12 @@ TQRStandardPreview::TQRStandardPreview(TQuickRep* report, QList<TRecordedPage> p
     add("Close", tr("Close"), QStyle::SP_DialogCloseButton, &QWidget::close,
         QList<QKeySequence> { QKeySequence(Qt::Key_Escape) } + QKeySequence::keyBindings(QKeySequence::Close));
 
-    FPageView = new TPageView(*this);
+    auto* pageView = new TPageView(*this);
+    pageView->OnShownInPartChanged = [this] {
+        FStatus->setText(StatusText());
+        FPageView->setAccessibleName(StatusText());
+    };
+    FPageView = pageView;
     FPageView->setObjectName("Page");
     FPageView->setFocusPolicy(Qt::StrongFocus);
     FScroll = new QScrollArea(this);
@@ -265,15 +293,21 @@ double TQRStandardPreview::Scale() const
 
 QString TQRStandardPreview::StatusText() const
 {
-    return QStringLiteral("Page %1 of %2").arg(PageCount() ? FCurrent : 0).arg(PageCount());
+    const QString page = QStringLiteral("Page %1 of %2").arg(PageCount() ? FCurrent : 0).arg(PageCount());
+    if (static_cast<const TPageView*>(FPageView)->ShownInPart())
+        return tr("%1, shown in part: it holds more than the preview draws at once (zoom in, or print it)")
+            .arg(page);
+    return page;
 }
 
 void TQRStandardPreview::UpdateView()
 {
-    const QSize page = static_cast<TPageView*>(FPageView)->PagePixels();
-    FPageView->resize(std::max(page.width() + 2 * TPageView::Margin, FScroll->viewport()->width()),
+    auto* view = static_cast<TPageView*>(FPageView);
+    view->SetShown();
+    const QSize page = view->PagePixels();
+    view->resize(std::max(page.width() + 2 * TPageView::Margin, FScroll->viewport()->width()),
         page.height() + 2 * TPageView::Margin);
-    FPageView->update();
+    view->update();
     FStatus->setText(StatusText());
     FPageView->setAccessibleName(StatusText());
 }

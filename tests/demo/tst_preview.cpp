@@ -58,10 +58,25 @@ QList<TQRStandardPreview*> Previews()
     return open;
 }
 
+// A run of text on a page, as saved pages hold it.
+TDrawOp Run(const QString& text, const QString& family, int pixelSize, QPointF at = { 40, 80 })
+{
+    TDrawOp op;
+    op.Kind = TDrawOp::TKind::Text;
+    op.Color = 0xFF000000;
+    op.Point = at;
+    op.Text = text;
+    op.Family = family;
+    op.PixelSize = pixelSize;
+    return op;
+}
+
 // Device rows at 96 ppi of a position in report units.
 int Row(long double units) { return int(std::nearbyintl(units * 96 / 254)); }
 
 } // namespace
+
+Q_DECLARE_METATYPE(TDrawOps)
 
 class tst_Preview : public QObject {
     Q_OBJECT
@@ -328,6 +343,56 @@ private slots:
             QTest::keyClick(FMain->Edit1, Qt::Key_Return);
             Preview([](TQRStandardPreview&) { });
         }
+    }
+
+    void blankOrUnknownFamiliesShow_data()
+    {
+        QTest::addColumn<QString>("family");
+        QTest::newRow("empty") << "";
+        QTest::newRow("unknown") << "No Such Family 4711";
+    }
+    void blankOrUnknownFamiliesShow()
+    {
+        QFETCH(QString, family);
+        auto shown = [](const TDrawOps& ops) {
+            TQRStandardPreview preview(
+                nullptr, { TRecordedPage(QSize(816, 1056), ops) }, QSizeF(2159, 2794), "Family");
+            preview.resize(900, 700);
+            preview.show();
+            return preview.findChild<QWidget*>("Page")->grab().toImage();
+        };
+        const QImage wanted = shown({ Run("Default family", QFont().family(), 40) });
+        QVERIFY2(wanted != shown({}), "the text shows");
+        QVERIFY2(shown({ Run("Default family", family, 40) }) == wanted, "shown in the default family");
+    }
+
+    void pagesPastTheDrawingBudgetShowInPart_data()
+    {
+        QTest::addColumn<TDrawOps>("ops");
+        QTest::addColumn<bool>("inPart");
+        QTest::newRow("the demo page") << TDrawOps() << false;
+        QTest::newRow("three long runs")
+            << TDrawOps(3, Run(QString(4096, 'W'), "Liberation Sans", 13)) << false;
+        // As a 16 MB file of long texts at the largest size would hold them.
+        QTest::newRow("2,000 long runs at 2,000 px")
+            << TDrawOps(2000, Run(QString(4096, 'W'), "Liberation Sans", 2000, { 10, 1000 })) << true;
+    }
+    void pagesPastTheDrawingBudgetShowInPart()
+    {
+        QFETCH(TDrawOps, ops);
+        QFETCH(bool, inPart);
+        if (ops.isEmpty())
+            ops = repDemo->QuickRep1->PreparePages().first().Ops();
+        TQRStandardPreview preview(
+            nullptr, { TRecordedPage(QSize(816, 1056), ops) }, QSizeF(2159, 2794), "Budget");
+        preview.resize(900, 700);
+        preview.show();
+        preview.findChild<QWidget*>("Page")->grab();
+        QCOMPARE(preview.StatusText().contains("shown in part"), inPart);
+        QCOMPARE(preview.StatusText().startsWith("Page 1 of 1"), true);
+        // Another zoom is another paint, weighed again.
+        preview.SetZoomMode(TQRStandardPreview::TZoomMode::Fit);
+        QCOMPARE(preview.StatusText(), QString("Page 1 of 1"));
     }
 
     void keyboardOnly()

@@ -1,9 +1,15 @@
 // Saved pages: what the writer saves, its reader opens again, equal; what the reader would refuse,
 // the writer refuses at Save with the limit in the message.
 
+#include "../support/Ink.h"
+#include "../support/Pages.h"
 #include <Skewline/report/PageFile.h>
 
 #include <QDataStream>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -42,6 +48,39 @@ bool SameSteps(const TDrawOp& a, const TDrawOp& b)
     return a.Kind == b.Kind && a.Transform == b.Transform && a.Clipped == b.Clipped && a.Clip == b.Clip
         && a.Color == b.Color && a.Rect == b.Rect && a.Point == b.Point && a.Text == b.Text && a.Family == b.Family
         && a.PixelSize == b.PixelSize && a.Weight == b.Weight;
+}
+
+// The start of a file as another program might write it: the header, and the page count given.
+QByteArray Header(quint32 pages)
+{
+    QByteArray data;
+    QDataStream out(&data, QIODevice::WriteOnly);
+    out.setVersion(QDataStream::Qt_6_0);
+    out.writeRawData("QRPAGES", 8);
+    out << quint32(1) << QString("Hostile") << 2159.0 << 2794.0 << pages;
+    return data;
+}
+
+// One page of a single run of text whose string field is `bytes` as given, followed by `after`.
+QByteArray TextStep(quint32 bytes, const QByteArray& after)
+{
+    QByteArray data = Header(1);
+    QDataStream out(&data, QIODevice::Append);
+    out.setVersion(QDataStream::Qt_6_0);
+    out << quint32(1) << quint8(2) << 1.0 << 0.0 << 0.0 << 1.0 << 0.0 << 0.0 << false << quint32(0xFF000000)
+        << 10.0 << 20.0 << bytes;
+    out.writeRawData(after.constData(), int(after.size()));
+    return data;
+}
+
+QImage Replayed(const TDrawOps& ops)
+{
+    QImage image(816, 1056, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    ReplayDrawOps(painter, ops);
+    painter.end();
+    return image;
 }
 
 } // namespace
@@ -93,6 +132,84 @@ private slots:
         QCOMPARE(b.size(), a.size());
         for (qsizetype i = 0; i < a.size(); ++i)
             QVERIFY(SameSteps(a[i], b[i]));
+    }
+
+    void blankOrUnknownFamiliesDrawInTheDefaultFamily_data()
+    {
+        QTest::addColumn<QString>("family");
+        QTest::newRow("empty") << "";
+        QTest::newRow("spaces") << "   ";
+        QTest::newRow("commas") << ", ,";
+        QTest::newRow("unknown") << "No Such Family 4711";
+    }
+    void blankOrUnknownFamiliesDrawInTheDefaultFamily()
+    {
+        QFETCH(QString, family);
+        // Saved as earlier versions saved a label without a face name, and read back as it is.
+        TDrawOp op = Text("Default family", 40, { 20, 80 });
+        op.Family = family;
+        const TPageFile read = DecodePages(EncodePages(Pages(1, { op })), "blank.qrp");
+        QCOMPARE(read.Pages.first().Ops().first().Family, family);
+        TDrawOp expected = op;
+        expected.Family = QFont().family();
+        const QImage wanted = Replayed({ expected });
+        QVERIFY2(InkCount(wanted) > 200, "the text is drawn");
+        // Through the picture the preview shows, and straight onto the page.
+        QVERIFY2(PageImage(read.Pages.first()) == wanted, "drawn in the default family");
+        QVERIFY2(Replayed(read.Pages.first().Ops()) == wanted, "drawn in the default family");
+    }
+
+    void readerBoundsWhatItTakes_data()
+    {
+        QTest::addColumn<QString>("kind"); // a file made on the spot, or "bytes" for `data`
+        QTest::addColumn<QByteArray>("data");
+        QTest::addColumn<QString>("problem");
+        const QByteArray none;
+        QTest::newRow("past the size limit")
+            << "large" << none << "the file is 134217729 bytes, and saved pages take at most 134217728 bytes";
+        QTest::newRow("an endless device") << "/dev/zero" << none << "holds more than 134217728 bytes";
+        QTest::newRow("a folder") << "folder" << none << "Is a directory";
+        QTest::newRow("a pipe nobody writes") << "pipe" << none << "not a file of saved report pages";
+        QTest::newRow("10,000 pages in a few bytes") << "bytes" << Header(10000) << "cannot hold 10000 pages";
+        QTest::newRow("200,000 steps in a few bytes")
+            << "bytes" << Header(1) + QByteArray::fromHex("00030d40")
+            << "page 1 cannot hold 200000 drawing steps";
+        QTest::newRow("a text past the limit")
+            << "bytes" << TextStep(0x7FFFFFFE, QByteArray(64, 'x')) << "a text is too long";
+        QTest::newRow("a text past the end") << "bytes" << TextStep(8000, QByteArray(64, 'x')) << "cut short";
+        QTest::newRow("a text of odd bytes") << "bytes" << TextStep(3, QByteArray(64, 'x')) << "damaged";
+    }
+    void readerBoundsWhatItTakes()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QByteArray, data);
+        QFETCH(QString, problem);
+        QTemporaryDir dir;
+        QString path = dir.filePath("hostile.qrp");
+        if (kind == "large") {
+            // Sparse: nothing of it needs reading to refuse it.
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(Header(1));
+            QVERIFY(file.resize(PageLimits::FileBytes + 1));
+        } else if (kind == "folder") {
+            QVERIFY(QDir().mkpath(path));
+        } else if (kind == "pipe") {
+            QCOMPARE(QProcess::execute("mkfifo", { path }), 0);
+        } else if (kind == "bytes") {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(data);
+        } else {
+            path = kind;
+        }
+        try {
+            ReadPageFile(path);
+            QFAIL("a hostile file was read");
+        } catch (const EPageFileError& error) {
+            const QString message = QString::fromUtf8(error.what());
+            QVERIFY2(message.startsWith(path + ": ") && message.contains(problem), error.what());
+        }
     }
 
     void readerRefusesPagesTooSmallToPrint_data()
