@@ -1,5 +1,5 @@
 // A wrapped, turned block printed at a printer's resolution, rasterised at 96 ppi, against the
-// preview page, line by line: each line's ends, along the text, within a pixel of the preview's.
+// preview page, line by line: each line's ends within a pixel of the preview's, measured along the text.
 
 #include "../support/Pages.h"
 #include <Skewline/SkewlineMemo.h>
@@ -54,12 +54,12 @@ struct TMemoPage {
     TQuickRep Report;
     TSkewlineMemo* Memo;
 
-    TMemoPage(int angle, TAlignment alignment)
+    TMemoPage(int angle, TAlignment alignment, int points)
     {
         Memo = new TSkewlineMemo(HeaderBand(Report, 300));
         Memo->SetParentFont(false);
         Memo->Font()->SetName("Arial");
-        Memo->Font()->SetSize(10);
+        Memo->Font()->SetSize(points);
         Memo->SetTransparent(true);
         Memo->SetLines({ "Quarterly revenue by region and year, restated" });
         Memo->SetWrapWidth(70);
@@ -81,19 +81,23 @@ private slots:
     {
         QTest::addColumn<int>("angle");
         QTest::addColumn<TAlignment>("alignment");
+        QTest::addColumn<int>("points");
         QTest::addColumn<int>("dpi");
-        for (int angle : { 0, 45, 60, 90, 180, 270 })
+        for (int angle : { 0, 45, 60, 90, 180, 270, 315 })
             for (int dpi : { 300, 600, 1200 })
                 QTest::addRow("%d degrees %d dpi", angle, dpi)
-                    << angle << (angle == 60 ? taCenter : taLeftJustify) << dpi;
-        QTest::newRow("90 degrees right-justified 600 dpi") << 90 << taRightJustify << 600;
+                    << angle << (angle == 60 ? taCenter : taLeftJustify) << 10 << dpi;
+        QTest::newRow("90 degrees right-justified 600 dpi") << 90 << taRightJustify << 10 << 600;
+        QTest::newRow("60 degrees 14 pt 1200 dpi") << 60 << taLeftJustify << 14 << 1200;
+        QTest::newRow("315 degrees 14 pt centred 300 dpi") << 315 << taCenter << 14 << 300;
     }
     void linesOnPaper()
     {
         QFETCH(int, angle);
         QFETCH(TAlignment, alignment);
+        QFETCH(int, points);
         QFETCH(int, dpi);
-        TMemoPage page(angle, alignment);
+        TMemoPage page(angle, alignment, points);
         // An auto-sizing memo takes its size while a page is made; the page after shows it at it.
         page.Report.PreparePages();
         const QImage preview = PageImage(page.Report.PreparePages().first());
@@ -110,6 +114,9 @@ private slots:
         const QImage printed = QImage(base + ".png").convertToFormat(QImage::Format_RGB32);
         QCOMPARE(printed.size(), preview.size());
 
+        // A line's end a pixel off on the page, across and down at most, is this far off along the text.
+        const double radians = angle * M_PI / 180;
+        const double onePixel = std::abs(std::cos(radians)) + std::abs(std::sin(radians)) + 1e-9;
         for (const auto& line : block.Lines) {
             const TEnds seen = EndsOf(preview, line.Start, angle, block.LineHeight, line.Width);
             const TEnds paper = EndsOf(printed, line.Start, angle, block.LineHeight, line.Width);
@@ -120,8 +127,8 @@ private slots:
                                .arg(seen.First)
                                .arg(seen.Last)
                                .arg(line.Width)));
-            QVERIFY2(!paper.Empty() && std::abs(paper.First - seen.First) <= 1
-                    && std::abs(paper.Last - seen.Last) <= 1,
+            QVERIFY2(!paper.Empty() && std::abs(paper.First - seen.First) <= onePixel
+                    && std::abs(paper.Last - seen.Last) <= onePixel,
                 qPrintable(QString("\"%1\" runs %2 to %3 along the text in the preview, %4 to %5 on paper")
                                .arg(line.Text)
                                .arg(seen.First)
