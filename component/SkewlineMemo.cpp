@@ -102,6 +102,23 @@ void TSkewlineMemo::SetWrapWidth(int value)
     updateGeometry();
 }
 
+void TSkewlineMemo::SetDataField(const QString& field)
+{
+    FDataField = field;
+    Invalidate();
+    updateGeometry();
+}
+
+QStringList TSkewlineMemo::SourceLines() const
+{
+    if (FDataField.isEmpty())
+        return FLines;
+    const TQuickRep* report = ParentReport();
+    if (!report || !report->Generating())
+        return FLines.isEmpty() ? QStringList { FDataField } : FLines;
+    return { report->FormatValue(report->FieldValue(FDataField), QString()).left(MaxText) };
+}
+
 void TSkewlineMemo::SetAlignment(TAlignment value)
 {
     // The base label's writer: a memo's alignment places its lines, and leaves auto-size alone.
@@ -173,7 +190,8 @@ const QStringList& TSkewlineMemo::Broken() const
 {
     const QFont& font = Font()->Handle()->Realized();
     const bool fit = FWordWrap && FWrapWidth == 0 && !AutoSize();
-    TBreakKey key { FLines, font, FWordWrap ? FWrapWidth : -1, fit, 0, 0, 0, 0 };
+    const QStringList source = SourceLines();
+    TBreakKey key { source, font, FWordWrap ? FWrapWidth : -1, fit, 0, 0, 0, 0 };
     if (fit) {
         key.Width = Width();
         key.Height = Height();
@@ -183,9 +201,9 @@ const QStringList& TSkewlineMemo::Broken() const
     if (FBrokenValid && key == FBrokenFor)
         return FBroken;
     if (fit)
-        FBroken = Fitted(FLines, font);
+        FBroken = Fitted(source, font);
     else
-        FBroken = BreakLines(FLines, font, FWordWrap && FWrapWidth > 0 ? FWrapWidth : -1);
+        FBroken = BreakLines(source, font, FWordWrap && FWrapWidth > 0 ? FWrapWidth : -1);
     FBrokenFor = std::move(key);
     FBrokenValid = true;
     return FBroken;
@@ -358,6 +376,7 @@ TPublishedList TSkewlineMemo::Published() const
             { "AutoSize", TStoreRule::WhenFalse },
             { "AutoStretch", TStoreRule::Always },
             { "Color", TStoreRule::ColorRule },
+            { "DataField", TStoreRule::WhenNotEmpty },
             { "Font", TStoreRule::FontRule },
             { "Lines", TStoreRule::Always },
             { "ParentFont", TStoreRule::WhenFalse },

@@ -25,6 +25,7 @@ class SKEWLINE_EXPORT TSkewlineMemo : public TSkewline {
     Q_PROPERTY(int WrapWidth READ WrapWidth WRITE SetWrapWidth)
     Q_CLASSINFO("Int16", "WrapWidth")
     Q_PROPERTY(bool AutoStretch READ AutoStretch WRITE SetAutoStretch)
+    Q_PROPERTY(QString DataField READ DataField WRITE SetDataField)
 
 public:
     /// The most characters all lines hold together, each line's break counted as one; longer
@@ -53,6 +54,14 @@ public:
     bool AutoStretch() const { return FAutoStretch; }
     /// Switches stretching the band on or off.
     void SetAutoStretch(bool value) { FAutoStretch = value; }
+    /// The field of the report's data set whose text is printed, wrapped and turned, in place of
+    /// Lines while the report generates; empty: Lines.
+    QString DataField() const { return FDataField; }
+    /// Sets the field printed and repaints.
+    void SetDataField(const QString& field);
+    /// The text before breaking: the current record's field while the report generates, else
+    /// Lines, or the field's name where there are none, as the designer shows it.
+    QStringList SourceLines() const;
     /// Aligns the lines within the block, and the block within the control; auto-size stays as it is.
     void SetAlignment(Platform::TAlignment value) override;
 
@@ -120,6 +129,7 @@ private:
     bool FWordWrap = true;
     int FWrapWidth = 0;
     bool FAutoStretch = false;
+    QString FDataField;
 
     struct TBreakKey {
         QStringList Lines;

@@ -17,6 +17,7 @@
 #include <QDialog>
 #include <QFontMetrics>
 #include <QScopeGuard>
+#include <QStandardItemModel>
 #include <QTest>
 
 using namespace Skewline::Gdi;
@@ -78,6 +79,18 @@ QPoint LineStart(QPoint origin, int a, TAlignment alignment, int W, int w, int i
         + QPoint(int(std::nearbyint((o * c + i * h * s) * zoom / 100)),
             int(std::nearbyint((i * h * c - o * s) * zoom / 100)));
 }
+
+// A memo that writes down, at each print, the lines it printed and the band's origin.
+class TLoggingMemo : public TSkewlineMemo {
+public:
+    using TSkewlineMemo::TSkewlineMemo;
+    void Print(qint16 OfsX, qint16 OfsY) override
+    {
+        TSkewlineMemo::Print(OfsX, OfsY);
+        Printed.append({ PrintLines(), OfsY });
+    }
+    QList<std::pair<QStringList, int>> Printed;
+};
 
 QString Describe(const QStringList& lines)
 {
@@ -498,6 +511,56 @@ private slots:
         QVERIFY(std::abs(InkCount(painted.copy(inner)) - InkCount(plain.copy(inner)))
             <= InkCount(plain.copy(inner)) / 20);
     }
+    void dataFieldInADetailBand()
+    {
+        // Each record's field wrapped and turned, its band as high as the memo's block needs.
+        QStandardItemModel records(3, 1);
+        records.setHorizontalHeaderLabels({ "Header" });
+        const QStringList headers { "Net sales", "Quarterly revenue by region",
+            "Operating margin, restated and audited" };
+        for (int r = 0; r < 3; ++r)
+            records.setData(records.index(r, 0), headers[r]);
+        TQuickRep report;
+        report.SetBounds(0, 0, 816, 1056);
+        report.SetDataSet(&records);
+        auto* band = new TQRBand(&report);
+        band->setObjectName("Detail");
+        band->SetBandType(rbDetail);
+        band->SetBounds(58, 58, 710, 20);
+        auto* memo = new TLoggingMemo(band);
+        memo->SetParentFont(false);
+        memo->Font()->SetName("Arial");
+        memo->Font()->SetSize(10);
+        memo->SetEscapement(90);
+        memo->SetAutoSize(false);
+        memo->SetWrapWidth(100);
+        memo->SetAutoStretch(true);
+        memo->SetDataField("Header");
+        memo->SetBounds(10, 0, 60, 20);
+        QCOMPARE(memo->PrintLines(), QStringList({ "Header" }));
+        report.PreparePages();
+        QCOMPARE(memo->Printed.size(), qsizetype(3));
+        for (int r = 0; r < 3; ++r) {
+            const QStringList expected = TSkewlineMemo::BreakLines({ headers[r] }, Arial10(), 100);
+            QCOMPARE(memo->Printed[r].first, expected);
+            if (r == 0)
+                continue;
+            // At 90 degrees the block is as high as its widest line; the band at least 20 pixels.
+            int widest = 0;
+            for (const QString& line : memo->Printed[r - 1].first)
+                widest = std::max(widest, WidthOf(line));
+            const int advance = memo->Printed[r].second - memo->Printed[r - 1].second;
+            QVERIFY2(std::abs(Units::ToScreen(advance) - std::max(20, widest)) <= 1,
+                qPrintable(QString("record %1's band is %2 px, its block %3 px high")
+                               .arg(r)
+                               .arg(Units::ToScreen(advance))
+                               .arg(widest)));
+        }
+        // The report checks the field before any page, as it checks a data-aware label's.
+        memo->SetDataField("Missing");
+        QVERIFY_THROWS_EXCEPTION(EReportError, report.PreparePages());
+    }
+
     void storedForm()
     {
         TForm form;
@@ -507,6 +570,7 @@ private slots:
         memo->SetAlignment(taCenter);
         memo->SetWrapWidth(45);
         memo->SetAutoStretch(true);
+        memo->SetDataField("Heading");
         const QByteArray saved = SaveLayout(form);
         QVERIFY2(
             !saved.contains("<property name=\"AutoSize\">"), "auto-size on is the default and is not stored");
@@ -525,6 +589,7 @@ private slots:
         QCOMPARE(back->WrapWidth(), 45);
         QVERIFY(back->WordWrap());
         QVERIFY(back->AutoStretch());
+        QCOMPARE(back->DataField(), QString("Heading"));
         QCOMPARE(back->Font()->Name(), QString("Arial"));
         QCOMPARE(SaveLayout(loaded), saved);
         // Qt Designer offers the memo's text, not the label's caption it would never draw.
