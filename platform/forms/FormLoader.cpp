@@ -264,7 +264,11 @@ QString ValueProblem(const QMetaProperty& property, const QString& kind, const Q
         if (kind == QLatin1String("number"))
             return EnumNumberProblem(property, text);
         const QMetaEnum e = property.enumerator();
-        for (const QString& part : text.split(u'|', Qt::SkipEmptyParts)) {
+        const QStringList parts = text.split(u'|', Qt::SkipEmptyParts);
+        // Keys together make a set's value; an enumeration takes one key, its own value.
+        if (!e.isFlag() && parts.size() != 1)
+            return QStringLiteral("\"%1\" is not one of the values of %2 (%3)").arg(text, name, Keys(e));
+        for (const QString& part : parts) {
             const QString key = part.trimmed().section(QStringLiteral("::"), -1);
             bool ok = false;
             e.keyToValue(key.toLatin1().constData(), &ok);
@@ -526,6 +530,8 @@ void TFormLoader::Validate(const QString& path, const QByteArray& data)
         QMetaProperty Meta;
         TCustomControl* Stored = nullptr;
         bool Checked = true;
+        // Qt's form builder takes a property's last value: each property holds one.
+        bool HasValue = false;
     };
     QList<TOpen> widgets; // each open <widget>, innermost last
     QList<QString> elements;
@@ -617,7 +623,9 @@ void TFormLoader::Validate(const QString& path, const QByteArray& data)
         }
         if (parent == QLatin1String("property") && property) {
             // The value of a widget's property, read here so that a bad one is refused with its line.
-            const TProperty value = *std::exchange(property, std::nullopt);
+            if (std::exchange(property->HasValue, true))
+                Fail(path, line() + QStringLiteral(": a second value for %1").arg(property->Name));
+            const TProperty value = *property;
             if (value.Stored) {
                 if (!IsPlainKind(element))
                     Fail(path, line() + QStringLiteral(": <%1> is not a value %2 takes").arg(element, value.Name));

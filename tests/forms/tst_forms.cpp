@@ -521,6 +521,12 @@ private slots:
                                                     << "line 7: \"rbNone\" is not one of the values of BandType";
         QTest::newRow("Alignment 10") << label(Property("Alignment", "<number>10</number>"))
                                       << "line 7: 10 is not one of the values of Alignment (taLeftJustify, taRightJustify, taCenter)";
+        QTest::newRow("Alignment as two keys")
+            << label(Property("Alignment", "<set>Platform::taRightJustify|Platform::taCenter</set>"))
+            << "line 7: \"Platform::taRightJustify|Platform::taCenter\" is not one of the values of Alignment";
+        QTest::newRow("Alignment with a second value")
+            << label(Property("Alignment", "<enum>Platform::taCenter</enum>\n<number>10</number>"))
+            << "line 8: a second value for Alignment";
         QTest::newRow("Options past its flags")
             << QString("  <widget class=\"TQuickRep\" name=\"R\">%1</widget>\n").arg(Property("Options", "<number>4</number>"))
             << "line 6: 4 is not one of the values of Options";
