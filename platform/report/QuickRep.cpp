@@ -165,7 +165,8 @@ struct TQuickRep::TRun {
     int DetailNo = 0;
     long double Top = 0;
     long double Limit = 0;
-    bool Fresh = false;
+    bool Fresh = false; // nothing printed on the page below its headers
+    bool Titled = false; // the page holds the title
 };
 
 void TQuickRep::CheckPage() const
@@ -282,7 +283,8 @@ void TQuickRep::PrintBody(TRun& run, TQRBand& band)
     if (band.ForceNewPage() && !run.Fresh)
         NewPage(run);
     if (run.Top + height > run.Limit + Slack) {
-        if (!run.Fresh)
+        // A page of only headers has no more room on the next, unless a title took some of this one's.
+        if (!run.Fresh || run.Titled)
             NewPage(run);
         if (run.Top + height > run.Limit + Slack)
             throw EReportError(QStringLiteral("the band \"%1\" is %2 mm tall, and a page has room for %3 mm of bands below its "
@@ -325,8 +327,10 @@ void TQuickRep::StartPage(TRun& run)
     run.Top = FPage.Values[TQRPage::Top];
     if (run.Page > 1 || FOptions.testFlag(FirstPageHeader))
         PrintTypes(run, rbPageHeader, false);
+    const long double aboveTitle = run.Top;
     if (run.Page == 1)
         PrintTypes(run, rbTitle, false);
+    run.Titled = run.Top > aboveTitle;
     PrintTypes(run, rbColumnHeader, false);
     if (run.Top > run.Limit + Slack)
         throw EReportError(QStringLiteral("the page's headers take %1 mm and its footers %2 mm: the page has %3 mm between its "

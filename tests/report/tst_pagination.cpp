@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QPrinter>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardItemModel>
 #include <QTemporaryDir>
 #include <QTest>
@@ -105,6 +106,185 @@ class tst_Pagination : public QObject {
     QTemporaryDir FDir;
 
 private slots:
+    void bandsPrintInOrderOnAsManyPagesAsTheyNeed_data()
+    {
+        QTest::addColumn<int>("records");
+        QTest::addColumn<int>("perGroup"); // records to a group; 0: no groups
+        QTest::addColumn<int>("detail"); // the detail band's height
+        QTest::addColumn<int>("child"); // its child band's height; 0: none
+        QTest::addColumn<bool>("forceNewPage"); // each group on a page of its own
+        QTest::addColumn<int>("pages");
+        // A page has 1800 units between its margins: header 200, footer 100, column header 100, and
+        // on the first page a title of 100: 1300 units for the records there, 1400 on the others.
+        QTest::newRow("one page") << 10 << 0 << 100 << 0 << false << 1;
+        QTest::newRow("a full first page, the summary after") << 13 << 0 << 100 << 0 << false << 2;
+        QTest::newRow("three pages") << 30 << 0 << 100 << 0 << false << 3;
+        QTest::newRow("no records") << 0 << 0 << 100 << 0 << false << 1;
+        QTest::newRow("groups") << 20 << 5 << 100 << 0 << false << 2;
+        QTest::newRow("a group to a page") << 20 << 5 << 100 << 0 << true << 4;
+        QTest::newRow("child bands") << 10 << 0 << 100 << 50 << false << 2;
+        QTest::newRow("groups and child bands over many pages") << 500 << 7 << 30 << 20 << false << 24;
+        QTest::newRow("a record to a page") << 5 << 0 << 1300 << 0 << false << 5;
+        QTest::newRow("past the title's page") << 5 << 0 << 1400 << 0 << false << 7;
+    }
+    void bandsPrintInOrderOnAsManyPagesAsTheyNeed()
+    {
+        QFETCH(int, records);
+        QFETCH(int, perGroup);
+        QFETCH(int, detail);
+        QFETCH(int, child);
+        QFETCH(bool, forceNewPage);
+        QFETCH(int, pages);
+        TQuickRep report;
+        SquarePage(report);
+        const auto model = Records(records, perGroup);
+        report.SetDataSet(model.get());
+        QList<TPrinted> log;
+        QHash<QString, int> height { { "PH", 200 }, { "T", 100 }, { "CH", 100 }, { "D", detail }, { "DC", child },
+            { "GH", 50 }, { "GF", 50 }, { "S", 100 }, { "PF", 100 } };
+        // Made out of their printing order: the report puts them in it.
+        AddBand(report, "S", rbSummary, height["S"], log);
+        AddBand(report, "PF", rbPageFooter, height["PF"], log);
+        TQRBand* detailBand = AddBand(report, "D", rbDetail, detail, log);
+        if (child > 0)
+            AddBand<TQRChildBand>(report, "DC", rbChild, child, log)->SetParentBandName(detailBand->objectName());
+        AddBand(report, "CH", rbColumnHeader, height["CH"], log);
+        AddBand(report, "T", rbTitle, height["T"], log);
+        AddBand(report, "PH", rbPageHeader, height["PH"], log);
+        if (perGroup > 0) {
+            auto* group = AddBand<TQRGroup>(report, "GH", rbGroupHeader, height["GH"], log);
+            group->SetExpression("grp");
+            group->SetFooterBandName("GF");
+            group->SetForceNewPage(forceNewPage);
+            AddBand(report, "GF", rbGroupFooter, height["GF"], log);
+        }
+
+        QCOMPARE(report.PreparePages().size(), pages);
+        QVERIFY(!log.isEmpty());
+        QCOMPARE(log.last().Page, pages);
+
+        // The records' bands in their order, whatever the pages: group header, details with their
+        // child bands, group footer, and the summary after the last record.
+        QStringList expected;
+        for (int id = 1; id <= records; ++id) {
+            if (perGroup > 0 && (id - 1) % perGroup == 0)
+                expected.append(QString("GH#%1").arg(id));
+            expected.append(QString("D#%1").arg(id));
+            if (child > 0)
+                expected.append(QString("DC#%1").arg(id));
+            if (perGroup > 0 && (id % perGroup == 0 || id == records))
+                expected.append(QString("GF#%1").arg(id));
+        }
+        expected.append(QString("S#%1").arg(records));
+        QStringList body;
+        for (const TPrinted& p : log)
+            if (!QStringList { "PH", "T", "CH", "PF" }.contains(p.Band))
+                body.append(QString("%1#%2").arg(p.Band).arg(p.Record));
+        QCOMPARE(body, expected);
+
+        // Each page: its header at the top margin, the title below it on the first, the column header,
+        // the bands stacked from there, each whole above the footer, which stands at the foot.
+        const int foot = 2000 - 100 - height["PF"];
+        for (int page = 1; page <= pages; ++page) {
+            QList<TPrinted> on;
+            for (const TPrinted& p : log)
+                if (p.Page == page)
+                    on.append(p);
+            const QString where = QString("page %1:\n%2").arg(page).arg(Printed(on));
+            QStringList fixed { "PH", "CH" };
+            if (page == 1)
+                fixed.insert(1, "T");
+            QVERIFY2(on.size() >= fixed.size() + 1, qPrintable(where));
+            int top = 100;
+            for (qsizetype i = 0; i < fixed.size(); ++i) {
+                QVERIFY2(on[i].Band == fixed[i] && on[i].Top == top, qPrintable(where));
+                top += height[fixed[i]];
+            }
+            QVERIFY2(on.last().Band == "PF" && on.last().Top == foot, qPrintable(where));
+            for (qsizetype i = fixed.size(); i + 1 < on.size(); ++i) {
+                QVERIFY2(on[i].Top == top, qPrintable(where));
+                top += height[on[i].Band];
+                QVERIFY2(top <= foot, qPrintable(where));
+            }
+            if (page == pages)
+                break;
+            // A page ends only where the band after it does not fit, or starts a group of its own.
+            const TPrinted& next = [&] {
+                for (const TPrinted& p : log)
+                    if (p.Page == page + 1 && !QStringList { "PH", "CH" }.contains(p.Band))
+                        return p;
+                return log.last();
+            }();
+            const bool forced = forceNewPage && next.Band == "GH";
+            QVERIFY2(forced || top + height[next.Band] > foot, qPrintable(where + "\nnext: " + next.Band));
+        }
+        if (forceNewPage)
+            for (int page = 1; page <= pages; ++page) {
+                const auto first = std::find_if(log.cbegin(), log.cend(), [&](const TPrinted& p) {
+                    return p.Page == page && !QStringList { "PH", "T", "CH" }.contains(p.Band);
+                });
+                QVERIFY2(first != log.cend() && first->Band == "GH", qPrintable(QString("page %1").arg(page)));
+            }
+    }
+
+    void aBandTallerThanAPageIsRefused()
+    {
+        TQuickRep report;
+        SquarePage(report);
+        const auto model = Records(3, 0);
+        report.SetDataSet(model.get());
+        QList<TPrinted> log;
+        AddBand(report, "PH", rbPageHeader, 200, log);
+        AddBand(report, "T", rbTitle, 100, log);
+        AddBand(report, "PF", rbPageFooter, 100, log);
+        AddBand(report, "Tall", rbDetail, 1501, log);
+        try {
+            report.PreparePages();
+            QFAIL("the report printed");
+        } catch (const EReportError& error) {
+            QCOMPARE(QString(error.what()),
+                QString("the band \"Tall\" is 150.1 mm tall, and a page has room for 150.0 mm of bands below its headers and above "
+                        "its footer"));
+            QCOMPARE(error.Object(), QString("Tall"));
+        }
+        QVERIFY2(log.size() < 10, "no run of pages");
+    }
+
+    void pageNOfMOnEveryPage()
+    {
+        TQuickRep report;
+        SquarePage(report);
+        const auto model = Records(60, 0);
+        report.SetDataSet(model.get());
+        QList<TPrinted> log;
+        AddBand(report, "D", rbDetail, 100, log);
+        TQRBand* footer = AddBand(report, "PF", rbPageFooter, 100, log);
+        auto* number = new TQRSysData(footer);
+        number->SetData(qrsPageNumber);
+        number->SetText("Page ");
+        number->SetBounds(10, 5, 80, 17);
+        auto* count = new TQRSysData(footer);
+        count->SetData(qrsPageCount);
+        count->SetText("of ");
+        count->SetBounds(100, 5, 80, 17);
+        const QString pdf = FDir.filePath("pages.pdf");
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        printer.setResolution(300);
+        printer.setFullPage(true);
+        report.PrintTo(printer);
+        // 60 records of 100 units, 18 to a page.
+        const QStringList pages = PdfText(pdf).split('\f', Qt::SkipEmptyParts);
+        QCOMPARE(pages.size(), 4);
+        for (int page = 1; page <= 4; ++page) {
+            const QRegularExpressionMatch m = QRegularExpression("Page (\\d+)\\s+of (\\d+)").match(pages[page - 1]);
+            QVERIFY2(m.hasMatch(), qPrintable(pages[page - 1]));
+            QCOMPARE(m.captured(1).toInt(), page);
+            QCOMPARE(m.captured(2).toInt(), 4);
+        }
+    }
+
     void badBandChainsAreRefused_data()
     {
         QTest::addColumn<QStringList>("parents"); // child band i names parents[i]
