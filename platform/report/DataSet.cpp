@@ -104,11 +104,12 @@ public:
     }
     ~TSqlCursor() override
     {
-        FQuery.reset();
         {
+            // Rolled back first: a statement of a failed transaction is freed only after it.
             QSqlDatabase db = QSqlDatabase::database(FConnection, false);
             if (FTransaction)
                 db.rollback();
+            FQuery.reset();
             db.close();
         }
         QSqlDatabase::removeDatabase(FConnection);
@@ -170,9 +171,9 @@ private:
         // No other file is attached, and the query only reads.
         sqlite3_limit(sqlite, SQLITE_LIMIT_ATTACHED, 0);
         sqlite3_set_authorizer(sqlite, ReadOnly, nullptr);
-        // Checked once, on the query alone: a file that is not a database says so here.
+        // A file that is not a database says so here, before the query.
         QSqlQuery probe(db);
-        if (!probe.exec(QStringLiteral("SELECT 1")))
+        if (!probe.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")))
             Refuse(QStringLiteral("%1 is not a readable SQLite database: %2").arg(path, probe.lastError().text()));
     }
 

@@ -1,0 +1,492 @@
+// Reports over real data: records from an SQLite file and from a PostgreSQL server started for the
+// test, printed by data-aware labels with their formats and totals; and what a layout's data may
+// not do, refused with its reason.
+
+#include "../support/Pages.h"
+#include <Skewline/Skewline.h>
+#include <Skewline/report/Band.h>
+#include <Skewline/report/DBText.h>
+#include <Skewline/report/QuickRep.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStandardItemModel>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+#include <unistd.h>
+
+using namespace Platform;
+
+namespace {
+
+// 40 sales in three regions; the eleventh has no amount.
+struct TSale {
+    int Id;
+    QString Region;
+    QString Name;
+    std::optional<double> Amount;
+    QString Sold;
+};
+QList<TSale> Sales()
+{
+    QList<TSale> sales;
+    const QStringList regions { "East", "North", "West" };
+    for (int id = 1; id <= 40; ++id)
+        sales.append({ id, regions[(id - 1) * 3 / 40], QString("Item %1").arg(id),
+            id == 11 ? std::nullopt : std::optional<double>(id * 12.5), QString("2024-03-%1").arg(id % 28 + 1, 2, 10, QChar('0')) });
+    return sales;
+}
+
+QStringList Statements()
+{
+    QStringList sql { "CREATE TABLE sales (id INTEGER PRIMARY KEY, region TEXT, name TEXT, amount DOUBLE PRECISION, sold DATE)" };
+    for (const TSale& s : Sales())
+        sql.append(QString("INSERT INTO sales VALUES (%1, '%2', '%3', %4, '%5')")
+                       .arg(s.Id)
+                       .arg(s.Region, s.Name, s.Amount ? QString::number(*s.Amount) : "NULL", s.Sold));
+    return sql;
+}
+
+const char* const Query = "SELECT id, region, name, amount, sold FROM sales ORDER BY region, id";
+
+void MakeSqlite(const QString& path)
+{
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "maker");
+        db.setDatabaseName(path);
+        QVERIFY(db.open());
+        QSqlQuery q(db);
+        for (const QString& s : Statements())
+            QVERIFY2(q.exec(s), qPrintable(q.lastError().text()));
+    }
+    QSqlDatabase::removeDatabase("maker");
+}
+
+TQRDBText* Field(TQRBand* band, const QString& name, const QString& field, int left, int width, const QString& format = {},
+    TQRTotal total = qrtNone)
+{
+    auto* text = new TQRDBText(band);
+    text->setObjectName(name);
+    text->SetAutoSize(false);
+    text->SetBounds(left, 2, width, 17);
+    text->SetDataField(field);
+    text->SetFormat(format);
+    text->SetTotal(total);
+    return text;
+}
+
+// The report the tests print, over whichever database: rotated column headers, a group to a region
+// with its totals, the report's totals and "Page N of M".
+struct TSalesReport {
+    TQuickRep Report;
+
+    TSalesReport()
+    {
+        Report.SetBounds(0, 0, 816, 1056);
+        Report.SetSQL(Query);
+        auto band = [&](const char* name, TQRBandType type, int height) {
+            auto* b = new TQRBand(&Report);
+            b->setObjectName(name);
+            b->SetBandType(type);
+            b->SetBounds(58, 0, 710, height);
+            return b;
+        };
+        TQRBand* header = band("Header", rbColumnHeader, 90);
+        int left = 10;
+        for (const char* caption : { "Number", "Name", "Amount", "Sold" }) {
+            auto* label = new TSkewline(header);
+            label->setObjectName(QString("Caption%1").arg(caption));
+            label->SetCaption(caption);
+            label->SetEscapement(90);
+            label->SetBounds(left, 2, 20, 80);
+            left += 90;
+        }
+        auto* group = new TQRGroup(&Report);
+        group->setObjectName("RegionGroup");
+        group->SetBounds(58, 0, 710, 24);
+        group->SetExpression("region");
+        group->SetFooterBandName("RegionFooter");
+        Field(group, "Region", "region", 10, 200);
+        TQRBand* detail = band("Detail", rbDetail, 20);
+        Field(detail, "Id", "id", 10, 60);
+        Field(detail, "Name", "name", 100, 80);
+        Field(detail, "Amount", "amount", 190, 80, "#,##0.00");
+        Field(detail, "Sold", "sold", 280, 80, "dd.MM.yyyy");
+        TQRBand* footer = band("RegionFooter", rbGroupFooter, 22);
+        Field(footer, "RegionCount", "amount", 10, 80, {}, qrtCount);
+        Field(footer, "RegionSum", "amount", 190, 80, "#,##0.00", qrtSum);
+        TQRBand* summary = band("Summary", rbSummary, 22);
+        Field(summary, "Sum", "amount", 10, 90, "#,##0.00", qrtSum);
+        Field(summary, "Average", "amount", 110, 90, "0.000", qrtAverage);
+        Field(summary, "Min", "amount", 210, 90, "0.0", qrtMin);
+        Field(summary, "Max", "amount", 310, 90, "0.0", qrtMax);
+        TQRBand* pageFooter = band("PageFooter", rbPageFooter, 24);
+        auto* number = new TQRSysData(pageFooter);
+        number->SetBounds(10, 4, 80, 17);
+        number->SetText("Page ");
+        number->SetData(qrsPageNumber);
+        auto* count = new TQRSysData(pageFooter);
+        count->SetBounds(100, 4, 80, 17);
+        count->SetText("of ");
+        count->SetData(qrsPageCount);
+    }
+};
+
+// The texts each page holds, in the order they were printed.
+QList<QStringList> Texts(const QList<TRecordedPage>& pages)
+{
+    QList<QStringList> texts;
+    for (const TRecordedPage& page : pages) {
+        QStringList on;
+        for (const TDrawOp& op : page.Ops())
+            if (op.Kind == TDrawOp::TKind::Text)
+                on.append(op.Text.trimmed());
+        texts.append(on);
+    }
+    return texts;
+}
+
+QString Run(const QString& program, const QStringList& args, int* code = nullptr)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(program, args);
+    p.waitForFinished(60000);
+    if (code)
+        *code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    return QString::fromUtf8(p.readAll());
+}
+
+} // namespace
+
+class tst_Data : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir FDir;
+    QString FDatabase;
+    // The server started for the test, while it runs.
+    QString FServerData;
+    QString FSocket;
+    int FPort = 0;
+    QString FServerProblem;
+
+    // Runs a server program as the postgres user when the test runs as root, which the server refuses.
+    QStringList AsServerUser(const QString& program, const QStringList& args) const
+    {
+        if (geteuid() != 0)
+            return QStringList { program } + args;
+        return QStringList { "runuser", "-u", "postgres", "--", program } + args;
+    }
+    QString RunServerTool(const QString& tool, const QStringList& args, int* code) const
+    {
+        const QStringList command = AsServerUser(tool, args);
+        return Run(command.first(), command.mid(1), code);
+    }
+
+    void StartServer()
+    {
+        const QString bin = "/usr/lib/postgresql/15/bin";
+        if (!QFile::exists(bin + "/initdb") || !QFile::exists(bin + "/postgres")) {
+            FServerProblem = "PostgreSQL 15 is not installed (the set-up installs postgresql)";
+            return;
+        }
+        if (!QSqlDatabase::isDriverAvailable("QPSQL")) {
+            FServerProblem = "Qt SQL's PostgreSQL driver is not installed (libqt6sql6-psql)";
+            return;
+        }
+        FServerData = FDir.filePath("pgdata");
+        FSocket = FDir.filePath("pgsocket");
+        QDir().mkpath(FSocket);
+        QDir().mkpath(FServerData);
+        if (geteuid() == 0) {
+            // The server's user needs its way into the test's folder, and its own folders.
+            Run("chmod", { "755", FDir.path() });
+            Run("chown", { "postgres", FSocket, FServerData });
+        }
+        int code = 0;
+        const QString init = RunServerTool(bin + "/initdb", { "-D", FServerData, "-A", "trust", "-U", "postgres" }, &code);
+        if (code != 0) {
+            FServerProblem = "initdb failed: " + init;
+            return;
+        }
+        FPort = 40000 + int(getpid() % 20000);
+        const QStringList command = AsServerUser(bin + "/pg_ctl",
+            { "-D", FServerData, "-l", FServerData + "/log", "-w", "-o",
+                QString("-k %1 -p %2 -c listen_addresses=''").arg(FSocket).arg(FPort), "start" });
+        const QString started = Run(command.first(), command.mid(1), &code);
+        if (code != 0) {
+            FServerProblem = "the server did not start: " + started;
+            return;
+        }
+        QSqlDatabase db = QSqlDatabase::addDatabase("QPSQL", "maker");
+        db.setHostName(FSocket);
+        db.setPort(FPort);
+        db.setUserName("postgres");
+        db.setDatabaseName("postgres");
+        if (!db.open()) {
+            FServerProblem = "cannot connect: " + db.lastError().text();
+            return;
+        }
+        QSqlQuery q(db);
+        for (const QString& s : Statements())
+            if (!q.exec(s)) {
+                FServerProblem = q.lastError().text();
+                return;
+            }
+    }
+    QString ServerUrl() const
+    {
+        return QString("postgresql://postgres@localhost:%1/postgres?host=%2").arg(FPort).arg(FSocket);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(FDir.isValid());
+        FDatabase = FDir.filePath("sales.db");
+        MakeSqlite(FDatabase);
+        StartServer();
+        QSqlDatabase::removeDatabase("maker");
+    }
+    void cleanupTestCase()
+    {
+        if (!FServerData.isEmpty() && QFile::exists(FServerData + "/postmaster.pid")) {
+            int code = 0;
+            RunServerTool("/usr/lib/postgresql/15/bin/pg_ctl", { "-D", FServerData, "-m", "immediate", "-w", "stop" }, &code);
+        }
+    }
+
+    void sqliteRecordsPrint()
+    {
+        TSalesReport r;
+        r.Report.SetDatabaseName("sales.db");
+        r.Report.SetDataFolder(FDir.path());
+        const QList<QStringList> pages = Texts(r.Report.PreparePages());
+        QVERIFY(pages.size() >= 2);
+        QStringList all;
+        for (int p = 0; p < pages.size(); ++p) {
+            const QStringList& on = pages[p];
+            // Column captions on every page, "Page N of M" at its foot.
+            QCOMPARE(on.mid(0, 4), QStringList({ "Number", "Name", "Amount", "Sold" }));
+            QCOMPARE(on.mid(on.size() - 2), QStringList({ QString("Page %1").arg(p + 1), QString("of %1").arg(pages.size()) }));
+            all += on.mid(4, on.size() - 6);
+        }
+        // Region, each sale with its formatted amount and date, the region's count and sum; the totals.
+        QStringList expected;
+        QString region;
+        QLocale grouped = QLocale::c();
+        grouped.setNumberOptions(QLocale::DefaultNumberOptions);
+        int count = 0;
+        double sum = 0, total = 0, least = 1e9, most = 0;
+        int numbers = 0;
+        const auto close = [&] {
+            expected += QStringList { QString::number(count), grouped.toString(sum, 'f', 2) };
+            count = 0;
+            sum = 0;
+        };
+        for (const TSale& s : Sales()) {
+            if (s.Region != region) {
+                if (!region.isEmpty())
+                    close();
+                region = s.Region;
+                expected.append(region);
+            }
+            expected += QStringList { QString::number(s.Id), s.Name, s.Amount ? grouped.toString(*s.Amount, 'f', 2) : QString(),
+                QDate::fromString(s.Sold, Qt::ISODate).toString("dd.MM.yyyy") };
+            if (s.Amount) {
+                ++count;
+                sum += *s.Amount;
+                total += *s.Amount;
+                least = std::min(least, *s.Amount);
+                most = std::max(most, *s.Amount);
+                ++numbers;
+            }
+        }
+        close();
+        expected.removeAll(QString()); // NULL prints nothing
+        expected += QStringList { grouped.toString(total, 'f', 2), QString::number(total / numbers, 'f', 3),
+            QString::number(least, 'f', 1), QString::number(most, 'f', 1) };
+        QCOMPARE(all, expected);
+        QVERIFY2(all.contains("10,112.50"), "thousands grouped by the format");
+        QVERIFY2(!QFile::exists(FDir.filePath("sales.db-journal")), "nothing written");
+    }
+
+    void postgresGivesTheSamePages()
+    {
+        if (!FServerProblem.isEmpty())
+            QSKIP(qPrintable("no PostgreSQL server for the test: " + FServerProblem));
+        TSalesReport lite;
+        lite.Report.SetDatabaseName("sales.db");
+        lite.Report.SetDataFolder(FDir.path());
+        const QList<TRecordedPage> expected = lite.Report.PreparePages();
+        TSalesReport server;
+        server.Report.SetDatabaseName(ServerUrl());
+        // Refused until the caller allows a server.
+        QVERIFY_THROWS_EXCEPTION(EReportError, server.Report.PreparePages());
+        server.Report.SetServerAllowed(true);
+        const QList<TRecordedPage> pages = server.Report.PreparePages();
+        QCOMPARE(Texts(pages), Texts(expected));
+        QCOMPARE(pages.size(), expected.size());
+        for (int p = 0; p < pages.size(); ++p)
+            QVERIFY2(PageImage(pages[p]) == PageImage(expected[p]), qPrintable(QString("page %1").arg(p + 1)));
+        // The query reads in a read-only transaction: a write is the server's to refuse.
+        server.Report.SetSQL("DELETE FROM sales RETURNING id");
+        try {
+            server.Report.PreparePages();
+            QFAIL("the server let a layout's query write");
+        } catch (const EReportError& error) {
+            QVERIFY2(QString(error.what()).contains("read-only"), error.what());
+        }
+    }
+
+    void parametersAreBound()
+    {
+        TSalesReport r;
+        r.Report.SetDatabaseName("sales.db");
+        r.Report.SetDataFolder(FDir.path());
+        r.Report.SetSQL("SELECT id, region, name, amount, sold FROM sales WHERE region = :region ORDER BY id");
+        r.Report.SetParam("region", "North");
+        QList<QStringList> pages = Texts(r.Report.PreparePages());
+        QVERIFY(pages.first().contains("North"));
+        QVERIFY(!pages.first().contains("East"));
+        // A value is a value, never a part of the query.
+        r.Report.SetParam("region", "x' OR '1'='1");
+        pages = Texts(r.Report.PreparePages());
+        QVERIFY2(!pages.first().contains("North") && !pages.first().contains("Item 1"), qPrintable(pages.first().join('|')));
+    }
+
+    void badDataIsRefused_data()
+    {
+        QTest::addColumn<QString>("database");
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QString>("field"); // the amount label's field
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("property");
+        const QString query = Query;
+        QTest::newRow("missing file") << "missing.db" << query << "amount" << "missing.db does not exist" << "DatabaseName";
+        QTest::newRow("outside the folder") << "../outside.db" << query << "amount" << "is outside the folder" << "DatabaseName";
+        QTest::newRow("not a database") << "notes.db" << query << "amount" << "is not a readable SQLite database"
+                                        << "DatabaseName";
+        QTest::newRow("refused query") << "sales.db" << "SELECT x FROM nowhere" << "amount"
+                                       << "the database refuses the query: no such table: nowhere" << "SQL";
+        QTest::newRow("a write") << "sales.db" << "DELETE FROM sales" << "amount" << "the database refuses the query" << "SQL";
+        QTest::newRow("attach") << "sales.db" << "ATTACH DATABASE 'other.db' AS other" << "amount"
+                                << "the database refuses the query" << "SQL";
+        QTest::newRow("unknown field") << "sales.db" << query << "price"
+                                       << "Amount names the field \"price\", and the data set has the fields id, region, name, "
+                                          "amount, sold"
+                                       << "DataField";
+        QTest::newRow("server not allowed") << "postgresql://someone@db.example.com/sales" << query << "amount"
+                                            << "a server is used only when the caller allows it" << "DatabaseName";
+        QTest::newRow("password in the URL") << "postgresql://someone:secret@db.example.com/sales" << query << "amount"
+                                             << "never holds a password" << "DatabaseName";
+    }
+    void badDataIsRefused()
+    {
+        QFETCH(QString, database);
+        QFETCH(QString, sql);
+        QFETCH(QString, field);
+        QFETCH(QString, message);
+        QFETCH(QString, property);
+        QDir().mkpath(FDir.filePath("layouts"));
+        QFile::copy(FDatabase, FDir.filePath("layouts/sales.db"));
+        QFile::copy(FDatabase, FDir.filePath("outside.db"));
+        QFile notes(FDir.filePath("layouts/notes.db"));
+        QVERIFY(notes.open(QIODevice::WriteOnly));
+        notes.write(QByteArray(4096, 'x'));
+        notes.close();
+        TSalesReport r;
+        r.Report.SetDataFolder(FDir.filePath("layouts"));
+        r.Report.SetDatabaseName(database);
+        r.Report.SetSQL(sql);
+        if (QTest::currentDataTag() == QString("password in the URL"))
+            r.Report.SetServerAllowed(true);
+        r.Report.findChild<TQRDBText*>("Amount")->SetDataField(field);
+        const QString pdf = FDir.filePath("refused.pdf");
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        try {
+            r.Report.PrintTo(printer);
+            QFAIL("the report printed");
+        } catch (const EReportError& error) {
+            QVERIFY2(QString(error.what()).contains(message), error.what());
+            QCOMPARE(error.Property(), property);
+        }
+        QVERIFY2(!QFile::exists(pdf), "no output");
+        QVERIFY2(!QFile::exists(FDir.filePath("layouts/missing.db")), "a missing database is never made");
+        QVERIFY2(!QFile::exists(FDir.filePath("layouts/other.db")), "nothing attached");
+        QVERIFY2(QSqlDatabase::connectionNames().isEmpty(), qPrintable(QSqlDatabase::connectionNames().join(',')));
+    }
+
+    void aLongValueIsCutAtTheTextLimit()
+    {
+        QStandardItemModel model(1, 1);
+        model.setHorizontalHeaderLabels({ "text" });
+        model.setData(model.index(0, 0), QString(1000, 'w'));
+        TQuickRep report;
+        report.SetDataSet(&model);
+        TQRBand* band = HeaderBand(report, 40);
+        band->SetBandType(rbDetail);
+        auto* text = new TQRDBText(band);
+        text->SetDataField("text");
+        text->SetAutoSize(false);
+        text->SetBounds(0, 0, 600, 30);
+        const QStringList texts = Texts(report.PreparePages()).first();
+        QCOMPARE(texts.size(), 1);
+        QCOMPARE(texts.first().size(), TQRCustomLabel::MaxCaption);
+    }
+
+    void formatsAndLocales_data()
+    {
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("integer") << QVariant(1234567) << "" << "" << "1234567";
+        QTest::newRow("real") << QVariant(0.1 + 0.2) << "" << "" << "0.3";
+        QTest::newRow("grouped") << QVariant(1234567.891) << "#,##0.00" << "" << "1,234,567.89";
+        QTest::newRow("optional digits") << QVariant(2.5) << "0.0##" << "" << "2.5";
+        QTest::newRow("text around") << QVariant(-3) << "$0.00 net" << "" << "-$3.00 net";
+        QTest::newRow("numeric text") << QVariant("12.345") << "0.0" << "" << "12.3";
+        QTest::newRow("not a number") << QVariant("n/a") << "0.0" << "" << "n/a";
+        QTest::newRow("German") << QVariant(1234.5) << "#,##0.00" << "de_DE" << "1.234,50";
+        QTest::newRow("date") << QVariant(QDate(2024, 3, 1)) << "" << "" << "2024-03-01";
+        QTest::newRow("ISO text as a date") << QVariant("2024-03-01") << "d MMM yyyy" << "" << "1 Mar 2024";
+        QTest::newRow("German month") << QVariant(QDate(2024, 3, 1)) << "d. MMMM yyyy" << "de_DE" << "1. März 2024";
+        QTest::newRow("time") << QVariant(QTime(14, 5)) << "" << "" << "14:05:00";
+        QTest::newRow("NULL") << QVariant() << "0.00" << "" << "";
+    }
+    void formatsAndLocales()
+    {
+        QFETCH(QVariant, value);
+        QFETCH(QString, format);
+        QFETCH(QString, locale);
+        QFETCH(QString, text);
+        QStandardItemModel model(1, 1);
+        model.setHorizontalHeaderLabels({ "v" });
+        model.setData(model.index(0, 0), value);
+        TQuickRep report;
+        report.SetDataSet(&model);
+        report.SetLocale(locale);
+        TQRBand* band = HeaderBand(report, 40);
+        band->SetBandType(rbDetail);
+        auto* label = new TQRDBText(band);
+        label->SetDataField("v");
+        label->SetFormat(format);
+        label->SetAutoSize(false);
+        label->SetBounds(0, 0, 300, 30);
+        const QStringList texts = Texts(report.PreparePages()).first();
+        QCOMPARE(texts.value(0), text);
+    }
+};
+
+QTEST_MAIN(tst_Data)
+#include "tst_data.moc"
