@@ -4,14 +4,14 @@
 
 #include <Skewline/Skewline.h>
 #include <Skewline/SkewlineMemo.h>
-#include <Skewline/forms/Form.h>
-#include <Skewline/forms/FormLoader.h>
 #include <Skewline/graphics/Color.h>
 #include <Skewline/report/Band.h>
 #include <Skewline/report/Output.h>
 #include <Skewline/report/QuickRep.h>
 #include <Skewline/report/SafeFile.h>
 #include <Skewline/report/Units.h>
+
+#include "Layouts.h"
 
 #include <QApplication>
 #include <QDir>
@@ -22,6 +22,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLibrary>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -78,6 +79,8 @@ failed), 2 a usage error. With SOURCE_DATE_EPOCH set, the same input gives the s
 constexpr int LargestImage = 16384;
 // One line of a batch file at most: a job's options, not its data.
 constexpr qint64 LargestBatchLine = 64 * 1024;
+// A layout read from standard input at most, as a layout file (the form loader's limit, docs/design.md).
+constexpr qint64 LargestLayout = 8 * 1024 * 1024;
 
 // A call that cannot be made as asked: exit status 2.
 class EUsage : public std::runtime_error {
@@ -491,38 +494,59 @@ void RenderLabel(const TOptions& o, TSkewline& label, TDone& done)
                           .toUtf8();
 }
 
+// The layouts module, beside the tool in the build or where it is installed; loaded by the first
+// report of the process.
+template <class TFunction> TFunction LayoutsFunction(const char* name)
+{
+    static QLibrary module;
+    if (!module.isLoaded()) {
+        const QDir here(QCoreApplication::applicationDirPath());
+        for (const QString& folder :
+            { here.path(), here.filePath(QStringLiteral(SKEWLINE_RENDER_MODULES)) }) {
+            module.setFileName(QDir(folder).filePath(QStringLiteral("skewline-render-layouts.so")));
+            if (module.load())
+                break;
+        }
+        if (!module.isLoaded())
+            throw std::runtime_error(QStringLiteral("stored reports need skewline-render-layouts.so: %1")
+                                         .arg(module.errorString())
+                                         .toStdString());
+    }
+    const auto function = reinterpret_cast<TFunction>(module.resolve(name));
+    if (!function)
+        throw std::runtime_error(
+            QStringLiteral("skewline-render-layouts.so has no %1").arg(QLatin1String(name)).toStdString());
+    return function;
+}
+
 // A layout from standard input, bounded before it is read.
 QByteArray ReadStandardInput()
 {
     QFile in;
     if (!in.open(stdin, QIODevice::ReadOnly))
         throw std::runtime_error("cannot read the standard input");
-    const QByteArray data = in.read(FormLimits::LayoutBytes + 1);
-    if (data.size() > FormLimits::LayoutBytes)
-        throw std::runtime_error(QStringLiteral("standard input: a layout is at most %1 bytes")
-                                     .arg(FormLimits::LayoutBytes)
-                                     .toStdString());
+    const QByteArray data = in.read(LargestLayout + 1);
+    if (data.size() > LargestLayout)
+        throw std::runtime_error(
+            QStringLiteral("standard input: a layout is at most %1 bytes").arg(LargestLayout).toStdString());
     return data;
 }
 
 // A stored report, run as the preview runs it, every page written out.
 void RenderReport(const TOptions& o, TDone& done)
 {
-    TForm host;
-    TFormLoader loader;
-    loader.RegisterClass<TSkewline>();
-    loader.RegisterClass<TSkewlineMemo>();
-    if (Output::IsStandardOutput(o.Report)) {
-        // Read from standard input, the layout's own folder is the working folder.
-        loader.LoadData(ReadStandardInput(), QStringLiteral("standard input"), &host,
-            TFormLoader::TRoot::AnyClass, QDir::currentPath());
-    } else {
-        loader.Load(o.Report, &host, TFormLoader::TRoot::AnyClass);
-    }
-    auto* report = host.findChild<TQuickRep*>();
+    const bool input = Output::IsStandardOutput(o.Report);
+    const QString name = input ? QStringLiteral("standard input") : o.Report;
+    const QByteArray data = input ? ReadStandardInput() : QByteArray();
+    QString error;
+    // Read from standard input, the layout's own folder is the working folder.
+    const std::unique_ptr<QWidget> host(LayoutsFunction<TLoadLayoutFunction>(LoadLayoutName)(
+        name, input ? &data : nullptr, QDir::currentPath(), error));
+    if (!host)
+        throw std::runtime_error(error.toStdString());
+    auto* report = host->findChild<TQuickRep*>();
     if (!report)
-        throw std::runtime_error(
-            QStringLiteral("%1: the layout holds no report").arg(o.Report).toStdString());
+        throw std::runtime_error(QStringLiteral("%1: the layout holds no report").arg(name).toStdString());
     // A first run lets auto-sizing labels take their sizes, as the preview's window would have.
     NoteSubstitutes(report->PreparePages(), done);
     done.Written = WriteReport(*report, TargetOf(o));

@@ -1,0 +1,28 @@
+#include "Layouts.h"
+
+#include <Skewline/Skewline.h>
+#include <Skewline/SkewlineMemo.h>
+#include <Skewline/forms/Form.h>
+#include <Skewline/forms/FormLoader.h>
+
+#include <exception>
+#include <memory>
+
+extern "C" Q_DECL_EXPORT QWidget* SkewlineRenderLoadLayout(
+    const QString& path, const QByteArray* data, const QString& folder, QString& error)
+{
+    try {
+        auto form = std::make_unique<TForm>();
+        TFormLoader loader;
+        loader.RegisterClass<TSkewline>();
+        loader.RegisterClass<TSkewlineMemo>();
+        if (data)
+            loader.LoadData(*data, path, form.get(), TFormLoader::TRoot::AnyClass, folder);
+        else
+            loader.Load(path, form.get(), TFormLoader::TRoot::AnyClass);
+        return form.release();
+    } catch (const std::exception& failure) {
+        error = QString::fromUtf8(failure.what());
+        return nullptr;
+    }
+}

@@ -1,0 +1,18 @@
+#pragma once
+
+// What the render tool's layouts module gives it: stored report layouts loaded into a form. Kept
+// in a module that only --report loads, a label's call never loads Qt UiTools and the form loader.
+
+#include <QByteArray>
+#include <QString>
+
+class QWidget;
+
+extern "C" {
+// Loads the layout at `path`, or, when `data` is not null, the layout in it (named `path` in
+// messages, naming files in `folder`), into a new form that the caller owns; null, with the
+// reason in `error`, when the layout is refused.
+using TLoadLayoutFunction
+    = QWidget* (*)(const QString& path, const QByteArray* data, const QString& folder, QString& error);
+inline constexpr char LoadLayoutName[] = "SkewlineRenderLoadLayout";
+}
