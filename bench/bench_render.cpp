@@ -1,0 +1,134 @@
+// The render tool as whole processes, timed from their start to their end: a batch of 10,000
+// label PNGs in one process against a minimal Qt program drawing and writing the same 10,000 PNGs
+// in one process, and against 10,000 separate calls (400 of them timed, counted as 10,000); one
+// call against a minimal Qt Widgets program writing the same PNG. Each ratio is printed at the end.
+
+#include "Ratios.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+constexpr int Labels = 10000;
+constexpr int TimedCalls = 400;
+
+QTemporaryDir& Scratch()
+{
+    static QTemporaryDir scratch;
+    return scratch;
+}
+
+// Runs the program to its end, its output thrown away; aborts the benchmark when it fails.
+void Run(benchmark::State& state, std::vector<std::string> args)
+{
+    std::vector<char*> argv;
+    for (std::string& arg : args)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    int status = 0;
+    const bool ran = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0
+        && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    posix_spawn_file_actions_destroy(&actions);
+    if (!ran)
+        state.SkipWithError((args[0] + " failed").c_str());
+}
+
+std::string Folder(const char* name)
+{
+    const QString path = Scratch().filePath(QString::fromLatin1(name));
+    QDir().mkpath(path);
+    return path.toStdString();
+}
+
+// The batch: the tool's defaults at 30 degrees, one PNG a line.
+std::string Jobs()
+{
+    const QString path = Scratch().filePath(QStringLiteral("jobs.jsonl"));
+    if (!QFile::exists(path)) {
+        QByteArray jobs;
+        for (int i = 0; i < Labels; ++i)
+            jobs += "{\"angle\":30,\"output\":\"" + QByteArray::number(i) + ".png\"}\n";
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(jobs) != jobs.size())
+            std::abort();
+    }
+    return path.toStdString();
+}
+
+void BM_BatchOf10000Labels(benchmark::State& state)
+{
+    const std::string jobs = Jobs(), out = Folder("batch");
+    for (auto _ : state)
+        Run(state, { SKEWLINE_RENDER, "--batch", jobs, "--output-dir", out });
+}
+
+void BM_FloorOf10000Labels(benchmark::State& state)
+{
+    const std::string out = Folder("floor");
+    for (auto _ : state)
+        Run(state, { BENCH_RENDER_FLOOR, "--count", std::to_string(Labels), out });
+}
+
+void BM_SeparateCallsOf10000Labels(benchmark::State& state)
+{
+    const std::string out = Folder("calls");
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < TimedCalls; ++i)
+            Run(state, { SKEWLINE_RENDER, "--angle", "30", out + "/" + std::to_string(i) + ".png" });
+        const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+        state.SetIterationTime(elapsed.count() * Labels / TimedCalls);
+    }
+}
+
+void BM_OneCall(benchmark::State& state)
+{
+    const std::string out = Folder("one") + "/call.png";
+    for (auto _ : state)
+        Run(state, { SKEWLINE_RENDER, "--angle", "30", out });
+}
+
+void BM_OneCallWidgetsFloor(benchmark::State& state)
+{
+    const std::string out = Folder("one") + "/floor.png";
+    for (auto _ : state)
+        Run(state, { BENCH_RENDER_FLOOR_WIDGETS, out });
+}
+
+BENCHMARK(BM_BatchOf10000Labels)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_FloorOf10000Labels)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_SeparateCallsOf10000Labels)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
+BENCHMARK(BM_OneCall)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_OneCallWidgetsFloor)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // As the tool: no display needed.
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    InitializeWithMedians(argc, argv);
+    TRatioReporter reporter({ { "BM_BatchOf10000Labels", "BM_FloorOf10000Labels" },
+        { "BM_SeparateCallsOf10000Labels", "BM_BatchOf10000Labels" }, { "BM_OneCall", "BM_OneCallWidgetsFloor" } });
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}
