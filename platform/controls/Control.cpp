@@ -2,6 +2,7 @@
 
 #include <Skewline/graphics/Color.h>
 
+#include <QCoreApplication>
 #include <QDynamicPropertyChangeEvent>
 #include <QLayout>
 #include <QMetaEnum>
@@ -18,6 +19,12 @@ using namespace Platform;
 TCustomControl::TCustomControl(QWidget* parent)
     : QWidget(parent)
 {
+    // Qt posts every new widget a request to polish it, which only an event loop delivers, and
+    // deleting a widget whose request is still pending searches every event pending in the
+    // thread: made and deleted in thousands without an event loop between (a report's band), they
+    // took time growing with the square of their number. A widget is polished anyway before it is
+    // first shown, and with its parent: the request is dropped.
+    QCoreApplication::removePostedEvents(this, QEvent::PolishRequest);
     connect(&FFont, &TFont::Changed, this, &TCustomControl::FontChanged);
     if (parent && FParentFont)
         TakeParentFont();
