@@ -4,20 +4,89 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QStorageInfo>
-#include <QTemporaryFile>
 
 #include <cerrno>
-#include <cstdio>
+#include <climits>
 #include <cstring>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
-// An existing target that is not a regular file is written in place, never replaced.
-bool WrittenInPlace(const QString& path)
+QString Reason(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+
+[[noreturn]] void Fail(const QString& target, const QString& reason)
 {
-    const QFileInfo info(path);
-    return info.exists() && !info.isFile();
+    throw EWriteError(CannotWriteMessage(target, reason).toStdString());
+}
+
+QByteArray Native(const QString& path) { return QFile::encodeName(path); }
+
+// The file a path names once its symbolic links are followed, as open() follows them; a dangling
+// link names the file it would make. Throws past as many links as the system follows.
+QString Resolved(const QString& target)
+{
+    QString path = QFileInfo(target).absoluteFilePath();
+    for (int links = 0;; ++links) {
+        struct stat info {};
+        if (::lstat(Native(path).constData(), &info) != 0 || !S_ISLNK(info.st_mode))
+            return path;
+        if (links == 40)
+            Fail(target, Reason(ELOOP));
+        QByteArray link(PATH_MAX, Qt::Uninitialized);
+        const ssize_t n = ::readlink(Native(path).constData(), link.data(), size_t(link.size()));
+        if (n < 0)
+            Fail(target, Reason(errno));
+        const QString to = QFile::decodeName(link.left(qsizetype(n)));
+        path = QDir::cleanPath(QFileInfo(path).dir().absoluteFilePath(to));
+    }
+}
+
+// Temporary files are named after their target: ".NAME." and six letters.
+constexpr int TagLength = 6;
+QString TemporaryPrefix(const QString& final) { return QStringLiteral(".%1.").arg(QFileInfo(final).fileName()); }
+
+QString Tag()
+{
+    static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    QString tag;
+    for (int i = 0; i < TagLength; ++i)
+        tag += QLatin1Char(letters[QRandomGenerator::global()->bounded(int(sizeof letters) - 1)]);
+    return tag;
+}
+
+bool SameFile(int fd, const QString& path)
+{
+    struct stat open {}, named {};
+    return ::fstat(fd, &open) == 0 && ::lstat(Native(path).constData(), &named) == 0 && open.st_dev == named.st_dev
+        && open.st_ino == named.st_ino;
+}
+
+// A writer holds a lock on its temporary file from the moment it has its name until it is put in
+// place or removed. A temporary file of the target's whose lock is free was left by a writer that
+// died (the system lets a dead process's locks go): it is removed. A live writer's is left alone.
+void RemoveLeftovers(const QString& final)
+{
+    const QFileInfo info(final);
+    const QString prefix = TemporaryPrefix(final);
+    const QDir folder = info.absoluteDir();
+    for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        if (name.size() != prefix.size() + TagLength || !name.startsWith(prefix))
+            continue;
+        const QString path = folder.filePath(name);
+        const int fd = ::open(Native(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        if (fd < 0)
+            continue;
+        struct stat st {};
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 && SameFile(fd, path))
+            ::unlink(Native(path).constData());
+        ::close(fd);
+    }
 }
 
 // Why a write into the folder failed where the device said nothing useful.
@@ -25,7 +94,7 @@ QString WhyIncomplete(const QString& path)
 {
     const QStorageInfo storage(QFileInfo(path).absolutePath());
     if (storage.isValid() && storage.bytesAvailable() < 64 * 1024)
-        return QStringLiteral("No space left on device");
+        return Reason(ENOSPC);
     return QStringLiteral("the file was not written completely");
 }
 
@@ -38,70 +107,102 @@ QString CannotWriteMessage(const QString& path, const QString& reason)
 
 void WriteFileSafely(const QString& path, const std::function<bool(QIODevice&)>& write)
 {
-    auto fail = [&](const QString& reason) { throw EWriteError(CannotWriteMessage(path, reason).toStdString()); };
     // Made in memory first: a writer that meets a full disk half way may not say so, but the bytes
     // it made can be counted on the disk before they replace anything.
     QBuffer content;
     content.open(QIODevice::WriteOnly);
     if (!write(content))
-        fail(QStringLiteral("the content could not be made"));
+        Fail(path, QStringLiteral("the content could not be made"));
     const QByteArray& data = content.data();
     TSafeTarget target(path);
     QFile file(target.Path());
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
-        fail(file.errorString());
+        Fail(path, file.errorString());
     if (file.write(data) != data.size() || !file.flush())
-        fail(file.error() != QFileDevice::NoError ? file.errorString() : WhyIncomplete(target.Path()));
+        Fail(path, file.error() != QFileDevice::NoError ? file.errorString() : WhyIncomplete(target.Path()));
     file.close();
     if (file.error() != QFileDevice::NoError)
-        fail(file.errorString());
+        Fail(path, file.errorString());
     target.Commit([&](const QString& written) { return QFileInfo(written).size() == data.size(); });
 }
 
 TSafeTarget::TSafeTarget(const QString& target)
     : FTarget(target)
+    , FFinal(Resolved(target))
 {
-    if (WrittenInPlace(target)) {
+    struct stat info {};
+    const bool exists = ::stat(Native(FFinal).constData(), &info) == 0;
+    if (exists && S_ISDIR(info.st_mode))
+        Fail(target, Reason(EISDIR));
+    if (exists && !S_ISREG(info.st_mode)) {
+        // A device or a pipe is written as it is, if it may be written at all.
+        if (::faccessat(AT_FDCWD, Native(FFinal).constData(), W_OK, AT_EACCESS) != 0)
+            Fail(target, Reason(errno));
         FDirect = true;
-        FPath = target;
+        FPath = FFinal;
         return;
     }
-    const QFileInfo info(target);
-    QTemporaryFile temporary(info.absoluteDir().filePath(QStringLiteral(".%1.XXXXXX").arg(info.fileName())));
-    temporary.setAutoRemove(false);
-    if (!temporary.open()) {
-        const QString reason = info.absoluteDir().exists() ? temporary.errorString()
-                                                           : QStringLiteral("the folder %1 does not exist").arg(info.absolutePath());
-        throw EWriteError(CannotWriteMessage(target, reason).toStdString());
+    // Refused as opening the file for writing would refuse it: a file or folder the user may not
+    // write, a file system mounted read-only.
+    if (exists) {
+        const int probe = ::open(Native(FFinal).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        if (probe < 0)
+            Fail(target, Reason(errno));
+        ::close(probe);
     }
-    FPath = temporary.fileName();
+    const QFileInfo final(FFinal);
+    if (!final.absoluteDir().exists())
+        Fail(target, QStringLiteral("the folder %1 does not exist").arg(final.absolutePath()));
+    RemoveLeftovers(FFinal);
+    for (int tries = 0; FHandle < 0; ++tries) {
+        const QString path = final.absoluteDir().filePath(TemporaryPrefix(FFinal) + Tag());
+        // Made as a plain open() makes a file: its mode is what the umask leaves of 0666.
+        const int fd = ::open(Native(path).constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+        if (fd < 0) {
+            if (errno == EEXIST && tries < 100)
+                continue;
+            Fail(target, Reason(errno));
+        }
+        // Another writer may have taken it for a leftover between its making and its lock.
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && SameFile(fd, path)) {
+            FHandle = fd;
+            FPath = path;
+        } else {
+            ::close(fd);
+        }
+    }
 }
 
 TSafeTarget::~TSafeTarget()
 {
-    if (!FDone && !FDirect)
-        QFile::remove(FPath);
+    if (FHandle < 0)
+        return;
+    if (!FDone)
+        ::unlink(Native(FPath).constData());
+    ::close(FHandle);
 }
 
 void TSafeTarget::Commit(const std::function<bool(const QString& path)>& complete)
 {
-    auto fail = [&](const QString& reason) {
-        throw EWriteError(CannotWriteMessage(FTarget, reason).toStdString());
-    };
     if (FDirect) {
         // A device or a pipe takes what it is given; there is nothing to read back.
         FDone = true;
         return;
     }
     if (!complete(FPath))
-        fail(WhyIncomplete(FPath));
-    // The new file takes the old one's permissions, or those of a newly made file.
-    const QFileDevice::Permissions permissions = QFileInfo::exists(FTarget)
-        ? QFile::permissions(FTarget)
-        : QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
-    QFile::setPermissions(FPath, permissions);
-    if (std::rename(QFile::encodeName(FPath).constData(), QFile::encodeName(FTarget).constData()) != 0)
-        fail(QString::fromLocal8Bit(std::strerror(errno)));
+        Fail(FTarget, WhyIncomplete(FPath));
+    // The new file takes the old one's owner, group and mode, as far as the system lets this user
+    // give them (the owner takes root, a group one's own); the owner is set first, since setting
+    // it clears the set-user and set-group bits.
+    struct stat old {};
+    if (::stat(Native(FFinal).constData(), &old) == 0) {
+        if (::fchown(FHandle, old.st_uid, old.st_gid) != 0)
+            (void)::fchown(FHandle, uid_t(-1), old.st_gid);
+        if (::fchmod(FHandle, old.st_mode & 07777) != 0)
+            Fail(FTarget, Reason(errno));
+    }
+    if (::rename(Native(FPath).constData(), Native(FFinal).constData()) != 0)
+        Fail(FTarget, Reason(errno));
     FDone = true;
 }
 

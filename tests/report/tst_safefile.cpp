@@ -9,14 +9,23 @@
 #include <Skewline/report/QuickRep.h>
 #include <Skewline/report/SafeFile.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QImageWriter>
 #include <QPrinter>
 #include <QProcess>
+#include <QProcessEnvironment>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextStream>
+
+#include <csignal>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Platform;
 
@@ -42,6 +51,55 @@ void Fill(const QString& path)
     QVERIFY(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
     const QByteArray block(4096, 'x');
     while (filler.write(block) == block.size()) { }
+}
+
+// What a writer in a child process does: "write" the target and print why it failed, if it did;
+// or "hold" a temporary file for it, print its name, and keep it until its input ends.
+int ChildWriter(const QString& what, const QString& path)
+{
+    QTextStream out(stdout);
+    try {
+        if (what == "write") {
+            WriteFileSafely(path, [](QIODevice& device) { return device.write("new bytes") == 9; });
+        } else {
+            TSafeTarget target(path);
+            out << target.Path() << Qt::endl;
+            QFile input;
+            input.open(stdin, QIODevice::ReadOnly);
+            input.readAll();
+        }
+    } catch (const EWriteError& error) {
+        out << error.what() << Qt::endl;
+    }
+    return 0;
+}
+
+QProcessEnvironment ChildEnvironment(const QStringList& job)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("TST_SAFEFILE_DO", job.at(0));
+    environment.insert("TST_SAFEFILE_PATH", job.at(1));
+    return environment;
+}
+
+struct TChild {
+    bool Ran = false;
+    QString Why; // when it could not run
+    QString Message; // what it printed
+};
+
+// The child writer run as the user nobody, which root can become.
+TChild RunAsNobody(const QStringList& job)
+{
+    const QString setpriv = QStandardPaths::findExecutable("setpriv");
+    if (setpriv.isEmpty())
+        return { false, "setpriv is not installed", {} };
+    QProcess child;
+    child.setProcessEnvironment(ChildEnvironment(job));
+    child.start(setpriv, { "--reuid=65534", "--regid=65534", "--clear-groups", QCoreApplication::applicationFilePath() });
+    if (!child.waitForFinished(30000) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
+        return { false, "the user nobody could not run the test: " + QString::fromLocal8Bit(child.readAllStandardError()), {} };
+    return { true, {}, QString::fromUtf8(child.readAllStandardOutput()).trimmed() };
 }
 
 } // namespace
@@ -153,7 +211,116 @@ private slots:
         QVERIFY(reader.readAllStandardOutput().startsWith("QRPAGES"));
         QVERIFY(!QFileInfo(fifo).isFile());
     }
+    void behavesAsAPlainWrite_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("a link") << "link";
+        QTest::newRow("a dangling link") << "dangling";
+        QTest::newRow("0640 and its group kept") << "0640";
+        QTest::newRow("setgid kept") << "2750";
+        QTest::newRow("umask 077: a new file 0600") << "umask";
+        QTest::newRow("a read-only target refused") << "read-only";
+        QTest::newRow("a PDF aimed at a folder") << "folder";
+        QTest::newRow("a killed write's leftover removed, a live one's kept") << "leftover";
+    }
+    void behavesAsAPlainWrite()
+    {
+        QFETCH(QString, kind);
+        QTemporaryDir dir;
+        const QString target = dir.filePath("out.qrp");
+        const QByteArray old = "old bytes";
+        if (kind == "link" || kind == "dangling") {
+            const QString real = dir.filePath("real/target.qrp");
+            QVERIFY(QDir().mkpath(dir.filePath("real")));
+            if (kind == "link")
+                Write(real, old);
+            // Relative, as links mostly are.
+            QVERIFY(QFile::link("real/target.qrp", target));
+            QCOMPARE(Save("pages", target), QString());
+            QVERIFY2(QFileInfo(target).isSymLink(), "the link stays a link");
+            QVERIFY2(Read(real).startsWith("QRPAGES"), "the file it names is written");
+            QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList { "out.qrp" });
+            QCOMPARE(QDir(dir.filePath("real")).entryList(QDir::Files | QDir::Hidden), QStringList { "target.qrp" });
+        } else if (kind == "0640" || kind == "2750") {
+            const mode_t mode = kind == "0640" ? 0640 : 02750;
+            Write(target, old);
+            // Another group of the user's where there is one; root may give any.
+            const gid_t group = ::geteuid() == 0 ? 65534 : ::getegid();
+            QCOMPARE(::chown(QFile::encodeName(target).constData(), uid_t(-1), group), 0);
+            QCOMPARE(::chmod(QFile::encodeName(target).constData(), mode), 0);
+            QCOMPARE(Save("pages", target), QString());
+            struct stat info {};
+            QCOMPARE(::stat(QFile::encodeName(target).constData(), &info), 0);
+            QCOMPARE(info.st_mode & 07777, mode);
+            QCOMPARE(info.st_gid, group);
+            QVERIFY(Read(target).startsWith("QRPAGES"));
+        } else if (kind == "umask") {
+            const mode_t before = ::umask(077);
+            const QString message = Save("pages", target);
+            ::umask(before);
+            QCOMPARE(message, QString());
+            struct stat info {};
+            QCOMPARE(::stat(QFile::encodeName(target).constData(), &info), 0);
+            QCOMPARE(info.st_mode & 07777, mode_t(0600));
+        } else if (kind == "read-only") {
+            Write(target, old);
+            QCOMPARE(::chmod(QFile::encodeName(target).constData(), 0444), 0);
+            QString message;
+            if (::geteuid() != 0) {
+                message = Save("pages", target);
+            } else {
+                // Root may write anything: the write is tried by a user who may not, in a folder
+                // anyone may write to, as another user's file there would be.
+                QCOMPARE(::chmod(QFile::encodeName(dir.path()).constData(), 0777), 0);
+                const TChild child = RunAsNobody({ "write", target });
+                if (!child.Ran)
+                    QSKIP(qPrintable("running as root, and no other user to write as: " + child.Why));
+                message = child.Message;
+            }
+            QVERIFY2(message == "cannot write " + target + ": Permission denied", qPrintable(message));
+            QCOMPARE(Read(target), old);
+            QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList { "out.qrp" });
+        } else if (kind == "folder") {
+            QVERIFY(QDir().mkpath(target));
+            const QString message = Save("pdf", target);
+            QVERIFY2(message.startsWith("cannot write " + target + ": ")
+                    && (message.contains("folder") || message.contains("directory")),
+                qPrintable(message));
+        } else if (kind == "leftover") {
+            // One writer killed while it held its temporary file, one alive and holding it still.
+            QProcess killed, live;
+            for (QProcess* writer : { &killed, &live }) {
+                writer->setProgram(QCoreApplication::applicationFilePath());
+                writer->setProcessEnvironment(ChildEnvironment({ "hold", target }));
+                writer->start();
+                QVERIFY(writer->waitForReadyRead(10000));
+            }
+            const QString killedTemporary = QString::fromUtf8(killed.readAllStandardOutput()).trimmed();
+            const QString liveTemporary = QString::fromUtf8(live.readAllStandardOutput()).trimmed();
+            QVERIFY(QFile::exists(killedTemporary) && QFile::exists(liveTemporary));
+            ::kill(pid_t(killed.processId()), SIGKILL);
+            QVERIFY(killed.waitForFinished(10000));
+            QVERIFY2(QFile::exists(killedTemporary), "a killed writer leaves its temporary file");
+            QCOMPARE(Save("pages", target), QString());
+            QVERIFY2(!QFile::exists(killedTemporary), "the next write removes it");
+            QVERIFY2(QFile::exists(liveTemporary), "a live writer's temporary file stays");
+            live.closeWriteChannel();
+            QVERIFY(live.waitForFinished(10000));
+            QCOMPARE(live.exitCode(), 0);
+            QVERIFY(Read(target).startsWith("QRPAGES"));
+        }
+    }
 };
 
-QTEST_MAIN(tst_SafeFile)
+int main(int argc, char** argv)
+{
+    // A writer in a process of its own, for the tests above.
+    if (qEnvironmentVariableIsSet("TST_SAFEFILE_DO"))
+        return ChildWriter(qEnvironmentVariable("TST_SAFEFILE_DO"), qEnvironmentVariable("TST_SAFEFILE_PATH"));
+    QApplication app(argc, argv);
+    tst_SafeFile test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
 #include "tst_safefile.moc"
