@@ -2,6 +2,7 @@
 
 #include <Skewline/report/Band.h>
 #include <Skewline/report/DBText.h>
+#include <Skewline/report/Output.h>
 #include <Skewline/report/Printable.h>
 #include <Skewline/report/PageFile.h>
 #include <Skewline/report/Preview.h>
@@ -540,9 +541,8 @@ QList<TRecordedPage> TQuickRep::Generate(std::unique_ptr<TQRPrinter> destination
             throw EReportError(QStringLiteral("\"%1\" is not a locale this system knows").arg(FLocale), objectName(),
                 QStringLiteral("Locale"));
     }
-    bool epoch = false;
-    const qint64 seconds = qEnvironmentVariableIntValue("SOURCE_DATE_EPOCH", &epoch);
-    run.Time = epoch ? QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC) : QDateTime::currentDateTime();
+    // SOURCE_DATE_EPOCH's moment when it is set: the same input prints the same date every time.
+    run.Time = Output::Now();
 
     // The printer object lives while the report generates, however generating ends.
     FGenerating = true;

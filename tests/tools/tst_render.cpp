@@ -1,5 +1,6 @@
 #include <Skewline/Skewline.h>
 #include <Skewline/SkewlineMemo.h>
+#include <Skewline/report/DBText.h>
 #include <Skewline/report/PageFile.h>
 #include <Skewline/report/QuickRep.h>
 
@@ -14,6 +15,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include "../support/Pages.h"
 
 using namespace Skewline::Gdi;
 
@@ -773,6 +776,31 @@ private slots:
         const QImage image(path);
         QCOMPARE(image.size(), size);
         QCOMPARE(image.dotsPerMeterX(), dpi ? qRound(dpi / 0.0254) : qRound(96 / 0.0254));
+    }
+
+    void printedDateAndTimeComeFromSourceDateEpoch()
+    {
+        // The texts a report prints for its date and time, with SOURCE_DATE_EPOCH at `epoch`.
+        auto printed = [](const QByteArray& epoch) {
+            qputenv("SOURCE_DATE_EPOCH", epoch);
+            const auto unset = qScopeGuard([] { qunsetenv("SOURCE_DATE_EPOCH"); });
+            TQuickRep report;
+            TQRBand* band = HeaderBand(report, 100);
+            for (TQRSysDataType data : { qrsDate, qrsTime }) {
+                auto* label = new TQRSysData(band);
+                label->SetData(data);
+                label->SetBounds(0, data == qrsDate ? 0 : 30, 300, 20);
+            }
+            QStringList texts;
+            for (const TDrawOp& op : report.PreparePages().first().Ops())
+                if (op.Kind == TDrawOp::TKind::Text)
+                    texts.append(op.Text);
+            return texts.join(u' ');
+        };
+        const QString first = printed("1700000000");
+        QVERIFY2(first.contains("14") && first.contains("22") && first.contains("13"), qPrintable(first));
+        QCOMPARE(printed("1700000000"), first);
+        QVERIFY2(printed("1700259330") != first, "another moment prints another date and time");
     }
 };
 
