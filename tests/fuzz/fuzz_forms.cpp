@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes to the form loader as a stored layout: it must refuse what it cannot build
 // with its own error, with the line and the reason, and never crash, hang or run out of memory.
-// A report it builds generates its preview pages, which go through a pages file in memory and must
-// read back.
+// A report it builds generates its preview pages, or says why it cannot; the pages go through a
+// pages file in memory and must read back.
 
 #include <Skewline/Skewline.h>
 #include <Skewline/SkewlineMemo.h>
@@ -36,7 +36,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     }
     for (TQuickRep* report : form.findChildren<TQuickRep*>()) {
-        const TPageFile pages { report->ReportTitle(), report->PageSize(), report->PreparePages() };
+        TPageFile pages;
+        try {
+            pages = { report->ReportTitle(), report->PageSize(), report->PreparePages() };
+        } catch (const EReportError&) {
+            continue; // a report that cannot print says why before it makes any page
+        }
         QByteArray saved;
         try {
             saved = EncodePages(pages);
