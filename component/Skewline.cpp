@@ -371,8 +371,7 @@ void TSkewline::Print(qint16 OfsX, qint16 OfsY)
     const TPrintingScope printing(*this, OfsX, OfsY);
     // As with any report label, a print handler sees the caption and may change what is printed.
     QString value = Caption();
-    if (OnPrint())
-        OnPrint()(this, value);
+    emit OnPrint(this, value);
     const QString text = (value + u' ').left(MaxCaption);
     // An auto-sizing label prints at the size a paint gives it, whatever was painted before: sized
     // first, so that its page rectangle holds the whole caption.

@@ -60,54 +60,6 @@ TfrmMain::TfrmMain(QWidget* parent)
     SetGlyph(BitBtn4, QStringLiteral(":/resources/crayons.bmp"), 1);
     SetGlyph(BitBtn5, QStringLiteral(":/resources/letters.bmp"), 2);
     FontDialog1.Options = TFontDialogOption::TrueTypeOnly | TFontDialogOption::Effects;
-
-    connect(BitBtn1, &QPushButton::clicked, this, &TfrmMain::BitBtn1Click);
-    connect(BitBtn4, &QPushButton::clicked, this, &TfrmMain::SpeedButton2Click);
-    connect(BitBtn5, &QPushButton::clicked, this, &TfrmMain::SpeedButton1Click);
-    connect(ComboBox1, &QComboBox::activated, this, &TfrmMain::ComboBox1Change);
-    connect(RadioButton2, &QRadioButton::toggled, this, [this](bool on) {
-        if (on)
-            RadioButton2Click();
-    });
-    connect(RadioButton1, &QRadioButton::toggled, this, [this](bool on) {
-        if (on)
-            RadioButton1Click();
-    });
-    connect(CheckBox1, &QCheckBox::toggled, this, &TfrmMain::CheckBox1Click);
-    connect(Edit2, &QLineEdit::textChanged, this, &TfrmMain::Edit2Change);
-    connect(BitBtn2, &QPushButton::clicked, this, &TfrmMain::BitBtn2Click);
-    connect(BitBtn3, &QPushButton::clicked, this, &TfrmMain::BitBtn3Click);
-    Edit1->installEventFilter(this);
-}
-
-void TfrmMain::showEvent(QShowEvent* event)
-{
-    if (!FShown) {
-        FShown = true;
-        lShow();
-    }
-    TForm::showEvent(event);
-}
-
-bool TfrmMain::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == Edit1) {
-        if (event->type() == QEvent::KeyPress) {
-            const auto* key = static_cast<QKeyEvent*>(event);
-            if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-                QChar c(13);
-                Edit1KeyPress(c);
-                if (c.isNull())
-                    return true;
-            }
-        } else if (event->type() == QEvent::FocusOut) {
-            // Leaving the box for another control of this form, not the window losing focus.
-            const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-            if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
-                Edit1Exit();
-        }
-    }
-    return TForm::eventFilter(watched, event);
 }
 
 void TfrmMain::CenterDemoLabel()

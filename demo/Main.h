@@ -43,6 +43,8 @@ public:
     QLabel* Label5;
     QLineEdit* Edit2;
 
+    // The handlers the stored layout names, wired to their events as the layout loads.
+public slots:
     void BitBtn1Click();
     void SpeedButton2Click();
     void SpeedButton1Click();
@@ -57,16 +59,10 @@ public:
     void Edit1Exit();
     void BitBtn3Click();
 
-protected:
-    void showEvent(QShowEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     void CenterDemoLabel();
     // Sets the typed angle; false when the text is no whole number.
     bool ApplyAngle();
-
-    bool FShown = false;
 };
 
 extern TfrmMain* frmMain;

@@ -1,5 +1,7 @@
 #include <Skewline/forms/Form.h>
 
+#include <Skewline/controls/Events.h>
+
 #include <QGuiApplication>
 #include <QAbstractButton>
 #include <QKeyEvent>
@@ -26,6 +28,8 @@ void TForm::LoadLayout(const QString& path, TFormLoader& loader)
 {
     FLayoutPath = path;
     loader.Load(path, this);
+    if (const QStringList problems = ConnectEvents(*this); !problems.isEmpty())
+        throw EFormError(QStringLiteral("%1: %2").arg(path, problems.first()).toStdString());
     if (FBorderStyle == bsDialog)
         setFixedSize(size());
 }
@@ -40,6 +44,9 @@ int TForm::ShowModal()
 
 void TForm::showEvent(QShowEvent* event)
 {
+    // Shown by the program, not brought back by the window system.
+    if (!event->spontaneous())
+        emit OnShow();
     QDialog::showEvent(event);
     if (FPosition == poScreenCenter) {
         CentreOnScreen();

@@ -13,6 +13,8 @@ class SKEWLINE_FORMS_EXPORT TForm : public QDialog {
     Q_PROPERTY(Platform::TFormBorderStyle BorderStyle READ BorderStyle WRITE SetBorderStyle)
     Q_PROPERTY(Platform::TPosition Position READ Position WRITE SetPosition)
     Q_PROPERTY(QString ActiveControl READ ActiveControlName WRITE SetActiveControlName)
+    // The name of the form's handler for the OnShow signal.
+    Q_PROPERTY(QString OnShow READ OnShowName WRITE SetOnShowName)
 
 public:
     explicit TForm(QWidget* parent = nullptr);
@@ -23,11 +25,21 @@ public:
     void SetPosition(Platform::TPosition position) { FPosition = position; }
     QString ActiveControlName() const { return FActiveControl; }
     void SetActiveControlName(const QString& name) { FActiveControl = name; }
+    /// The name of the handler that the stored layout gives the form's OnShow signal.
+    QString OnShowName() const { return FOnShow; }
+    /// Names the handler of OnShow; wired as the layout loads.
+    void SetOnShowName(const QString& name) { FOnShow = name; }
 
     /// Runs until the form is closed; gives the modal result.
     int ShowModal();
 
+signals:
+    /// Raised as the form is about to become visible.
+    void OnShow();
+
 protected:
+    // Builds the form from its stored layout and wires the events the layout names to the form's
+    // handlers of those names (its slots), as ConnectEvents does; a handler it lacks is refused.
     void LoadLayout(const QString& path, TFormLoader& loader);
     /// A component of the loaded layout by its name; a layout without it is refused.
     template <class T>
@@ -51,6 +63,7 @@ private:
     Platform::TFormBorderStyle FBorderStyle = Platform::bsSizeable;
     Platform::TPosition FPosition = Platform::poDesigned;
     QString FActiveControl;
+    QString FOnShow;
     QString FLayoutPath;
     bool FModal = false;
 };

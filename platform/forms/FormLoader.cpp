@@ -1,6 +1,7 @@
 #include <Skewline/forms/FormLoader.h>
 
 #include <Skewline/controls/Control.h>
+#include <Skewline/controls/Events.h>
 #include <Skewline/graphics/Font.h>
 #include <Skewline/graphics/Gdi.h>
 #include <Skewline/report/Band.h>
@@ -532,6 +533,7 @@ void TFormLoader::Validate(const QString& path, const QByteArray& data)
         bool Checked = true;
         // Qt's form builder takes a property's last value: each property holds one.
         bool HasValue = false;
+        bool Event = false; // a Qt control's event, naming the form's handler
     };
     QList<TOpen> widgets; // each open <widget>, innermost last
     QList<QString> elements;
@@ -612,6 +614,8 @@ void TFormLoader::Validate(const QString& path, const QByteArray& data)
                 next.Meta = meta->property(index);
             else if (sample && sample->StoresValue(name))
                 next.Stored = sample;
+            else if (TControlEvents::HasEvent(*meta, name))
+                next.Event = true;
             else if (name == QLatin1String("buddy") && meta->inherits(&QLabel::staticMetaObject))
                 next.Checked = false; // the form builder's own, set once every widget is made
             else
@@ -635,6 +639,15 @@ void TFormLoader::Validate(const QString& path, const QByteArray& data)
                 failIf(element == QLatin1String("string") ? TextProblem(text) : QString());
                 if (!value.Stored->ReadStoredValue(value.Name, text))
                     Fail(path, line() + QStringLiteral(": \"%1\" is not a value %2 takes").arg(text, value.Name));
+                continue;
+            }
+            if (value.Event) {
+                if (element != QLatin1String("string"))
+                    Fail(path, line() + QStringLiteral(": <%1> is not a handler's name for %2").arg(element, value.Name));
+                const QString text = xml.readElementText();
+                if (xml.hasError())
+                    break;
+                failIf(TextProblem(text));
                 continue;
             }
             if (value.Checked && IsPlainKind(element)) {
@@ -710,7 +723,11 @@ void TFormLoader::Build(
         Fail(path, errorString().isEmpty() ? QStringLiteral("the layout could not be built") : errorString());
 
     for (QWidget* widget : std::as_const(FCreated)) {
-        const QList<QByteArray> leftover = widget->dynamicPropertyNames();
+        // Events stay for the form to wire by their handlers' names.
+        QList<QByteArray> leftover = widget->dynamicPropertyNames();
+        leftover.removeIf([widget](const QByteArray& name) {
+            return TControlEvents::HasEvent(*widget->metaObject(), QString::fromLatin1(name));
+        });
         if (!leftover.isEmpty()) {
             Fail(path, QStringLiteral("unreadable value \"%1\" = \"%2\" of %3")
                            .arg(QString::fromLatin1(leftover.first()),

@@ -128,12 +128,6 @@ void TQRCustomLabel::SetTransparent(bool transparent)
     Invalidate();
 }
 
-void TQRCustomLabel::SetOnPrint(TQRLabelOnPrintEvent handler, const QString& name)
-{
-    FOnPrint = std::move(handler);
-    FOnPrintName = FOnPrint ? name : QString();
-}
-
 const TStoredTable& TQRCustomLabel::StoredValues() const
 {
     using T = TQRCustomLabel;

@@ -3,12 +3,8 @@
 #include <Skewline/PlatformExport.h>
 #include <Skewline/report/Printable.h>
 
-#include <functional>
-
 /// The text-drawing format flags that place a line by an alignment.
 SKEWLINE_PLATFORM_EXPORT unsigned AlignmentFormat(Platform::TAlignment alignment);
-
-using TQRLabelOnPrintEvent = std::function<void(QObject* sender, QString& value)>;
 
 /// The base label of a report: caption, alignment within the label and within its band,
 /// transparency, its own auto-size flag, and the print event.
@@ -18,7 +14,7 @@ class SKEWLINE_PLATFORM_EXPORT TQRCustomLabel : public TQRPrintable {
     Q_PROPERTY(bool AlignToBand READ AlignToBand WRITE SetAlignToBand)
     Q_PROPERTY(QString Caption READ Caption WRITE SetCaption)
     Q_PROPERTY(bool Transparent READ Transparent WRITE SetTransparent)
-    // The name of the form's handler; the form binds it after loading.
+    // The name of the form's handler for the OnPrint signal, which ConnectEvents wires after loading.
     Q_PROPERTY(QString OnPrint READ OnPrintName WRITE SetOnPrintName)
 
 public:
@@ -45,16 +41,21 @@ public:
     /// Sets Transparent().
     void SetTransparent(bool transparent);
 
+    /// The name of the form's handler that the stored layout gives the OnPrint signal.
     QString OnPrintName() const { return FOnPrintName; }
+    /// Names the handler of OnPrint; ConnectEvents wires it.
     void SetOnPrintName(const QString& name) { FOnPrintName = name; }
-    const TQRLabelOnPrintEvent& OnPrint() const { return FOnPrint; }
-    void SetOnPrint(TQRLabelOnPrintEvent handler, const QString& name);
 
     const TStoredTable& StoredValues() const override;
     /// What a screen reader announces for the label, a static text: the text it draws.
     virtual QString SpokenText() const { return Caption(); }
     /// Applies the font size the stored form set while it loaded.
     void Loaded() override;
+
+signals:
+    /// Raised as the label prints, with the text it is about to print: a handler may change it.
+    /// Connected directly, so that the change is what prints.
+    void OnPrint(QObject* Sender, QString& Value);
 
 protected:
     /// Tells a screen reader that the spoken text changed.
@@ -81,5 +82,4 @@ private:
     bool FAutoSize = true;
     int FPendingFontSize = 0;
     QString FOnPrintName;
-    TQRLabelOnPrintEvent FOnPrint;
 };

@@ -122,8 +122,8 @@ void TQRLabel::Print(qint16 OfsX, qint16 OfsY)
     PrepareCanvas(canvas, r);
 
     QStringList lines = PrintLines();
-    if (OnPrint() && lines.size() == 1)
-        OnPrint()(this, lines.first());
+    if (lines.size() == 1)
+        emit OnPrint(this, lines.first());
     const unsigned format = AlignmentFormat(Alignment()) | DT_NOPREFIX | DT_EXPANDTABS;
     // Each line at its place in report units, so that lines fall alike on every destination.
     const long double lineHeight = LineHeight() * Zoom() / 100;

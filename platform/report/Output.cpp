@@ -368,13 +368,12 @@ TOutputResult WriteReport(TQuickRep& report, const TOutputTarget& target)
         return WriteRecorded({ report.ReportTitle(), report.PageSize(), report.PreparePages() }, target);
     TOutputResult result;
     int pages = 0;
-    const auto hook = report.OnPageGenerated;
-    report.OnPageGenerated = [&](int page) {
+    const QMetaObject::Connection counted = QObject::connect(&report, &TQuickRep::OnPageGenerated, [&](int page) {
         pages = page;
         if (target.PageDone)
             target.PageDone(page);
-    };
-    const auto unhook = qScopeGuard([&] { report.OnPageGenerated = hook; });
+    });
+    const auto unhook = qScopeGuard([counted] { QObject::disconnect(counted); });
     PrintPdf(
         target, TitleOf(target, report.ReportTitle()),
         [&](QPrinter& printer) {

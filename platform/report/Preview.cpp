@@ -371,8 +371,9 @@ void TQRStandardPreview::PrintTo(QPrinter& printer)
     TQRProgressForm progress(windowTitle(), this);
     if (FReport) {
         // The report prints itself again at the printer's resolution.
-        FReport->OnPageGenerated = [&progress](int page) { progress.Step(page); };
-        const auto unhook = qScopeGuard([this] { FReport->OnPageGenerated = nullptr; });
+        const QMetaObject::Connection step
+            = connect(FReport, &TQuickRep::OnPageGenerated, &progress, [&progress](int page) { progress.Step(page); });
+        const auto unhook = qScopeGuard([step] { disconnect(step); });
         FReport->PrintTo(printer);
     } else {
         PrintPages(FPages, FPageSize, printer, [&progress](int page) { progress.Step(page); });

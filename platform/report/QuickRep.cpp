@@ -351,8 +351,8 @@ void TQuickRep::EndPage(TRun& run, bool last)
             if (band->BandType() == rbPageFooter && !qobject_cast<TQRChildBand*>(band))
                 top = PrintChain(run, *band, top);
     }
-    if (!run.Counting && OnPageGenerated)
-        OnPageGenerated(run.Page);
+    if (!run.Counting)
+        emit OnPageGenerated(run.Page);
 }
 
 void TQuickRep::NewPage(TRun& run)
@@ -384,8 +384,8 @@ int TQuickRep::RunPass(TRun& run)
     if (!more && !FPrintIfEmpty) {
         printer.NewPage();
         run.Page = 1;
-        if (!run.Counting && OnPageGenerated)
-            OnPageGenerated(1);
+        if (!run.Counting)
+            emit OnPageGenerated(1);
         printer.EndDoc();
         return 1;
     }

@@ -11,7 +11,6 @@
 #include <QVariant>
 
 #include <array>
-#include <functional>
 #include <memory>
 
 class QPrinter;
@@ -184,8 +183,6 @@ public:
     /// Generates every page on a printer (a real one, or a PDF file) at its resolution, on the
     /// report's paper; the printer's copies, duplex and bin are left as they were chosen.
     void PrintTo(QPrinter& printer);
-    /// Reports each page as it is generated: the page number.
-    std::function<void(int)> OnPageGenerated;
 
     /// Shows the pages in the standard preview window and returns once it is closed; while the
     /// report is generating pages, returns at once.
@@ -194,6 +191,10 @@ public:
     /// The page and printer-setting values a stored report holds, after the control's own.
     const TStoredTable& StoredValues() const override;
     TPublishedList Published() const override;
+
+signals:
+    /// Raised as each page is generated, with its number.
+    void OnPageGenerated(int Page);
 
 protected:
     /// Fills the report with its colour on the screen.

@@ -522,12 +522,12 @@ private slots:
     void requestWhileGeneratingReturnsAtOnce()
     {
         int opened = -1;
-        repDemo->QuickRep1->OnPageGenerated = [&](int) {
+        const QMetaObject::Connection asked = connect(repDemo->QuickRep1, &TQuickRep::OnPageGenerated, this, [&](int) {
             repDemo->QuickRep1->Preview();
             opened = int(Previews().size());
-        };
+        });
         Preview([](TQRStandardPreview&) { });
-        repDemo->QuickRep1->OnPageGenerated = nullptr;
+        disconnect(asked);
         QCOMPARE(opened, 0);
     }
 

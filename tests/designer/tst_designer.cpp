@@ -301,7 +301,8 @@ private slots:
         } catch (const EFormError& error) {
             message = QString::fromUtf8(error.what());
         }
-        QVERIFY2(message.startsWith(path + ": line 27: unknown class \"TSkewline\""), qPrintable(message));
+        const qsizetype line = ReadAll(path).left(ReadAll(path).indexOf("<widget class=\"TSkewline\"")).count('\n') + 1;
+        QVERIFY2(message.startsWith(path + QStringLiteral(": line %1: unknown class \"TSkewline\"").arg(line)), qPrintable(message));
         QVERIFY(!form.findChild<TSkewline*>());
     }
 

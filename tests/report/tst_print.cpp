@@ -144,7 +144,7 @@ private slots:
     void exceptionInsideThePrintLeavesPrintingOff()
     {
         TReport r;
-        r.Label->SetOnPrint([](QObject*, QString&) { throw std::runtime_error("layout failed"); }, "Fails");
+        QObject::connect(r.Label, &TQRCustomLabel::OnPrint, [](QObject*, QString&) { throw std::runtime_error("layout failed"); });
         QVERIFY_THROWS_EXCEPTION(std::runtime_error, r.Report.PreparePages());
         QVERIFY(!r.Label->Printing());
         QCOMPARE(r.Label->PrintOffsetX(), qint16(152));
@@ -159,7 +159,7 @@ private slots:
         r.Label->SetAutoSize(false);
         r.Label->SetBounds(200, 100, 300, 40);
         const QImage plain = r.PreviewPage();
-        r.Label->SetOnPrint([](QObject*, QString& text) { text = "Changed on print"; }, "Changes");
+        QObject::connect(r.Label, &TQRCustomLabel::OnPrint, [](QObject*, QString& text) { text = "Changed on print"; });
         QVERIFY(r.PreviewPage() != plain);
         QCOMPARE(r.Label->Caption(), QString("Agreement"));
     }
