@@ -87,6 +87,7 @@ public:
     QSize AutoSizeBox() const;
 
 protected:
+    /// With auto-size, its auto-size box; otherwise its bounds.
     QSize PreferredSize() const override;
     void Paint() override;
     /// A rotated label is never split into lines, wrapped or sized the way the base label is.

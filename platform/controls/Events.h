@@ -31,6 +31,7 @@ signals:
     void OnExit();
 
 protected:
+    /// Turns the control's key presses and focus changes into OnKeyPress and OnExit.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

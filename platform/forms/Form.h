@@ -38,8 +38,8 @@ signals:
     void OnShow();
 
 protected:
-    // Builds the form from its stored layout and wires the events the layout names to the form's
-    // handlers of those names (its slots), as ConnectEvents does; a handler it lacks is refused.
+    /// Builds the form from its stored layout and wires the events the layout names to the form's
+    /// handlers of those names (its slots), as ConnectEvents does; a handler it lacks is refused.
     void LoadLayout(const QString& path, TFormLoader& loader);
     /// A component of the loaded layout by its name; a layout without it is refused.
     template <class T>
