@@ -13,23 +13,26 @@
 
 #include <limits>
 
+/// One step of a page's drawing: a filled rectangle or a run of text.
 struct TDrawOp {
+    /// A filled rectangle, or a run of text.
     enum class TKind : quint8 { Fill = 1, Text = 2 };
-    TKind Kind = TKind::Fill;
-    QTransform Transform;
-    bool Clipped = false;
+    TKind Kind = TKind::Fill; ///< which step this is
+    QTransform Transform; ///< the painter's transform for the step
+    bool Clipped = false; ///< whether the step is clipped to Clip
     QRectF Clip; ///< device pixels
-    QRgb Color = 0;
+    QRgb Color = 0; ///< the colour filled or drawn in
     QRectF Rect; ///< Fill
     QPointF Point; ///< Text: the start of the baseline, in the transformed frame
-    QString Text;
-    QString Family;
-    int PixelSize = 0;
-    int Weight = 400;
-    bool Italic = false;
-    bool Underline = false;
-    bool StrikeOut = false;
+    QString Text; ///< Text: the characters drawn
+    QString Family; ///< Text: the font's family
+    int PixelSize = 0; ///< Text: the font's pixel size
+    int Weight = 400; ///< Text: the font's weight, 400 normal and 700 bold
+    bool Italic = false; ///< Text: italic
+    bool Underline = false; ///< Text: underlined
+    bool StrikeOut = false; ///< Text: struck out
 };
+/// A page's drawing, step by step.
 using TDrawOps = QList<TDrawOp>;
 
 class QPainter;

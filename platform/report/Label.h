@@ -14,13 +14,20 @@ class SKEWLINE_PLATFORM_EXPORT TQRLabel : public TQRCustomLabel {
     Q_PROPERTY(bool WordWrap READ WordWrap WRITE SetWordWrap)
 
 public:
+    /// An empty, auto-sizing, word-wrapping label on parent, usually a band.
     explicit TQRLabel(QWidget* parent = nullptr);
 
+    /// True when the label sizes itself to its text.
     bool AutoSize() const { return LabelAutoSize(); }
+    /// Sets AutoSize() and sizes the label to its text when on.
     void SetAutoSize(bool autoSize);
+    /// True when the label grows its band to hold all its lines when printed.
     bool AutoStretch() const { return FAutoStretch; }
+    /// Sets AutoStretch().
     void SetAutoStretch(bool autoStretch);
+    /// True when lines longer than the label's width are broken at spaces.
     bool WordWrap() const { return FWordWrap; }
+    /// Sets WordWrap().
     void SetWordWrap(bool wordWrap);
 
     /// The text before wrapping: the caption, or a memo's lines.
@@ -30,6 +37,7 @@ public:
     QStringList PrintLines() const { return Wrapped(SourceLines()); }
     /// The height the text needs in report units, when the label stretches to it.
     long double PrintHeight() const override;
+    /// True with AutoStretch().
     bool StretchesBand() const override { return FAutoStretch; }
     void Print(qint16 OfsX, qint16 OfsY) override;
     void Loaded() override;
@@ -41,6 +49,7 @@ protected:
     QSize PreferredSize() const override;
     void FormatLines() override;
     void Paint() override;
+    /// lines broken at the label's width where it wraps; as they are otherwise.
     QStringList Wrapped(const QStringList& lines) const;
     /// A line's width in screen pixels at 100 %, as the report measures it: its advance and the
     /// pixel the report counts past the last glyph.
@@ -60,9 +69,12 @@ class SKEWLINE_PLATFORM_EXPORT TQRMemo : public TQRLabel {
     Q_PROPERTY(QStringList Lines READ Lines WRITE SetLines)
 
 public:
+    /// An empty memo on parent, usually a band.
     explicit TQRMemo(QWidget* parent = nullptr);
 
+    /// The memo's lines.
     QStringList Lines() const { return FLines; }
+    /// Sets the memo's lines.
     void SetLines(const QStringList& lines);
     QStringList SourceLines() const override { return FLines; }
     QString SpokenText() const override { return FLines.join(u'\n'); }

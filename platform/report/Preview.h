@@ -21,6 +21,7 @@ class SKEWLINE_PLATFORM_EXPORT TQRStandardPreview : public QWidget {
     Q_OBJECT
 
 public:
+    /// How the page is scaled to the window.
     enum class TZoomMode {
         Fit, ///< the whole page in the window
         Actual, ///< 100 %: a page inch is a screen inch at 96 ppi
@@ -39,21 +40,30 @@ public:
     /// Shows pages (loaded from a file) and returns when the window is closed.
     static void Show(QList<TRecordedPage> pages, QSizeF pageSize, const QString& title);
 
+    /// How many pages the preview holds.
     int PageCount() const { return int(FPages.size()); }
+    /// The page shown, from 1.
     int CurrentPage() const { return FCurrent; }
+    /// Shows page, kept within 1 and PageCount().
     void SetCurrentPage(int page);
+    /// How the page is scaled to the window now.
     TZoomMode ZoomMode() const { return FZoomMode; }
+    /// Scales the page by mode and shows it again.
     void SetZoomMode(TZoomMode mode);
     /// The scale from recorded pixels (96 ppi) to the screen.
     double Scale() const;
     /// One step larger or smaller than the scale shown now, between 10 % and 800 %.
     void ZoomBy(double factor);
+    /// What the status bar says: "Page N of M".
     QString StatusText() const;
+    /// The pages shown.
     const QList<TRecordedPage>& Pages() const { return FPages; }
+    /// The page size in report units.
     QSizeF PageSize() const { return FPageSize; }
 
     /// The toolbar's work, callable without the dialogs that the buttons open first.
     void PrintTo(QPrinter& printer);
+    /// Writes the pages to path in the format its name asks for (PDF, PNG, SVG or saved pages; saved pages for any other name).
     void SaveTo(const QString& path);
     /// Opens saved pages in a window of their own; a file that cannot be read is refused.
     void Load(const QString& path);
@@ -62,13 +72,17 @@ public:
     /// The printer that Print and Printer setup work on.
     QPrinter& Printer() { return *FPrinter; }
 
+    /// The toolbar action of that object name ("Print", "Save", ...); none when there is none.
     QAction* Action(const QString& name) const;
 
 signals:
+    /// Emitted when the window is closed.
     void Closed();
 
 protected:
+    /// Emits Closed().
     void closeEvent(QCloseEvent* event) override;
+    /// Follows the view's size, and zooms with Ctrl and the mouse wheel.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

@@ -19,8 +19,11 @@ class QPrinter;
 class SKEWLINE_PLATFORM_EXPORT TRecordedPage {
 public:
     TRecordedPage() = default;
+    /// A page of size pixels at 96 ppi, drawn in the steps ops.
     TRecordedPage(QSize size, TDrawOps ops);
+    /// The steps the page was drawn in.
     const TDrawOps& Ops() const { return FOps; }
+    /// The page as a picture at 96 ppi, drawn from its steps when first asked for.
     const QPicture& Picture() const;
     /// Lets the picture go, to be drawn again from the steps when next asked for.
     void ReleasePicture() const { FPicture.reset(); }
@@ -61,8 +64,10 @@ public:
 /// are painted on a QPrinter (a real printer, or a PDF file) at its resolution.
 class SKEWLINE_PLATFORM_EXPORT TQRPrinter {
 public:
+    /// Where pages go: recorded for the preview (qrdMetafile), or painted on a printer.
     enum TDestination { qrdMetafile, qrdPrinter };
 
+    /// A printer object that records pages for the preview, at 96 ppi.
     TQRPrinter();
     /// Prints on the given printer, at its resolution and inside its unprintable margins.
     explicit TQRPrinter(QPrinter& printer);
@@ -70,16 +75,22 @@ public:
     TQRPrinter(const TQRPrinter&) = delete;
     TQRPrinter& operator=(const TQRPrinter&) = delete;
 
+    /// Where the pages go.
     TDestination Destination() const { return FDestination; }
+    /// Sets Destination().
     void SetDestination(TDestination destination) { FDestination = destination; }
+    /// The destination's horizontal resolution.
     int XPixelsPerInch() const { return FPixelsPerInchX; }
+    /// The destination's vertical resolution.
     int YPixelsPerInch() const { return FPixelsPerInchY; }
+    /// Sets the resolution positions are converted at.
     void SetResolution(int pixelsPerInchX, int pixelsPerInchY);
     /// The unprintable margins, in report units; 0 while recording pages for the preview.
     void SetOffsets(long double left, long double top);
 
     /// A position on the page in report units to device pixels, halves to even.
     int XPos(long double position) const;
+    /// The vertical counterpart of XPos().
     int YPos(long double position) const;
 
     /// The canvas of the page being drawn.
@@ -87,13 +98,16 @@ public:
 
     /// A document of pages of the given size in report units; each page starts with NewPage.
     void BeginDoc(const QSizeF& pageSize);
+    /// Ends the page being drawn, if any, and starts the next one.
     void NewPage();
     /// Paints a page recorded at 96 ppi (a preview's, a pages file's) on the page begun with
     /// NewPage, scaled to this printer's resolution.
     void PaintRecordedPage(const TRecordedPage& page);
+    /// Ends the last page and the document; a PDF file takes its place only now.
     void EndDoc();
     /// The pages recorded for the preview.
     const QList<TRecordedPage>& Pages() const { return FPages; }
+    /// Hands over the pages recorded for the preview, leaving none.
     QList<TRecordedPage> TakePages() { return std::exchange(FPages, {}); }
 
 private:
