@@ -1,5 +1,8 @@
 #pragma once
 
+/// \file
+/// The rotated label, TSkewline.
+
 #include <Skewline/SkewlineExport.h>
 #include <Skewline/report/CustomLabel.h>
 

@@ -1,5 +1,8 @@
 #pragma once
 
+/// \file
+/// The rotated block of wrapped lines, TSkewlineMemo.
+
 #include <Skewline/Skewline.h>
 #include <Skewline/SkewlineExport.h>
 
@@ -76,7 +79,7 @@ public:
     };
     /// Where the block goes, as a paint or a print works it out.
     struct TBlock {
-        int Angle = 0;
+        int Angle = 0; ///< the angle laid out, in degrees
         Skewline::Gdi::SIZE
             Extent; ///< widest line by lines times line height, unrotated, at 96 ppi and 100 %
         int LineHeight = 0; ///< one line's height, at 96 ppi and 100 %

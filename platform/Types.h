@@ -1,13 +1,15 @@
 #pragma once
 
-// The enumerations that stored forms name, registered once so that layouts can spell them
-// (<enum>Platform::taCenter</enum>) and the saver can write them back by name.
+/// \file
+/// The enumerations that stored forms name, registered once so that layouts can spell them
+/// (`<enum>Platform::taCenter</enum>`) and the saver can write them back by name.
 
 #include <Skewline/PlatformExport.h>
 #include <QFlags>
 #include <QObject>
 #include <QtGlobal>
 
+/// The enumerations of the controls and reports, by the names stored forms give them.
 namespace Platform {
 Q_NAMESPACE_EXPORT(SKEWLINE_PLATFORM_EXPORT)
 
@@ -41,50 +43,64 @@ enum TColor : qint32 {
 };
 Q_ENUM_NS(TColor)
 
+/// How text is placed across its box: left, right or centred.
 enum TAlignment { taLeftJustify = 0, taRightJustify = 1, taCenter = 2 };
 Q_ENUM_NS(TAlignment)
 
+/// One style of a font; TFontStyles combines them.
 enum TFontStyle { fsBold = 0x1, fsItalic = 0x2, fsUnderline = 0x4, fsStrikeOut = 0x8 };
 Q_DECLARE_FLAGS(TFontStyles, TFontStyle)
 Q_FLAG_NS(TFontStyles)
 
+/// The pitch a font asks for.
 enum TFontPitch { fpDefault, fpVariable, fpFixed };
 Q_ENUM_NS(TFontPitch)
 
+/// Whether a brush fills (solid) or not (clear).
 enum TBrushStyle { bsSolid, bsClear };
 Q_ENUM_NS(TBrushStyle)
 
+/// The frame of a form.
 enum TFormBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog };
 Q_ENUM_NS(TFormBorderStyle)
 
+/// Where a form shows: at its designed place, or in the middle of the screen.
 enum TPosition { poDesigned, poScreenCenter };
 Q_ENUM_NS(TPosition)
 
 // New band types follow the old ones, whose numbers stored forms keep.
+/// What a band is in its report, which decides when it prints.
 enum TQRBandType { rbTitle, rbPageHeader, rbDetail, rbPageFooter, rbSummary, rbChild, rbColumnHeader, rbGroupHeader, rbGroupFooter };
 Q_ENUM_NS(TQRBandType)
 
 // What a system-data label prints.
+/// What a system-data label prints: time, date, page number, report title, record number, ...
 enum TQRSysDataType { qrsTime, qrsDate, qrsDateTime, qrsPageNumber, qrsReportTitle, qrsDetailNo, qrsPageCount };
 Q_ENUM_NS(TQRSysDataType)
 
 // The total a data-aware label prints of its field, over its group or the whole report.
+/// What a total over the records is: none, a count, a sum, the least, the most or the average.
 enum TQRTotal { qrtNone, qrtCount, qrtSum, qrtMin, qrtMax, qrtAverage };
 Q_ENUM_NS(TQRTotal)
 
+/// The paper a report is laid out on.
 enum TQRPaperSize { Letter, Legal, A4, A5 };
 Q_ENUM_NS(TQRPaperSize)
 
+/// Portrait, or landscape: the page turned a quarter turn.
 enum TPrinterOrientation { poPortrait, poLandscape };
 Q_ENUM_NS(TPrinterOrientation)
 
+/// The unit a report shows its values in.
 enum TQRUnit { MM, Inches, Pixels, Native };
 Q_ENUM_NS(TQRUnit)
 
+/// Whether the first page prints its page header, and the last its page footer; TQROptions combines them.
 enum TQROption { FirstPageHeader = 0x1, LastPageFooter = 0x2 };
 Q_DECLARE_FLAGS(TQROptions, TQROption)
 Q_FLAG_NS(TQROptions)
 
+/// The paper bin a print asks for.
 enum TQRBin { First, Upper, Lower, Middle, Manual, Auto };
 Q_ENUM_NS(TQRBin)
 

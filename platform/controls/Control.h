@@ -1,5 +1,8 @@
 #pragma once
 
+/// \file
+/// The windowed control base, TCustomControl, and what stored forms keep of a control.
+
 #include <Skewline/PlatformExport.h>
 #include <Skewline/Types.h>
 #include <Skewline/graphics/Canvas.h>

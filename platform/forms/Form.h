@@ -1,5 +1,8 @@
 #pragma once
 
+/// \file
+/// A form of the application built from its stored layout, TForm.
+
 #include <Skewline/FormsExport.h>
 #include <Skewline/Types.h>
 #include <Skewline/forms/FormLoader.h>
@@ -17,13 +20,20 @@ class SKEWLINE_FORMS_EXPORT TForm : public QDialog {
     Q_PROPERTY(QString OnShow READ OnShowName WRITE SetOnShowName)
 
 public:
+    /// An empty, sizeable form at its designed place; a subclass builds it with LoadLayout().
     explicit TForm(QWidget* parent = nullptr);
 
+    /// The form's frame: none, single, sizeable or a dialog's.
     Platform::TFormBorderStyle BorderStyle() const { return FBorderStyle; }
+    /// Sets the frame; a dialog's frame has a title and a close button only, and keeps its size.
     void SetBorderStyle(Platform::TFormBorderStyle style);
+    /// Where the form shows: at its designed place, or in the middle of the screen.
     Platform::TPosition Position() const { return FPosition; }
+    /// Sets Position().
     void SetPosition(Platform::TPosition position) { FPosition = position; }
+    /// The object name of the control that has the focus when the form shows.
     QString ActiveControlName() const { return FActiveControl; }
+    /// Sets ActiveControlName().
     void SetActiveControlName(const QString& name) { FActiveControl = name; }
     /// The name of the handler that the stored layout gives the form's OnShow signal.
     QString OnShowName() const { return FOnShow; }
@@ -54,7 +64,9 @@ protected:
         return component;
     }
 
+    /// Centres the form when asked to, and focuses the active control.
     void showEvent(QShowEvent* event) override;
+    /// Enter presses the focused button; a modal form closes with Escape and takes Enter for its default button.
     void keyPressEvent(QKeyEvent* event) override;
 
 private:

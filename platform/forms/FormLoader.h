@@ -1,5 +1,8 @@
 #pragma once
 
+/// \file
+/// Loading stored layouts (Qt Designer files that name our classes): TFormLoader.
+
 #include <Skewline/FormsExport.h>
 #include <QHash>
 #include <QUiLoader>

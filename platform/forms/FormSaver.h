@@ -1,5 +1,8 @@
 #pragma once
 
+/// \file
+/// Writing stored layouts back, in the order and by the rules they are read.
+
 #include <Skewline/FormsExport.h>
 #include <Skewline/controls/Control.h>
 

@@ -1,5 +1,8 @@
 #pragma once
 
+/// \file
+/// Button pictures from the stored glyph bitmaps.
+
 #include <Skewline/FormsExport.h>
 #include <QString>
 

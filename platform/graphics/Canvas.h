@@ -1,5 +1,8 @@
 #pragma once
 
+/// \file
+/// Drawing on a device context: TCanvas with its TBrush and TPen.
+
 #include <Skewline/PlatformExport.h>
 #include <Skewline/Types.h>
 #include <Skewline/graphics/Color.h>

@@ -1,7 +1,8 @@
 #pragma once
 
-// What a page's drawing consisted of, step by step, for saving pages and showing them again:
-// rectangles filled and runs of text, in device pixels, each with its transform, clip and colour.
+/// \file
+/// What a page's drawing consisted of, step by step, for saving pages and showing them again:
+/// rectangles filled and runs of text, in device pixels, each with its transform, clip and colour.
 
 #include <Skewline/PlatformExport.h>
 #include <QColor>

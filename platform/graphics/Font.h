@@ -1,5 +1,8 @@
 #pragma once
 
+/// \file
+/// The control font, TFont.
+
 #include <Skewline/PlatformExport.h>
 #include <Skewline/Types.h>
 #include <Skewline/graphics/Gdi.h>

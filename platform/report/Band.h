@@ -1,5 +1,8 @@
 #pragma once
 
+/// \file
+/// Report bands: TQRBand and TQRChildBand.
+
 #include <Skewline/PlatformExport.h>
 #include <Skewline/report/Printable.h>
 

@@ -1,5 +1,8 @@
 #pragma once
 
+/// \file
+/// The base of the report labels, TQRCustomLabel.
+
 #include <Skewline/PlatformExport.h>
 #include <Skewline/report/Printable.h>
 

@@ -1,5 +1,8 @@
 #pragma once
 
+/// \file
+/// Labels that print fields and system data of a report.
+
 #include <Skewline/PlatformExport.h>
 #include <Skewline/report/Label.h>
 

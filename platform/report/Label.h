@@ -1,5 +1,8 @@
 #pragma once
 
+/// \file
+/// Report labels of text: TQRLabel and TQRMemo.
+
 #include <Skewline/PlatformExport.h>
 #include <Skewline/report/CustomLabel.h>
 

@@ -1,8 +1,9 @@
 #pragma once
 
-// The one way out for pages: a report's, or pages recorded before (a preview's, a pages file's),
-// written as a PDF, PNG pages, SVG pages or a pages file, to a file or to standard output. The
-// preview, the render tool and the tests all write here, so each format is set up once.
+/// \file
+/// The one way out for pages: a report's, or pages recorded before (a preview's, a pages file's),
+/// written as a PDF, PNG pages, SVG pages or a pages file, to a file or to standard output. The
+/// preview, the render tool and the tests all write here, so each format is set up once.
 
 #include <Skewline/PlatformExport.h>
 #include <Skewline/report/PageFile.h>
@@ -41,10 +42,10 @@ inline constexpr char StandardOutput[] = "-";
 /// Resolutions that a user picks a PDF's or PNG pages' from (the render tool's --dpi), the most a
 /// caller may ask for, and those used when none is asked for.
 inline constexpr int SmallestDpi = 72;
-inline constexpr int LargestDpi = 2400;
-inline constexpr int LargestDeviceDpi = 9600;
-inline constexpr int PdfDpi = 600;
-inline constexpr int PngDpi = 96;
+inline constexpr int LargestDpi = 2400; ///< the most a user may pick
+inline constexpr int LargestDeviceDpi = 9600; ///< the most a caller may ask for
+inline constexpr int PdfDpi = 600; ///< a PDF's when none is asked for
+inline constexpr int PngDpi = 96; ///< PNG pages' when none is asked for
 /// The most pixels one PNG page may have: past it a page would only cost time and memory.
 inline constexpr qint64 LargestImagePixels = qint64(16384) * 16384;
 
@@ -73,6 +74,7 @@ SKEWLINE_PLATFORM_EXPORT void MakeProcessReproducible();
 struct TOutputTarget {
     /// A file, or "-" for standard output.
     QString Path;
+    /// The format the pages are written in.
     TOutputFormat Format = TOutputFormat::Pdf;
     /// Pixels per inch of a PDF's printing or of PNG pages; the format's usual one when not set.
     std::optional<int> Dpi;

@@ -1,5 +1,8 @@
 #pragma once
 
+/// \file
+/// Reading and writing saved pages.
+
 #include <Skewline/PlatformExport.h>
 #include <Skewline/report/QRPrinter.h>
 
@@ -20,18 +23,19 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+/// Saved pages: the report's title, the page size and the pages.
 struct TPageFile {
-    QString Title;
+    QString Title; ///< the report's title
     QSizeF PageSize; ///< report units
-    QList<TRecordedPage> Pages;
+    QList<TRecordedPage> Pages; ///< the pages, as the preview keeps them
 };
 
 /// What saved pages hold at most, and at least; the writer refuses what its reader would. The format
 /// is described in docs/pages-format.md.
 namespace PageLimits {
-inline constexpr qint64 FileBytes = 128 * 1024 * 1024; // the whole file; a larger one is refused unread
-inline constexpr quint32 Pages = 10000;
-inline constexpr quint32 StepsPerPage = 200000;
+inline constexpr qint64 FileBytes = 128 * 1024 * 1024; ///< the whole file; a larger one is refused unread
+inline constexpr quint32 Pages = 10000; ///< pages in a file
+inline constexpr quint32 StepsPerPage = 200000; ///< drawing steps on a page
 inline constexpr qsizetype TextLength = 4096; ///< characters of a text, a font family or the title
 inline constexpr double Coordinate = 1e6; ///< largest magnitude of any position, size or transform value
 inline constexpr int PixelSize = 2000; ///< of a font, 96-ppi pixels
@@ -43,9 +47,11 @@ inline constexpr double LargestPage = 100000; ///< report units, each side: 10 m
 /// text it holds, in device pixels at 96 ppi, with their transform, clip, colour and font (see
 /// docs/pages-format.md). The writer throws EPageFileError for pages past the limits above.
 SKEWLINE_PLATFORM_EXPORT void WritePageFile(const QString& path, const TPageFile& file);
+/// Reads saved pages; throws EPageFileError, naming the file and the problem, for a file that cannot be read or is not one of ours.
 SKEWLINE_PLATFORM_EXPORT TPageFile ReadPageFile(const QString& path);
 /// The same, from and to bytes; `name` is what messages call the data.
 SKEWLINE_PLATFORM_EXPORT QByteArray EncodePages(const TPageFile& file);
+/// Reads saved pages from bytes, as ReadPageFile() does from a file.
 SKEWLINE_PLATFORM_EXPORT TPageFile DecodePages(const QByteArray& data, const QString& name);
 
 /// Paints recorded pages on a printer, page by page, scaled from 96 ppi to its resolution.

@@ -1,5 +1,8 @@
 #pragma once
 
+/// \file
+/// The report preview window, TQRStandardPreview.
+
 #include <Skewline/PlatformExport.h>
 #include <Skewline/report/QRPrinter.h>
 

@@ -1,5 +1,8 @@
 #pragma once
 
+/// \file
+/// What a report prints: TQRPrintable and its frame.
+
 #include <Skewline/PlatformExport.h>
 #include <Skewline/controls/Control.h>
 

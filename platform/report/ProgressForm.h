@@ -1,5 +1,8 @@
 #pragma once
 
+/// \file
+/// The printing progress window, TQRProgressForm.
+
 #include <Skewline/PlatformExport.h>
 #include <QProgressDialog>
 
@@ -8,6 +11,8 @@ class SKEWLINE_PLATFORM_EXPORT TQRProgressForm : public QProgressDialog {
     Q_OBJECT
 
 public:
+    /// A progress window titled title, over parent.
     explicit TQRProgressForm(const QString& title, QWidget* parent = nullptr);
+    /// Shows that page is being printed.
     void Step(int page);
 };

@@ -1,5 +1,8 @@
 #pragma once
 
+/// \file
+/// Where a report's pages go: TQRPrinter, and the pages it records.
+
 #include <Skewline/PlatformExport.h>
 #include <Skewline/graphics/Canvas.h>
 

@@ -1,5 +1,8 @@
 #pragma once
 
+/// \file
+/// The report, TQuickRep, with its page and printer settings.
+
 #include <Skewline/PlatformExport.h>
 #include <Skewline/controls/Control.h>
 #include <Skewline/report/QRPrinter.h>
@@ -111,7 +114,7 @@ public:
     /// The model set with SetDataSet, or null.
     QAbstractItemModel* DataSet() const { return FDataSet; }
     /// The database the stored query reads: an SQLite file, relative to DataFolder and within it,
-    /// or a connection URL (postgresql://user@host:port/name), used only where ServerAllowed.
+    /// or a connection URL (`postgresql://user@host:port/name`), used only where ServerAllowed.
     QString DatabaseName() const { return FDatabaseName; }
     /// Sets the database the stored query reads.
     void SetDatabaseName(const QString& name) { FDatabaseName = name; }

@@ -1,18 +1,19 @@
 #pragma once
 
-// Writing files so that a failure never destroys the one already there: the new content goes to a
-// temporary file in the same folder, which replaces the target only once it is complete. Otherwise
-// it is as a plain write: a symbolic link is followed and the file it names replaced (made, for a
-// dangling link); a replaced file's mode, group and, where the system lets the user keep it, owner
-// stay; a new file takes the mode the umask gives; a file or folder the user may not write is
-// refused as opening it would be. A target that exists and is not a regular file (a device or a
-// pipe, such as /dev/stdout) is written directly and never replaced; a folder is refused.
-//
-// The temporary file is named ".NAME.XXXXXX" after its target, and its writer holds an advisory
-// lock (flock) on it from its making until it is put in place or removed. The system lets a
-// process's locks go when it dies, so a temporary file of the target's whose lock can be taken was
-// left by a writer that was killed: the next write of the same target removes it. A live writer's
-// stays, and several processes may write into one folder at once.
+/// \file
+/// Writing files so that a failure never destroys the one already there: the new content goes to a
+/// temporary file in the same folder, which replaces the target only once it is complete. Otherwise
+/// it is as a plain write: a symbolic link is followed and the file it names replaced (made, for a
+/// dangling link); a replaced file's mode, group and, where the system lets the user keep it, owner
+/// stay; a new file takes the mode the umask gives; a file or folder the user may not write is
+/// refused as opening it would be. A target that exists and is not a regular file (a device or a
+/// pipe, such as /dev/stdout) is written directly and never replaced; a folder is refused.
+///
+/// The temporary file is named ".NAME.XXXXXX" after its target, and its writer holds an advisory
+/// lock (flock) on it from its making until it is put in place or removed. The system lets a
+/// process's locks go when it dies, so a temporary file of the target's whose lock can be taken was
+/// left by a writer that was killed: the next write of the same target removes it. A live writer's
+/// stays, and several processes may write into one folder at once.
 
 #include <Skewline/PlatformExport.h>
 
