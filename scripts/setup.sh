@@ -2,8 +2,8 @@
 # Installs what the project needs on Debian 12 (only what is missing) and builds it.
 # Usage: scripts/setup.sh [--target TARGET] BUILD_DIR [extra cmake arguments]
 # Without --target it builds everything the configuration holds. SKEWLINE_WARNINGS_AS_ERRORS=ON in
-# the environment fails the build on any compiler warning in our code, and the docs target on any
-# Doxygen warning (CI sets it).
+# the environment fails the build on any compiler warning in our code (CI sets it); the docs target
+# always fails on any Doxygen warning.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -30,6 +30,5 @@ fi
 build_dir=$1
 shift
 cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DSKEWLINE_WARNINGS_AS_ERRORS="${SKEWLINE_WARNINGS_AS_ERRORS:-OFF}" \
-    -DSKEWLINE_DOCS_WARNINGS_AS_ERRORS="${SKEWLINE_WARNINGS_AS_ERRORS:-OFF}" "$@" >/dev/null
+    -DSKEWLINE_WARNINGS_AS_ERRORS="${SKEWLINE_WARNINGS_AS_ERRORS:-OFF}" -DSKEWLINE_DOCS_WARNINGS_AS_ERRORS=ON "$@" >/dev/null
 cmake --build "$build_dir" --parallel "$(nproc)" "${target[@]}"
