@@ -791,8 +791,9 @@ private slots:
                 label->SetData(data);
                 label->SetBounds(0, data == qrsDate ? 0 : 30, 300, 20);
             }
+            const QList<TRecordedPage> pages = report.PreparePages();
             QStringList texts;
-            for (const TDrawOp& op : report.PreparePages().first().Ops())
+            for (const TDrawOp& op : pages.first().Ops())
                 if (op.Kind == TDrawOp::TKind::Text)
                     texts.append(op.Text);
             return texts.join(u' ');
