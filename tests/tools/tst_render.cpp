@@ -462,6 +462,26 @@ private slots:
         QVERIFY2(run.Err.contains("holds no report"), run.Err.constData());
     }
 
+    void pngPagesPastThePixelLimit_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        // Letter at 2400 dpi: 20,400 x 26,400 pixels, twice the limit; the page's size is the
+        // layout's (or the tool's own for --page), so it is a fault of the data, not of the call.
+        QTest::newRow("a stored report") << QStringList { "--report", SKEWLINE_DEMO_RESOURCES "/Rpdemo.ui", "--dpi", "2400" };
+        QTest::newRow("a page") << QStringList { "--page", "--dpi", "2400" };
+    }
+    void pngPagesPastThePixelLimit()
+    {
+        QFETCH(QStringList, args);
+        const QString path = FDir.filePath("vast.png");
+        const TRun run = Render(args << path);
+        QCOMPARE(run.ExitCode, 1);
+        QVERIFY2(run.Err == "skewline-render: a page of 20400 x 26400 pixels at 2400 dpi, and PNG pages have at most "
+                            "268435456 pixels\n",
+            run.Err.constData());
+        QVERIFY(!QFile::exists(path));
+    }
+
     void boundsAndOwnMessages()
     {
         // A label past the largest image is refused before anything is drawn.
