@@ -221,6 +221,7 @@ private slots:
         QTest::newRow("umask 077: a new file 0600") << "umask";
         QTest::newRow("a read-only target refused") << "read-only";
         QTest::newRow("a PDF aimed at a folder") << "folder";
+        QTest::newRow("saved pages printed to a folder") << "folder-print";
         QTest::newRow("a killed write's leftover removed, a live one's kept") << "leftover";
     }
     void behavesAsAPlainWrite()
@@ -286,6 +287,20 @@ private slots:
             QVERIFY2(message.startsWith("cannot write " + target + ": ")
                     && (message.contains("folder") || message.contains("directory")),
                 qPrintable(message));
+        } else if (kind == "folder-print") {
+            // As the preview prints saved pages to a PDF file.
+            QVERIFY(QDir().mkpath(target));
+            TQuickRep report;
+            new TSkewline(HeaderBand(report, 300));
+            QPrinter printer(QPrinter::HighResolution);
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(target);
+            try {
+                PrintPages(report.PreparePages(), report.PageSize(), printer, nullptr);
+                QFAIL("a folder was printed to");
+            } catch (const EPrintError& error) {
+                QCOMPARE(QString(error.what()), "cannot write " + target + ": Is a directory");
+            }
         } else if (kind == "leftover") {
             // One writer killed while it held its temporary file, one alive and holding it still.
             QProcess killed, live;
