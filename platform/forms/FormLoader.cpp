@@ -406,14 +406,6 @@ QByteArray ReadLayout(const QString& path)
 
 } // namespace
 
-void SubstituteFonts()
-{
-    // The old sans-serif screen fonts were narrow; Liberation Sans keeps the widths that the
-    // stored layouts were designed around, where a wider face would cut their texts.
-    for (const char* face : { "MS Sans Serif", "System" })
-        QFont::insertSubstitutions(QString::fromLatin1(face), { "Liberation Sans", "Arial", "DejaVu Sans" });
-}
-
 namespace {
 
 // QUiLoader loads every Qt Designer plugin it can find as it is made (Debian's Qt Quick one pulls

@@ -40,9 +40,6 @@ inline constexpr int ElementNesting = 400;
 inline constexpr int Coordinate = 16777215;
 } // namespace FormLimits
 
-/// Maps the old screen fonts that layouts name onto installed faces of the same widths.
-SKEWLINE_FORMS_EXPORT void SubstituteFonts();
-
 /// Loads Qt Designer layouts that name our classes. Every stored value is checked, then goes through
 /// its writer in file order, then each of our components gets Loaded(). Only our classes, the ones
 /// registered, and the plain Qt widgets our layouts use are made: no Designer plugin, QML or other

@@ -138,3 +138,11 @@ void TFont::AssignQFont(const QFont& font)
     blocker.unblock();
     Change();
 }
+
+void SubstituteFonts()
+{
+    // The old sans-serif screen fonts were narrow; Liberation Sans keeps the widths that the
+    // stored layouts were designed around, where a wider face would cut their texts.
+    for (const char* face : { "MS Sans Serif", "System" })
+        QFont::insertSubstitutions(QString::fromLatin1(face), { "Liberation Sans", "Arial", "DejaVu Sans" });
+}

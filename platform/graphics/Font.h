@@ -84,3 +84,8 @@ private:
     int FPixelsPerInch = 96;
     mutable std::unique_ptr<Skewline::Gdi::TFontObject> FHandle;
 };
+
+/// Maps the old screen fonts that layouts name ("MS Sans Serif", "System") onto installed faces of
+/// the same widths, for the whole program; "Arial" needs nothing, as fontconfig draws it in its
+/// metric twin. The form loader does it; a form built by uic's setupUi calls it once before.
+SKEWLINE_PLATFORM_EXPORT void SubstituteFonts();

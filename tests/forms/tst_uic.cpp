@@ -1,6 +1,7 @@
 // The demo's layouts compiled by uic: the generated setupUi builds each with its stored values.
 
 #include <Skewline/Skewline.h>
+#include <Skewline/controls/Events.h>
 #include <Skewline/report/Band.h>
 #include <Skewline/report/Label.h>
 #include <Skewline/report/QuickRep.h>
@@ -12,6 +13,9 @@
 #include "support/Warnings.h"
 
 #include <QDialog>
+#include <QFontInfo>
+#include <QLabel>
+#include <QPushButton>
 #include <QTest>
 
 #include <memory>
@@ -46,6 +50,41 @@ private slots:
         QCOMPARE(double(ui.DemoLabel->SizeValue(TQRPrintable::szLeft)), 285.75);
         QCOMPARE(form.property("ActiveControl").toString(), QString("Edit2"));
         QVERIFY(!ui.Image1->pixmap().isNull());
+    }
+
+    // The old screen font the layouts name is drawn in a face of its widths once the program has
+    // called SubstituteFonts, as the form loader does; without it Qt picks a wider one, which cuts
+    // the texts of the designed boxes.
+    void fontSubstitution()
+    {
+        const auto advance = [] {
+            QDialog form;
+            Ui::frmMain ui;
+            ui.setupUi(&form);
+            return std::pair(QFontInfo(ui.Label2->font()).family(), QFontMetrics(ui.Label2->font()).horizontalAdvance("Escapement:"));
+        };
+        QFont::removeSubstitutions("MS Sans Serif");
+        const auto [otherFamily, otherWidth] = advance();
+        SubstituteFonts();
+        const auto [family, width] = advance();
+        QCOMPARE(family, QString("Liberation Sans"));
+        QVERIFY2(otherFamily != family && width < otherWidth,
+            qPrintable(QStringLiteral("%1 draws it %2 px wide, %3 %4 px").arg(family).arg(width).arg(otherFamily).arg(otherWidth)));
+    }
+
+    // uic's code keeps the handlers' names the layout gives the events, for ConnectEvents to wire
+    // to a form class's slots; a plain dialog has none of them.
+    void eventNames()
+    {
+        QDialog form;
+        Ui::frmMain ui;
+        ui.setupUi(&form);
+        QCOMPARE(ui.BitBtn1->property("OnClick").toString(), QString("BitBtn1Click"));
+        QCOMPARE(form.property("OnShow").toString(), QString("lShow"));
+        const QStringList problems = ConnectEvents(form);
+        QVERIFY2(std::any_of(problems.cbegin(), problems.cend(),
+                     [](const QString& p) { return p.startsWith("BitBtn1.OnClick: the form has no handler \"BitBtn1Click\""); }),
+            qPrintable(problems.join('\n')));
     }
 
     void aboutBox()
