@@ -168,6 +168,7 @@ struct TQuickRep::TRun {
     long double Limit = 0;
     bool Fresh = false; // nothing printed on the page below its headers
     bool Titled = false; // the page holds the title
+    std::function<void(const TRecordedPage&)> EachPage; // shown each page that is not kept
 };
 
 void TQuickRep::CheckPage() const
@@ -313,12 +314,19 @@ void TQuickRep::PrintTypes(TRun& run, TQRBandType type, bool body)
     }
 }
 
+void TQuickRep::LetPagesGo(TRun& run)
+{
+    for (const TRecordedPage& page : FPrinter->TakePages())
+        if (run.EachPage && !run.Counting)
+            run.EachPage(page);
+}
+
 void TQuickRep::StartPage(TRun& run)
 {
     FPrinter->NewPage();
     // A pass that keeps no pages lets each one go as the next begins.
     if (!run.Keep)
-        FPrinter->TakePages();
+        LetPagesGo(run);
     ++run.Page;
     long double footers = 0;
     for (const TQRBand* band : run.Bands)
@@ -361,6 +369,16 @@ void TQuickRep::NewPage(TRun& run)
     StartPage(run);
 }
 
+std::unique_ptr<TRecordCursor> TQuickRep::Records() const
+{
+    try {
+        return OpenRecords({ FDataSet, FDatabaseName, FSQL, FParams, FDataFolder, FServerAllowed });
+    } catch (const EReportError& error) {
+        // The database and the query are the report's values.
+        throw EReportError(QString::fromUtf8(error.what()), objectName(), error.Property());
+    }
+}
+
 int TQuickRep::RunPass(TRun& run)
 {
     TQRPrinter& printer = *FPrinter;
@@ -370,7 +388,7 @@ int TQuickRep::RunPass(TRun& run)
     for (const TRun::TTotal& total : run.Totals)
         total.Label->ResetTotal();
     if (!run.Cursor && run.HasData)
-        run.Cursor = OpenRecords({ FDataSet, FDatabaseName, FSQL, FParams, FDataFolder, FServerAllowed });
+        run.Cursor = Records();
     const auto close = qScopeGuard([&run] { run.Cursor.reset(); });
     const auto next = [&run] {
         if (!run.Cursor || !run.Cursor->Next())
@@ -434,14 +452,16 @@ int TQuickRep::RunPass(TRun& run)
     EndPage(run, true);
     printer.EndDoc();
     if (!run.Keep)
-        printer.TakePages();
+        LetPagesGo(run);
     return run.Page;
 }
 
-QList<TRecordedPage> TQuickRep::Generate(std::unique_ptr<TQRPrinter> destination, bool keepPages, int* pages)
+QList<TRecordedPage> TQuickRep::Generate(std::unique_ptr<TQRPrinter> destination, bool keepPages, int* pages,
+    const std::function<void(const TRecordedPage&)>& eachPage)
 {
     CheckPage();
     TRun run;
+    run.EachPage = eachPage;
     run.Bands = Bands();
     // Band names are what child bands and groups refer to: one band to a name, and chains that end.
     QHash<QString, TQRBand*> byName;
@@ -475,10 +495,9 @@ QList<TRecordedPage> TQuickRep::Generate(std::unique_ptr<TQRPrinter> destination
     }
 
     // The records' fields, read once before any page: every field a control names must be there.
-    const TDataSource source { FDataSet, FDatabaseName, FSQL, FParams, FDataFolder, FServerAllowed };
-    run.HasData = HasData(source);
+    run.HasData = HasData({ FDataSet, FDatabaseName, FSQL, FParams, FDataFolder, FServerAllowed });
     if (run.HasData) {
-        run.Cursor = OpenRecords(source);
+        run.Cursor = Records();
         run.Fields = run.Cursor->Fields();
         for (int i = 0; i < run.Fields.size(); ++i)
             run.FieldIndex.insert(run.Fields[i], i);
@@ -573,10 +592,10 @@ QList<TRecordedPage> TQuickRep::PreparePages()
     return Generate(std::make_unique<TQRPrinter>(), true);
 }
 
-int TQuickRep::SettleSizes()
+int TQuickRep::SettleSizes(const std::function<void(const TRecordedPage&)>& eachPage)
 {
     int pages = 0;
-    Generate(std::make_unique<TQRPrinter>(), false, &pages);
+    Generate(std::make_unique<TQRPrinter>(), false, &pages, eachPage);
     return pages;
 }
 

@@ -178,8 +178,9 @@ public:
     /// Generates every page as a picture at screen resolution, for the preview.
     QList<TRecordedPage> PreparePages();
     /// Generates every page once without keeping any, so that labels that take their size while
-    /// they print have it; returns the number of pages.
-    int SettleSizes();
+    /// they print have it; shows each page to eachPage, if given, before letting it go. Returns the
+    /// number of pages.
+    int SettleSizes(const std::function<void(const TRecordedPage&)>& eachPage = {});
     /// The stored printer settings (copies, duplex, pages, paper bin) on a printer: what a print
     /// dialog starts from, or what a print without one uses.
     void ApplyPrinterSettings(QPrinter& printer) const;
@@ -206,7 +207,10 @@ protected:
 private:
     struct TRun;
     /// Lays the report out on the destination; the pages it recorded, if it records them.
-    QList<TRecordedPage> Generate(std::unique_ptr<TQRPrinter> destination, bool keepPages, int* pages = nullptr);
+    QList<TRecordedPage> Generate(std::unique_ptr<TQRPrinter> destination, bool keepPages, int* pages = nullptr,
+        const std::function<void(const TRecordedPage&)>& eachPage = {});
+    void LetPagesGo(TRun& run);
+    std::unique_ptr<class TRecordCursor> Records() const;
     /// One pass over the records onto FPrinter; the number of pages.
     int RunPass(TRun& run);
     void StartPage(TRun& run);
