@@ -24,6 +24,8 @@
 #include <QJsonObject>
 #include <QLibrary>
 #include <QRegularExpression>
+#include <QUrl>
+#include <QXmlStreamReader>
 
 #include <algorithm>
 #include <cerrno>
@@ -40,7 +42,8 @@ namespace {
 
 const char* const Usage = R"(usage: skewline-render [options] OUTPUT.png|OUTPUT.svg
        skewline-render --page [options] OUTPUT.png|OUTPUT.pdf|OUTPUT.svg|OUTPUT.qrp
-       skewline-render --report LAYOUT.ui|- [--dpi N] OUTPUT.pdf|OUTPUT.png|OUTPUT.svg|OUTPUT.qrp
+       skewline-render --report LAYOUT.ui|- [--data DATABASE] [--query SQL] [--param NAME=VALUE ...]
+                       [--dpi N] OUTPUT.pdf|OUTPUT.png|OUTPUT.svg|OUTPUT.qrp
        skewline-render --batch JOBS.jsonl|- [--shard I/N] [--output-dir DIR]
   --caption TEXT        the caption (default "DemoSkewline")
   --angle N             degrees counter-clockwise, any integer (default 45)
@@ -64,6 +67,14 @@ const char* const Usage = R"(usage: skewline-render [options] OUTPUT.png|OUTPUT.
   --report LAYOUT.ui    a stored report form ("-": read from standard input), run as the preview
                         runs it: printed into a PDF, drawn as PNG or SVG pages (OUTPUT.png for one
                         page, OUTPUT-1.png, OUTPUT-2.png, ... for more), or saved as report pages
+  --data DATABASE       the report's records come from this database instead of the one the
+                        layout names: an SQLite file, or a server's URL such as
+                        postgresql://user@host:5432/name (?host=/socket/folder for a local
+                        socket); the password comes from PGPASSWORD or ~/.pgpass, never the URL.
+                        A server is used only when given here, even one the layout names
+  --query SQL           the query whose rows are the records, instead of the layout's; it only
+                        reads, and names its parameters :NAME
+  --param NAME=VALUE    binds VALUE to the query's parameter :NAME, as a value, never as SQL
   --format pdf|png|svg|qrp   the output's format, when its name does not say it; OUTPUT "-"
                         writes it to standard output (a PDF unless --format says otherwise)
   --batch FILE          JSON lines, one job a line: {"caption": "A", "angle": 30, "output": "a.png"};
@@ -110,6 +121,9 @@ struct TOptions {
     QPoint At;
     std::optional<int> Dpi;
     QString Report;
+    QString Data;
+    std::optional<QString> Query;
+    QList<QPair<QString, QString>> Params;
     bool LabelOptions = false; // any option that shapes a label, which a stored report does not take
     std::optional<TOutputFormat> Format;
     QString Output;
@@ -209,7 +223,9 @@ void CheckOutput(TOptions& o)
         throw EUsage(QStringLiteral("--layout and an output of \"-\" cannot share standard output"));
     const bool pages = o.Page || !o.Report.isEmpty();
     if (!o.Report.isEmpty() && o.LabelOptions)
-        throw EUsage(QStringLiteral("--report takes only --dpi, --format and the output"));
+        throw EUsage(QStringLiteral("--report takes only --data, --query, --param, --dpi, --format and the output"));
+    if (o.Report.isEmpty() && (!o.Data.isEmpty() || o.Query || !o.Params.isEmpty()))
+        throw EUsage(QStringLiteral("--data, --query and --param are for --report"));
     if (!pages && *o.Format != TOutputFormat::Png && *o.Format != TOutputFormat::Svg)
         throw EUsage(QStringLiteral("a label is written as png or svg, not %1 (a page: --page)")
                          .arg(Output::FormatName(*o.Format)));
@@ -275,6 +291,22 @@ TOptions Parse(const QStringList& args)
             continue;
         } else if (arg == QLatin1String("--report")) {
             o.Report = value();
+            continue;
+        } else if (arg == QLatin1String("--data")) {
+            o.Data = value();
+            if (o.Data.isEmpty())
+                throw EUsage(QStringLiteral("--data takes a database file or a server's URL"));
+            continue;
+        } else if (arg == QLatin1String("--query")) {
+            o.Query = value();
+            continue;
+        } else if (arg == QLatin1String("--param")) {
+            const QString param = value();
+            const qsizetype equals = param.indexOf(u'=');
+            static const QRegularExpression name(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+            if (equals < 0 || !name.match(param.left(equals)).hasMatch())
+                throw EUsage(QStringLiteral("--param takes NAME=VALUE, a name of letters, digits and _, not \"%1\"").arg(param));
+            o.Params.append({ param.left(equals), param.mid(equals + 1) });
             continue;
         } else {
             throw EUsage(QStringLiteral("unknown option %1").arg(arg));
@@ -532,6 +564,61 @@ QByteArray ReadStandardInput()
     return data;
 }
 
+// The report's records: the layout's database, read from the layout's folder, or the caller's.
+void SetUpData(const TOptions& o, TQuickRep& report)
+{
+    const bool standardInput = Output::IsStandardOutput(o.Report);
+    report.SetDataFolder(standardInput ? QDir::currentPath() : QFileInfo(o.Report).absolutePath());
+    if (!o.Data.isEmpty()) {
+        // The caller's own database: a server is allowed, and a file is taken where it is.
+        report.SetServerAllowed(true);
+        const QUrl url(o.Data);
+        if (url.scheme() == QLatin1String("postgresql") || url.scheme() == QLatin1String("postgres")) {
+            report.SetDatabaseName(o.Data);
+        } else {
+            const QFileInfo file(o.Data);
+            const QString real = file.exists() ? file.canonicalFilePath() : file.absoluteFilePath();
+            report.SetDatabaseName(real);
+            report.SetDataFolder(QFileInfo(real).absolutePath());
+        }
+    }
+    if (o.Query)
+        report.SetSQL(*o.Query);
+    for (const auto& [name, value] : o.Params)
+        report.SetParam(name, value);
+}
+
+// A report's refusal, with the layout's line of the value at fault where it names one.
+QString LocatedMessage(const QString& path, const QByteArray& layout, const EReportError& error)
+{
+    const QString where = Output::IsStandardOutput(path) ? QStringLiteral("standard input") : path;
+    if (error.Object().isEmpty())
+        return QStringLiteral("%1: %2").arg(where, QString::fromUtf8(error.what()));
+    QXmlStreamReader xml(layout);
+    int depth = 0, inside = -1;
+    qint64 line = 0;
+    while (!xml.atEnd() && !xml.hasError()) {
+        const QXmlStreamReader::TokenType token = xml.readNext();
+        if (token == QXmlStreamReader::StartElement) {
+            ++depth;
+            const auto name = xml.attributes().value(QLatin1String("name"));
+            if (xml.name() == QLatin1String("widget") && inside < 0 && name == error.Object()) {
+                inside = depth;
+                line = xml.lineNumber();
+            } else if (inside >= 0 && depth == inside + 1 && xml.name() == QLatin1String("property")
+                && name == error.Property()) {
+                line = xml.lineNumber();
+                break;
+            }
+        } else if (token == QXmlStreamReader::EndElement) {
+            if (depth-- == inside)
+                break;
+        }
+    }
+    return line > 0 ? QStringLiteral("%1: line %2: %3").arg(where).arg(line).arg(QString::fromUtf8(error.what()))
+                    : QStringLiteral("%1: %2").arg(where, QString::fromUtf8(error.what()));
+}
+
 // A stored report, run as the preview runs it, every page written out.
 void RenderReport(const TOptions& o, TDone& done)
 {
@@ -547,9 +634,19 @@ void RenderReport(const TOptions& o, TDone& done)
     auto* report = host->findChild<TQuickRep*>();
     if (!report)
         throw std::runtime_error(QStringLiteral("%1: the layout holds no report").arg(name).toStdString());
-    // A first run lets auto-sizing labels take their sizes, as the preview's window would have.
-    NoteSubstitutes(report->PreparePages(), done);
-    done.Written = WriteReport(*report, TargetOf(o));
+    SetUpData(o, *report);
+    try {
+        // A first run lets auto-sizing labels take their sizes, as the preview's window would have;
+        // it keeps no page, and refuses a report that cannot print before any output is made.
+        report->SettleSizes([&](const TRecordedPage& page) { NoteSubstitutes({ page }, done); });
+        done.Written = WriteReport(*report, TargetOf(o));
+    } catch (const EReportError& refused) {
+        // The layout read again only to name a line in the message; the loader bounded its size.
+        QByteArray layout = data;
+        if (QFile file(o.Report); !input && file.open(QIODevice::ReadOnly))
+            layout = file.read(LargestLayout);
+        throw std::runtime_error(LocatedMessage(o.Report, layout, refused).toStdString());
+    }
 }
 
 // One job, as one call makes it.
