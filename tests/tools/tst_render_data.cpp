@@ -1,0 +1,157 @@
+// skewline-render over data: the column-headers example as its README prints it, the stored data
+// replaced by --data, --query and --param, and bad data refused with exit 1 and no output.
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+struct TRun {
+    int ExitCode;
+    QString Err;
+};
+
+TRun Render(const QStringList& args)
+{
+    QProcess process;
+    process.setWorkingDirectory(QFileInfo(args.value(1)).absolutePath());
+    process.start(SKEWLINE_RENDER, args);
+    process.waitForFinished(120000);
+    return { process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+        QString::fromUtf8(process.readAllStandardError()) };
+}
+
+QStringList PdfPages(const QString& pdf)
+{
+    QProcess p;
+    p.start("pdftotext", { "-layout", pdf, "-" });
+    p.waitForFinished();
+    return QString::fromUtf8(p.readAllStandardOutput()).split('\f', Qt::SkipEmptyParts);
+}
+
+// The line of a layout's text that holds `needle`, counted from 1.
+int LineOf(const QString& layout, const QString& needle)
+{
+    QFile file(layout);
+    file.open(QIODevice::ReadOnly);
+    const QStringList lines = QString::fromUtf8(file.readAll()).split('\n');
+    for (int i = 0; i < lines.size(); ++i)
+        if (lines[i].contains(needle))
+            return i + 1;
+    return 0;
+}
+
+} // namespace
+
+class tst_RenderData : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir FDir;
+
+    // The example's layout beside its database, in a folder of the test's, changed where asked.
+    QString Layout(const QString& name, const QList<QPair<QString, QString>>& changes = {})
+    {
+        QDir().mkpath(FDir.filePath("example"));
+        QFile::copy(QFileInfo(SKEWLINE_EXAMPLE).dir().filePath("sales.db"), FDir.filePath("example/sales.db"));
+        QFile::copy(QFileInfo(SKEWLINE_EXAMPLE).dir().filePath("sales.db"), FDir.filePath("sales.db"));
+        QFile in(SKEWLINE_EXAMPLE);
+        in.open(QIODevice::ReadOnly);
+        QString text = QString::fromUtf8(in.readAll());
+        for (const auto& [from, to] : changes) {
+            if (!text.contains(from))
+                qFatal("the example has no \"%s\"", qPrintable(from));
+            text.replace(from, to);
+        }
+        const QString path = FDir.filePath("example/" + name);
+        QFile out(path);
+        out.open(QIODevice::WriteOnly);
+        out.write(text.toUtf8());
+        return path;
+    }
+
+private slots:
+    void theExamplePrintsPageNOfM()
+    {
+        const QString pdf = FDir.filePath("example.pdf");
+        const TRun run = Render({ "--report", SKEWLINE_EXAMPLE, pdf });
+        QVERIFY2(run.ExitCode == 0, qPrintable(run.Err));
+        const QStringList pages = PdfPages(pdf);
+        QCOMPARE(pages.size(), 2);
+        for (int p = 0; p < pages.size(); ++p) {
+            const QString& text = pages[p];
+            QVERIFY2(text.contains(QString("Page %1 of 2").arg(p + 1)), qPrintable(text));
+            // The column headers on every page.
+            for (const char* month : { "January", "June", "December", "Year" })
+                QVERIFY2(text.contains(month), month);
+        }
+        QVERIFY(pages[0].contains("East") && pages[0].contains("Region total"));
+        // The example's first region: its year's total over 14 stores.
+        QVERIFY(pages[0].contains(QRegularExpression("Region total\\s+5,763 .* 80,182")));
+        QVERIFY(pages[1].contains("West") && pages[1].contains(QRegularExpression("Stores:\\s+54")));
+    }
+
+    void dataQueryAndParametersReplaceTheLayouts()
+    {
+        const QString pdf = FDir.filePath("north.pdf");
+        const TRun run = Render({ "--report", Layout("north.ui"), "--data", FDir.filePath("example/sales.db"), "--query",
+            "SELECT region, store, m01, m02, m03, m04, m05, m06, m07, m08, m09, m10, m11, m12, m01 AS year FROM sales "
+            "WHERE region = :region ORDER BY store",
+            "--param", "region=North", pdf });
+        QVERIFY2(run.ExitCode == 0, qPrintable(run.Err));
+        const QStringList pages = PdfPages(pdf);
+        QCOMPARE(pages.size(), 1);
+        QVERIFY(pages[0].contains("North") && pages[0].contains("Alnwick"));
+        QVERIFY(!pages[0].contains("East") && !pages[0].contains("Ashford"));
+        QVERIFY(pages[0].contains(QRegularExpression("Stores:\\s+13")));
+    }
+
+    void badDataIsRefused_data()
+    {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QString>("from"); // a change to the layout
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<QString>("message"); // %1: the layout's line of the change
+        QTest::newRow("missing database") << QStringList { "--data", "missing.db" } << QString() << QString()
+                                          << "missing.db does not exist";
+        QTest::newRow("a database the layout names outside its folder")
+            << QStringList {} << "<string>sales.db</string>" << "<string>../sales.db</string>"
+            << "line %1: the database " + FDir.filePath("sales.db") + " is outside the folder";
+        QTest::newRow("refused query") << QStringList { "--query", "SELECT x FROM nowhere" } << QString() << QString()
+                                       << "the database refuses the query: no such table: nowhere";
+        QTest::newRow("unknown field") << QStringList {} << "<string>m07</string>" << "<string>m13</string>"
+                                       << "line %1: Value07 names the field \"m13\", and the data set has the fields region, store";
+        QTest::newRow("unknown group field") << QStringList {} << "\"Expression\" stdset=\"0\"><string>region</string>"
+                                             << "\"Expression\" stdset=\"0\"><string>area</string>"
+                                             << "line %1: RegionGroup names the field \"area\"";
+        QTest::newRow("a server the layout names") << QStringList {} << "<string>sales.db</string>"
+                                                   << "<string>postgresql://report@db.example.com/sales</string>"
+                                                   << "line %1: the report names the database server";
+    }
+    void badDataIsRefused()
+    {
+        QFETCH(QStringList, options);
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        QFETCH(QString, message);
+        const QString name = QString(QTest::currentDataTag()).replace(' ', '-');
+        const QString layout = from.isEmpty() ? Layout(name + ".ui") : Layout(name + ".ui", { { from, to } });
+        if (message.contains("%1"))
+            message = message.arg(LineOf(layout, to.section('\n', 0, 0)));
+        for (const char* format : { "pdf", "png" }) {
+            const QString output = FDir.filePath(QString("%1.%2").arg(name, format));
+            const TRun run = Render(QStringList { "--report", layout } + options + QStringList { output });
+            QCOMPARE(run.ExitCode, 1);
+            QVERIFY2(run.Err.contains(message), qPrintable(run.Err + "\nexpected: " + message));
+            QCOMPARE(run.Err.count('\n'), 1);
+            QVERIFY2(!QFile::exists(output) && !QFile::exists(FDir.filePath(name + "-1.png")), "no output");
+        }
+        QVERIFY2(!QFile::exists(FDir.filePath("example/missing.db")), "a missing database is never made");
+    }
+};
+
+QTEST_MAIN(tst_RenderData)
+#include "tst_render_data.moc"
