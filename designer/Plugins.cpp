@@ -18,6 +18,7 @@
 
 #include <QDynamicPropertyChangeEvent>
 #include <QMetaClassInfo>
+#include <QPainter>
 #include <QPixmap>
 #include <QScopeGuard>
 #include <QSet>
@@ -91,6 +92,133 @@ private:
     QDesignerFormEditorInterface* FCore = nullptr;
 };
 
+// The widget box's icons, drawn on a 32-pixel square: what each control looks like on a page.
+namespace Icons {
+
+const QColor Ink(60, 60, 60);
+const QColor Accent(32, 96, 192);
+const QColor Tint(216, 230, 251);
+
+void Frame(QPainter& p, const QRectF& r)
+{
+    p.setPen(QPen(Ink, 1.5));
+    p.setBrush(Qt::white);
+    p.drawRect(r);
+}
+
+void Lines(QPainter& p, qreal left, qreal top, qreal right, int count, qreal step)
+{
+    p.setPen(QPen(Accent, 2));
+    for (int i = 0; i < count; ++i)
+        p.drawLine(QPointF(left, top + i * step), QPointF(right - (i % 2) * 5, top + i * step));
+}
+
+void Letters(QPainter& p, const QRectF& r, const QString& text, int pixels)
+{
+    QFont font(QStringLiteral("Liberation Sans"));
+    font.setPixelSize(pixels);
+    font.setBold(true);
+    p.setFont(font);
+    p.setPen(Accent);
+    p.drawText(r, Qt::AlignCenter, text);
+}
+
+void Skewline(QPainter& p)
+{
+    p.translate(16, 16);
+    p.rotate(-45);
+    Letters(p, QRectF(-16, -10, 32, 20), QStringLiteral("Ab"), 16);
+    p.setPen(QPen(Ink, 1.5));
+    p.drawLine(QPointF(-13, 9), QPointF(13, 9));
+}
+
+void SkewlineMemo(QPainter& p)
+{
+    p.translate(16, 16);
+    p.rotate(-60);
+    Lines(p, -12, -7, 12, 4, 5);
+}
+
+void Report(QPainter& p)
+{
+    QPolygonF page({ { 6, 2 }, { 21, 2 }, { 27, 8 }, { 27, 30 }, { 6, 30 } });
+    p.setPen(QPen(Ink, 1.5));
+    p.setBrush(Qt::white);
+    p.drawPolygon(page);
+    p.drawPolyline(QPolygonF({ { 21, 2 }, { 21, 8 }, { 27, 8 } }));
+    p.setPen(Qt::NoPen);
+    p.setBrush(Tint);
+    for (qreal top : { 10.0, 17.0, 24.0 })
+        p.drawRect(QRectF(8, top, 17, 4));
+}
+
+void Band(QPainter& p)
+{
+    p.setPen(QPen(Ink, 1.5));
+    p.setBrush(Tint);
+    p.drawRect(QRectF(2, 9, 28, 14));
+    Lines(p, 6, 14, 26, 2, 5);
+}
+
+void ChildBand(QPainter& p)
+{
+    p.setPen(QPen(Ink, 1.5));
+    p.setBrush(Tint);
+    p.drawRect(QRectF(2, 3, 28, 10));
+    p.drawRect(QRectF(10, 19, 20, 10));
+    p.drawPolyline(QPolygonF({ { 5, 13 }, { 5, 24 }, { 10, 24 } }));
+}
+
+void Group(QPainter& p)
+{
+    p.setPen(QPen(Ink, 1.5));
+    p.setBrush(Tint);
+    p.drawRect(QRectF(8, 3, 22, 8));
+    p.drawRect(QRectF(8, 21, 22, 8));
+    p.setBrush(Qt::NoBrush);
+    p.drawPolyline(QPolygonF({ { 6, 7 }, { 3, 7 }, { 3, 25 }, { 6, 25 } }));
+    Lines(p, 11, 16, 28, 1, 0);
+}
+
+void Label(QPainter& p)
+{
+    Frame(p, QRectF(2, 7, 28, 18));
+    Letters(p, QRectF(2, 7, 28, 18), QStringLiteral("Ab"), 14);
+}
+
+void Memo(QPainter& p)
+{
+    Frame(p, QRectF(3, 3, 26, 26));
+    Lines(p, 7, 9, 25, 4, 5);
+}
+
+void DBText(QPainter& p)
+{
+    // A field of the record: a cylinder beside its text.
+    p.setPen(QPen(Ink, 1.5));
+    p.setBrush(Tint);
+    p.drawRect(QRectF(2, 8, 12, 16));
+    p.drawEllipse(QRectF(2, 21, 12, 6));
+    p.setPen(Qt::NoPen);
+    p.drawRect(QRectF(2.75, 8, 10.5, 16));
+    p.setPen(QPen(Ink, 1.5));
+    p.drawEllipse(QRectF(2, 5, 12, 6));
+    Letters(p, QRectF(14, 6, 18, 20), QStringLiteral("A"), 16);
+}
+
+void SysData(QPainter& p)
+{
+    // The page's own data: a clock, and the page number's sign.
+    p.setPen(QPen(Ink, 1.5));
+    p.setBrush(Qt::white);
+    p.drawEllipse(QRectF(2, 6, 18, 18));
+    p.drawLine(QPointF(11, 15), QPointF(11, 9));
+    p.drawLine(QPointF(11, 15), QPointF(15, 17));
+    Letters(p, QRectF(18, 8, 14, 20), QStringLiteral("#"), 15);
+}
+
+} // namespace Icons
+
 // Qt Designer keeps its own copy of each value it read under a name that is not a property (the
 // dotted ones, such as the size values), and saves that copy. After every change the copies are
 // made what the form saver would store now, so that a moved band or a font of its own is saved.
@@ -161,13 +289,18 @@ TWidgetPlugin::TWidgetPlugin(TEntry entry, QObject* parent)
 
 QIcon TWidgetPlugin::icon() const
 {
-    // The glyph's first cell; the bitmaps' bottom-left pixel is their transparent colour.
-    QPixmap strip(FEntry.Glyph);
-    if (strip.isNull())
-        return {};
-    QPixmap glyph = strip.copy(0, 0, strip.height(), strip.height());
-    glyph.setMask(glyph.createMaskFromColor(glyph.toImage().pixelColor(0, glyph.height() - 1)));
-    return QIcon(glyph);
+    QIcon icon;
+    for (int size : { 16, 24, 32, 48 }) {
+        QPixmap pixmap(size, size);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.scale(size / 32.0, size / 32.0);
+        FEntry.Icon(painter);
+        painter.end();
+        icon.addPixmap(pixmap);
+    }
+    return icon;
 }
 
 void TWidgetPlugin::initialize(QDesignerFormEditorInterface* core)
@@ -238,25 +371,25 @@ TSkewlinePlugins::TSkewlinePlugins(QObject* parent)
 {
     const QList<TWidgetPlugin::TEntry> entries {
         { &TSkewline::staticMetaObject, tr("A report label whose caption is turned by any whole angle"),
-            ":/designer/letters.bmp", false, { 86, 86 }, [](QWidget* p) { return new TSkewline(p); }, true },
+            Icons::Skewline, false, { 86, 86 }, [](QWidget* p) { return new TSkewline(p); }, true },
         { &TSkewlineMemo::staticMetaObject, tr("Wrapped lines turned by any whole angle: headers over narrow columns"),
-            ":/designer/letters.bmp", false, { 60, 120 }, [](QWidget* p) { return new TSkewlineMemo(p); } },
-        { &TQuickRep::staticMetaObject, tr("A report: its page, bands and printing"), ":/designer/preview.bmp",
+            Icons::SkewlineMemo, false, { 60, 120 }, [](QWidget* p) { return new TSkewlineMemo(p); } },
+        { &TQuickRep::staticMetaObject, tr("A report: its page, bands and printing"), Icons::Report,
             true, { 816, 400 }, [](QWidget* p) { return new TQuickRep(p); } },
         { &TQRBand::staticMetaObject, tr("A band of a report: title, page header, detail, footer or summary"),
-            ":/designer/grid.bmp", true, { 710, 100 }, [](QWidget* p) { return new TQRBand(p); } },
-        { &TQRChildBand::staticMetaObject, tr("A band printed after its parent band"), ":/designer/grid.bmp", true,
+            Icons::Band, true, { 710, 100 }, [](QWidget* p) { return new TQRBand(p); } },
+        { &TQRChildBand::staticMetaObject, tr("A band printed after its parent band"), Icons::ChildBand, true,
             { 710, 60 }, [](QWidget* p) { return new TQRChildBand(p); } },
         { &TQRGroup::staticMetaObject, tr("A group header band: printed where a field's value changes, with its footer band"),
-            ":/designer/grid.bmp", true, { 710, 40 }, [](QWidget* p) { return new TQRGroup(p); } },
+            Icons::Group, true, { 710, 40 }, [](QWidget* p) { return new TQRGroup(p); } },
         { &TQRLabel::staticMetaObject, tr("A report label: one line, or wrapped at its width"),
-            ":/designer/letters.bmp", false, { 120, 17 }, [](QWidget* p) { return new TQRLabel(p); }, true },
-        { &TQRMemo::staticMetaObject, tr("A report label of several lines"), ":/designer/about.bmp", false,
+            Icons::Label, false, { 120, 17 }, [](QWidget* p) { return new TQRLabel(p); }, true },
+        { &TQRMemo::staticMetaObject, tr("A report label of several lines"), Icons::Memo, false,
             { 200, 60 }, [](QWidget* p) { return new TQRMemo(p); } },
         { &TQRDBText::staticMetaObject, tr("A report label printing a field of the current record, or a total of it"),
-            ":/designer/letters.bmp", false, { 80, 17 }, [](QWidget* p) { return new TQRDBText(p); } },
+            Icons::DBText, false, { 80, 17 }, [](QWidget* p) { return new TQRDBText(p); } },
         { &TQRSysData::staticMetaObject, tr("A report label printing the page number, page count, date, time or title"),
-            ":/designer/letters.bmp", false, { 80, 17 }, [](QWidget* p) { return new TQRSysData(p); } },
+            Icons::SysData, false, { 80, 17 }, [](QWidget* p) { return new TQRSysData(p); } },
     };
     for (const TWidgetPlugin::TEntry& entry : entries)
         FWidgets.append(new TWidgetPlugin(entry, this));

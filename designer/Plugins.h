@@ -6,6 +6,7 @@
 #include <QtUiPlugin/QDesignerCustomWidgetInterface>
 
 #include <QIcon>
+#include <QPainter>
 #include <QObject>
 
 #include <functional>
@@ -19,7 +20,8 @@ public:
     struct TEntry {
         const QMetaObject* Meta;
         QString ToolTip;
-        QString Glyph;
+        // Draws the widget box's icon on a 32-pixel square.
+        void (*Icon)(QPainter&);
         bool Container;
         QSize Size;
         std::function<QWidget*(QWidget*)> Create;

@@ -338,9 +338,21 @@ private slots:
             widgets.insert(widget->name(), widget);
         QCOMPARE(widgets.keys(), QStringList({ "TQRBand", "TQRChildBand", "TQRDBText", "TQRGroup", "TQRLabel", "TQRMemo",
                                      "TQRSysData", "TQuickRep", "TSkewline", "TSkewlineMemo" }));
+        QList<std::pair<QString, QImage>> icons;
         for (QDesignerCustomWidgetInterface* widget : std::as_const(widgets)) {
             QCOMPARE(widget->group(), QString("Skewline reports"));
             QVERIFY2(!widget->icon().isNull(), qPrintable(widget->name()));
+            // An icon of its own: drawn, not a filled square, and unlike every other class's.
+            const QImage image = widget->icon().pixmap(32, 32).toImage().convertToFormat(QImage::Format_ARGB32);
+            QCOMPARE(image.size(), QSize(32, 32));
+            int drawn = 0;
+            for (int y = 0; y < 32; ++y)
+                for (int x = 0; x < 32; ++x)
+                    drawn += qAlpha(image.pixel(x, y)) > 0;
+            QVERIFY2(drawn > 60 && drawn < 32 * 32, qPrintable(widget->name()));
+            for (const auto& [other, otherImage] : std::as_const(icons))
+                QVERIFY2(image != otherImage, qPrintable(widget->name() + " has the icon of " + other));
+            icons.append({ widget->name(), image });
             QVERIFY(!widget->toolTip().isEmpty());
             QVERIFY(widget->domXml().contains("class=\"" + widget->name() + "\""));
         }
