@@ -604,6 +604,8 @@ private slots:
     {
         QDir dir(FDir.filePath("bounds"));
         QVERIFY(dir.mkpath("out"));
+        QVERIFY(WriteText(dir.filePath("outside.png"), "kept"));
+        QVERIFY(QFile::link("../outside.png", dir.filePath("out/link.png")));
         const QByteArray longLine = "{\"caption\":\"" + QByteArray(70000, 'x') + "\",\"output\":\"long.png\"}\n";
         const TRun run = Render({ "--batch", "-", "--output-dir", "out" },
             longLine + R"({"caption":"Kept","output":"kept.png"}
@@ -612,17 +614,23 @@ private slots:
 {"caption":"Out","output":"-"}
 {"report":"-","output":"r.pdf"}
 {"caption":"Out","layout":true,"output":"layout.png"}
+{"caption":"Out","output":"link.png\u0000.png"}
+{"caption":"Out","param":{"a\u0000":"1"},"report":"r.ui","output":"p.pdf"}
 )",
             {}, dir.path());
         QCOMPARE(run.ExitCode, 1);
         const QList<QJsonObject> results = ResultLines(run.Out);
-        QCOMPARE(results.size(), 7);
+        QCOMPARE(results.size(), 9);
         QVERIFY(results[0]["error"].toString().contains("65536 bytes"));
         QVERIFY(!results[1].contains("error"));
         QVERIFY(QFile::exists(dir.filePath("out/kept.png")));
-        for (int i = 2; i < 7; ++i)
+        for (int i = 2; i < 9; ++i)
             QVERIFY2(results[i].contains("error"), qPrintable(results[i]["output"].toString()));
         QVERIFY(!QFile::exists(dir.filePath("out.png")) && !QFile::exists("/tmp/out.png"));
+        // A name cut at a NUL would have been the link's, past the check of the whole name.
+        QVERIFY2(results[7]["error"].toString().contains("NUL"), qPrintable(results[7]["error"].toString()));
+        QVERIFY2(results[8]["error"].toString().contains("NUL"), qPrintable(results[8]["error"].toString()));
+        QCOMPARE(Contents(dir.filePath("outside.png")), QByteArray("kept"));
         // A batch that cannot be read.
         const TRun missing = Render({ "--batch", dir.filePath("none.jsonl") });
         QCOMPARE(missing.ExitCode, 1);

@@ -709,6 +709,14 @@ bool IsFlag(const QString& key)
         || key == QLatin1String("layout");
 }
 
+// A command line cannot hold a NUL; a job's file name with one would be cut there when opened,
+// past the checks made of the whole name (a link's name and then anything).
+void RefuseNul(const QString& text, const QString& key)
+{
+    if (text.contains(QChar(u'\0')))
+        throw EUsage(QStringLiteral("\"%1\" holds a NUL character, which no call's value may").arg(key));
+}
+
 // A job's line as the arguments of the call it stands for.
 QStringList ArgumentsOf(const QJsonObject& job)
 {
@@ -717,6 +725,8 @@ QStringList ArgumentsOf(const QJsonObject& job)
     for (auto it = job.begin(); it != job.end(); ++it) {
         const QString key = it.key();
         const QJsonValue value = it.value();
+        RefuseNul(key, key);
+        RefuseNul(value.toString(), key);
         if (key == QLatin1String("output")) {
             if (!value.isString() || value.toString().isEmpty())
                 throw EUsage(QStringLiteral("\"output\" takes a file name"));
@@ -736,6 +746,7 @@ QStringList ArgumentsOf(const QJsonObject& job)
                 const QJsonValue v = p.value();
                 if (!v.isString() && !v.isDouble())
                     throw EUsage(QStringLiteral("\"param\" takes names with strings or numbers"));
+                RefuseNul(p.key() + v.toString(), key);
                 args << QStringLiteral("--param")
                      << p.key() + u'='
                         + (v.isString() ? v.toString() : QString::number(v.toDouble(), 'g', 17));
