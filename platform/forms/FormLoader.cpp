@@ -32,6 +32,7 @@
 #include <QScopeGuard>
 #include <QXmlStreamReader>
 
+#include <algorithm>
 #include <cerrno>
 #include <cfloat>
 #include <climits>
@@ -404,6 +405,52 @@ QByteArray ReadLayout(const QString& path)
     return data;
 }
 
+// The line of the first start tag with more attributes than a layout's element may have, or 0.
+// Counted on the bytes before any XML reader sees them: Qt's reader checks each attribute against
+// all the earlier ones of its element, so that 100,000 of them in a 1 MB file took minutes.
+qint64 LineOfCrowdedTag(const QByteArray& data)
+{
+    qint64 line = 1;
+    const auto skipTo = [&](qsizetype from, const char* end) {
+        const qsizetype at = data.indexOf(end, from);
+        const qsizetype stop = at < 0 ? data.size() : at + qsizetype(std::strlen(end));
+        line += std::count(data.begin() + from, data.begin() + stop, '\n');
+        return stop;
+    };
+    for (qsizetype i = 0; i < data.size();) {
+        const char c = data[i];
+        if (c != '<') {
+            line += c == '\n';
+            ++i;
+            continue;
+        }
+        const QByteArrayView rest = QByteArrayView(data).sliced(i);
+        if (rest.startsWith("<!--")) {
+            i = skipTo(i, "-->");
+        } else if (rest.startsWith("<![CDATA[")) {
+            i = skipTo(i, "]]>");
+        } else if (rest.startsWith("<?")) {
+            i = skipTo(i, "?>");
+        } else {
+            // A tag: attributes are the equals signs outside its quoted values.
+            const qint64 start = line;
+            int attributes = 0;
+            char quote = 0;
+            for (++i; i < data.size() && (quote || data[i] != '>'); ++i) {
+                const char t = data[i];
+                line += t == '\n';
+                if (quote)
+                    quote = t == quote ? 0 : quote;
+                else if (t == '"' || t == '\'')
+                    quote = t;
+                else if (t == '=' && ++attributes > FormLimits::Attributes)
+                    return start;
+            }
+        }
+    }
+    return 0;
+}
+
 } // namespace
 
 namespace {
@@ -512,6 +559,8 @@ QString TFormLoader::NamedFileProblem(const QString& name)
 
 void TFormLoader::Validate(const QString& path, const QByteArray& data)
 {
+    if (const qint64 crowded = LineOfCrowdedTag(data))
+        Fail(path, QStringLiteral("line %1: an element with more than %2 attributes").arg(crowded).arg(FormLimits::Attributes));
     QXmlStreamReader xml(data);
     struct TOpen {
         const QMetaObject* Meta;

@@ -35,6 +35,8 @@ inline constexpr qint64 LayoutImagePixels = 4 * ImagePixels;
 inline constexpr int WidgetNesting = 100;
 /// How deep elements of any kind may nest.
 inline constexpr int ElementNesting = 400;
+/// Attributes of one element (a layout's have at most a few).
+inline constexpr int Attributes = 64;
 /// The largest magnitude of a position or size in pixels (geometry, Left, Top, Width, Height): Qt's
 /// largest widget size.
 inline constexpr int Coordinate = 16777215;

@@ -313,6 +313,11 @@ private slots:
         for (int i = 0; i < 30000; ++i)
             deep += "</layout>";
         QTest::newRow("30,000 nested elements") << Layout(deep) << "elements nested deeper than 400";
+        // Values holding '>' and the other quote do not end the count; a comment's text is no element.
+        QString crowded = "<!-- a=1 b=2 -->\n  <widget class=\"QWidget\" name=\"W\"\n";
+        for (int i = 0; i < 100000; ++i)
+            crowded += QString(" a%1 = '>\"'").arg(i);
+        QTest::newRow("100,000 attributes") << Layout(crowded + "/>") << "line 7: an element with more than 64 attributes";
     }
     void refusedLayouts()
     {
