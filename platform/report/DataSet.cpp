@@ -55,13 +55,22 @@ private:
     int FRow = -1;
 };
 
-// What a query of a layout's may do in an SQLite database: read, and call functions.
-int ReadOnly(void*, int action, const char*, const char*, const char*, const char*)
+// The largest text or blob a query of a layout's may give or read: a report prints at most a few
+// thousand characters of a value, and a query asking for a billion bytes would take gigabytes.
+constexpr int LargestValueBytes = 16 * 1024 * 1024;
+
+// What a query of a layout's may do in an SQLite database: read, and call functions, but for those
+// that reach past the data: load_extension loads a library, and fts3_tokenizer hands out and takes
+// the address of a tokenizer's code, which a database's own full-text tables then call.
+int ReadOnly(void*, int action, const char*, const char* function, const char*, const char*)
 {
     switch (action) {
+    case SQLITE_FUNCTION:
+        return qstricmp(function, "load_extension") == 0 || qstricmp(function, "fts3_tokenizer") == 0
+            ? SQLITE_DENY
+            : SQLITE_OK;
     case SQLITE_SELECT:
     case SQLITE_READ:
-    case SQLITE_FUNCTION:
     case SQLITE_RECURSIVE:
         return SQLITE_OK;
     default:
@@ -170,6 +179,8 @@ private:
             Refuse(QStringLiteral("the database %1 cannot be opened read-only").arg(path));
         // No other file is attached, and the query only reads.
         sqlite3_limit(sqlite, SQLITE_LIMIT_ATTACHED, 0);
+        sqlite3_limit(sqlite, SQLITE_LIMIT_LENGTH, LargestValueBytes);
+        sqlite3_db_config(sqlite, SQLITE_DBCONFIG_ENABLE_FTS3_TOKENIZER, 0, nullptr);
         sqlite3_set_authorizer(sqlite, ReadOnly, nullptr);
         // A file that is not a database says so here, before the query.
         QSqlQuery probe(db);

@@ -379,6 +379,15 @@ private slots:
         QTest::newRow("a write") << "sales.db" << "DELETE FROM sales" << "amount" << "the database refuses the query" << "SQL";
         QTest::newRow("attach") << "sales.db" << "ATTACH DATABASE 'other.db' AS other" << "amount"
                                 << "the database refuses the query" << "SQL";
+        QTest::newRow("an extension loaded") << "sales.db" << "SELECT load_extension('libc.so.6') AS amount" << "amount"
+                                             << "the database refuses the query: not authorized" << "SQL";
+        QTest::newRow("a tokenizer's address set") << "sales.db"
+                                                   << "SELECT fts3_tokenizer('simple', x'4141414141414141') AS amount"
+                                                   << "amount" << "the database refuses the query: not authorized" << "SQL";
+        QTest::newRow("a tokenizer's address read") << "sales.db" << "SELECT fts3_tokenizer('simple') AS amount" << "amount"
+                                                    << "the database refuses the query: not authorized" << "SQL";
+        QTest::newRow("a value of a gigabyte") << "sales.db" << "SELECT zeroblob(1000000000) AS amount" << "amount"
+                                               << "string or blob too big" << "SQL";
         QTest::newRow("unknown field") << "sales.db" << query << "price"
                                        << "Amount names the field \"price\", and the data set has the fields id, region, name, "
                                           "amount, sold"
