@@ -63,6 +63,13 @@ bool TCustomControl::InLayout() const
     return parent && parent->layout() && Manages(*parent->layout(), this);
 }
 
+QSize TCustomControl::PreferredSize() const
+{
+    // Outside a layout its bounds are its own, however they were set (uic's code sets them through
+    // QWidget before the control is shown); in one, the size it was last given by itself.
+    return InLayout() ? FBoundsSize : size();
+}
+
 QSize TCustomControl::sizeHint() const { return PreferredSize(); }
 
 QSize TCustomControl::minimumSizeHint() const { return PreferredSize(); }

@@ -201,7 +201,7 @@ public:
 
 protected:
     /// The size the control would take by itself: by default the size its bounds were given.
-    virtual QSize PreferredSize() const { return FBoundsSize; }
+    virtual QSize PreferredSize() const;
     /// Takes an automatic size: the control resizes itself, unless a layout places it, which then
     /// has the size from sizeHint().
     void AutoSizeTo(int width, int height);

@@ -157,6 +157,9 @@ private slots:
         label.SetAutoSize(false);
         label.SetBounds(0, 0, 140, 60);
         QCOMPARE(label.sizeHint(), QSize(140, 60));
+        // Placed through QWidget before it is shown, as uic's code does.
+        label.setGeometry(0, 0, 150, 70);
+        QCOMPARE(label.sizeHint(), QSize(150, 70));
         // Sized through QWidget, as Qt Designer does with the mouse.
         label.show();
         QVERIFY(QTest::qWaitForWindowExposed(&label));
