@@ -366,30 +366,40 @@ QString TWidgetPlugin::domXml() const
     return xml;
 }
 
+namespace {
+
+template <class T>
+QWidget* Make(QWidget* parent)
+{
+    return new T(parent);
+}
+
+} // namespace
+
 TSkewlinePlugins::TSkewlinePlugins(QObject* parent)
     : QObject(parent)
 {
     const QList<TWidgetPlugin::TEntry> entries {
         { &TSkewline::staticMetaObject, tr("A report label whose caption is turned by any whole angle"),
-            Icons::Skewline, false, { 86, 86 }, [](QWidget* p) { return new TSkewline(p); }, true },
+            Icons::Skewline, false, { 86, 86 }, Make<TSkewline>, true },
         { &TSkewlineMemo::staticMetaObject, tr("Wrapped lines turned by any whole angle: headers over narrow columns"),
-            Icons::SkewlineMemo, false, { 60, 120 }, [](QWidget* p) { return new TSkewlineMemo(p); } },
+            Icons::SkewlineMemo, false, { 60, 120 }, Make<TSkewlineMemo> },
         { &TQuickRep::staticMetaObject, tr("A report: its page, bands and printing"), Icons::Report,
-            true, { 816, 400 }, [](QWidget* p) { return new TQuickRep(p); } },
+            true, { 816, 400 }, Make<TQuickRep> },
         { &TQRBand::staticMetaObject, tr("A band of a report: title, page header, detail, footer or summary"),
-            Icons::Band, true, { 710, 100 }, [](QWidget* p) { return new TQRBand(p); } },
+            Icons::Band, true, { 710, 100 }, Make<TQRBand> },
         { &TQRChildBand::staticMetaObject, tr("A band printed after its parent band"), Icons::ChildBand, true,
-            { 710, 60 }, [](QWidget* p) { return new TQRChildBand(p); } },
+            { 710, 60 }, Make<TQRChildBand> },
         { &TQRGroup::staticMetaObject, tr("A group header band: printed where a field's value changes, with its footer band"),
-            Icons::Group, true, { 710, 40 }, [](QWidget* p) { return new TQRGroup(p); } },
+            Icons::Group, true, { 710, 40 }, Make<TQRGroup> },
         { &TQRLabel::staticMetaObject, tr("A report label: one line, or wrapped at its width"),
-            Icons::Label, false, { 120, 17 }, [](QWidget* p) { return new TQRLabel(p); }, true },
+            Icons::Label, false, { 120, 17 }, Make<TQRLabel>, true },
         { &TQRMemo::staticMetaObject, tr("A report label of several lines"), Icons::Memo, false,
-            { 200, 60 }, [](QWidget* p) { return new TQRMemo(p); } },
+            { 200, 60 }, Make<TQRMemo> },
         { &TQRDBText::staticMetaObject, tr("A report label printing a field of the current record, or a total of it"),
-            Icons::DBText, false, { 80, 17 }, [](QWidget* p) { return new TQRDBText(p); } },
+            Icons::DBText, false, { 80, 17 }, Make<TQRDBText> },
         { &TQRSysData::staticMetaObject, tr("A report label printing the page number, page count, date, time or title"),
-            Icons::SysData, false, { 80, 17 }, [](QWidget* p) { return new TQRSysData(p); } },
+            Icons::SysData, false, { 80, 17 }, Make<TQRSysData> },
     };
     for (const TWidgetPlugin::TEntry& entry : entries)
         FWidgets.append(new TWidgetPlugin(entry, this));

@@ -9,7 +9,6 @@
 #include <QPainter>
 #include <QObject>
 
-#include <functional>
 
 // One class as the widget box offers it.
 class TWidgetPlugin : public QObject, public QDesignerCustomWidgetInterface {
@@ -24,7 +23,7 @@ public:
         void (*Icon)(QPainter&);
         bool Container;
         QSize Size;
-        std::function<QWidget*(QWidget*)> Create;
+        QWidget* (*Create)(QWidget* parent);
         // A new one from the widget box shows its name as its caption.
         bool CaptionFromName = false;
     };
