@@ -242,16 +242,20 @@ void KeepStoredValues(QDesignerFormEditorInterface* core, QDesignerFormWindowInt
                 dynamic->removeDynamicProperty(index);
         }
         for (const auto& [name, value] : saved) {
+            // These values are names and codes, never text to translate: given to Designer as bytes,
+            // which it saves as <cstring>, as uic sets them up untranslated.
+            const QVariant given = value.typeId() == QMetaType::QString ? QVariant(value.toString().toUtf8()) : value;
             int index = sheet->indexOf(name);
             if (index < 0) {
-                index = dynamic->addDynamicProperty(name, value);
-            } else {
-                const QVariant held = sheet->property(index);
-                const bool changed = held.metaType() == value.metaType()
-                    ? held != value
-                    : TDesignerValues::Instance().Value(control, name) != value;
-                if (changed)
-                    sheet->setProperty(index, value);
+                index = dynamic->addDynamicProperty(name, given);
+            } else if (const QVariant held = sheet->property(index); held.metaType() == given.metaType()) {
+                if (held != given)
+                    sheet->setProperty(index, given);
+            } else if (TDesignerValues::Instance().Value(control, name).toString() != value.toString()) {
+                // A string Designer read from the layout is of its own type, which takes no value
+                // from here: it is made anew.
+                dynamic->removeDynamicProperty(index);
+                index = dynamic->addDynamicProperty(name, given);
             }
             if (index >= 0)
                 sheet->setChanged(index, true);

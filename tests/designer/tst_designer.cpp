@@ -222,6 +222,34 @@ private slots:
             QVERIFY2(translated.contains("\"" + text + "\""), qPrintable(text + " is offered for translation"));
     }
 
+    // A font given to a label in Designer is saved as its own, and its name is no text to translate.
+    void fontSetInDesigner()
+    {
+        QDesignerFormWindowInterface* window = OpenInDesigner(QDir(SKEWLINE_DEMO_RESOURCES).filePath("Rpdemo.ui"));
+        auto* label = window->mainContainer()->findChild<TQRLabel*>("QRLabel1");
+        QVERIFY(label);
+        window->clearSelection();
+        window->selectWidget(label, true);
+        QFont font("Liberation Serif");
+        font.setPointSize(14);
+        window->cursor()->setProperty("font", font);
+        QCOMPARE(label->Font()->Name(), QString("Liberation Serif"));
+        const QString saved = window->contents();
+        const QString code = UicCode(saved);
+        const qsizetype retranslate = code.indexOf("void retranslateUi");
+        QVERIFY2(retranslate > 0, "uic compiles the saved layout");
+        QVERIFY2(code.left(retranslate).contains("\"Liberation Serif\""), "the font's name is set up");
+        QVERIFY2(!code.mid(retranslate).contains("\"Liberation Serif\""), "the font's name is not offered for translation");
+        TFormLoader loader;
+        loader.RegisterClass<TSkewline>();
+        TForm form;
+        loader.LoadData(saved.toUtf8(), "font set", &form, TFormLoader::TRoot::AnyClass);
+        auto* copy = form.findChild<TQRLabel*>("QRLabel1");
+        QVERIFY(copy);
+        QCOMPARE(copy->Font()->Name(), QString("Liberation Serif"));
+        QCOMPARE(copy->Font()->Size(), 14);
+    }
+
     // From the widget box, as Designer puts a new one on a form (its paste of the entry's layout):
     // a new label shows its name, at its own size and, a rotated one, at 45 degrees; a second one is
     // renamed by Designer and its caption with it.
