@@ -4,13 +4,18 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QMutex>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QStorageInfo>
 
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <optional>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -18,14 +23,20 @@
 
 namespace {
 
-QString Reason(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+QString Reason(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
 
 [[noreturn]] void Fail(const QString& target, const QString& reason)
 {
     throw EWriteError(CannotWriteMessage(target, reason).toStdString());
 }
 
-QByteArray Native(const QString& path) { return QFile::encodeName(path); }
+QByteArray Native(const QString& path)
+{
+    return QFile::encodeName(path);
+}
 
 // The file a path names once its symbolic links are followed, as open() follows them; a dangling
 // link names the file it would make. Throws past as many links as the system follows.
@@ -33,7 +44,7 @@ QString Resolved(const QString& target)
 {
     QString path = QFileInfo(target).absoluteFilePath();
     for (int links = 0;; ++links) {
-        struct stat info {};
+        struct stat info { };
         if (::lstat(Native(path).constData(), &info) != 0 || !S_ISLNK(info.st_mode))
             return path;
         if (links == 40)
@@ -49,7 +60,10 @@ QString Resolved(const QString& target)
 
 // Temporary files are named after their target: ".NAME." and six letters.
 constexpr int TagLength = 6;
-QString TemporaryPrefix(const QString& final) { return QStringLiteral(".%1.").arg(QFileInfo(final).fileName()); }
+QString TemporaryPrefix(const QString& final)
+{
+    return QStringLiteral(".%1.").arg(QFileInfo(final).fileName());
+}
 
 QString Tag()
 {
@@ -62,9 +76,68 @@ QString Tag()
 
 bool SameFile(int fd, const QString& path)
 {
-    struct stat open {}, named {};
-    return ::fstat(fd, &open) == 0 && ::lstat(Native(path).constData(), &named) == 0 && open.st_dev == named.st_dev
-        && open.st_ino == named.st_ino;
+    struct stat open {
+    }, named {};
+    return ::fstat(fd, &open) == 0 && ::lstat(Native(path).constData(), &named) == 0
+        && open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+}
+
+// A folder as this process left it at its last write there. While it is so, no other writer has
+// made a file in it since, and there is no leftover to look for: a batch writes thousands of files
+// into one folder, and looking at each write would cost a listing of them all. (The change time
+// cannot be set back by anyone.)
+struct TFolderMark {
+    dev_t Device = 0;
+    ino_t Inode = 0;
+    timespec Changed {};
+};
+
+std::optional<TFolderMark> MarkOf(const QByteArray& folder)
+{
+    struct stat st { };
+    if (::stat(folder.constData(), &st) != 0)
+        return std::nullopt;
+    return TFolderMark { st.st_dev, st.st_ino, st.st_ctim };
+}
+
+bool SameMark(const TFolderMark& a, const TFolderMark& b)
+{
+    return a.Device == b.Device && a.Inode == b.Inode && a.Changed.tv_sec == b.Changed.tv_sec
+        && a.Changed.tv_nsec == b.Changed.tv_nsec;
+}
+
+// The marks of the folders this process has written into.
+class TFolderMarks {
+public:
+    bool Unchanged(const QByteArray& folder)
+    {
+        const std::optional<TFolderMark> now = MarkOf(folder);
+        const QMutexLocker lock(&FMutex);
+        const auto mark = FMarks.constFind(folder);
+        return now && mark != FMarks.cend() && SameMark(*mark, *now);
+    }
+    void Keep(const QByteArray& folder)
+    {
+        if (const std::optional<TFolderMark> now = MarkOf(folder)) {
+            const QMutexLocker lock(&FMutex);
+            FMarks.insert(folder, *now);
+        }
+    }
+
+private:
+    QMutex FMutex;
+    QHash<QByteArray, TFolderMark> FMarks;
+};
+
+TFolderMarks& FolderMarks()
+{
+    static TFolderMarks marks;
+    return marks;
+}
+
+QByteArray FolderOf(const QString& final)
+{
+    return Native(QFileInfo(final).absolutePath());
 }
 
 // A writer holds a lock on its temporary file from the moment it has its name until it is put in
@@ -73,17 +146,29 @@ bool SameFile(int fd, const QString& path)
 void RemoveLeftovers(const QString& final)
 {
     const QFileInfo info(final);
-    const QString prefix = TemporaryPrefix(final);
+    const QByteArray prefix = Native(TemporaryPrefix(final));
     const QDir folder = info.absoluteDir();
-    for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
-        if (name.size() != prefix.size() + TagLength || !name.startsWith(prefix))
+    if (FolderMarks().Unchanged(FolderOf(final)))
+        return;
+    // The folder's names only, unsorted and never looked up: a batch writes thousands of files into
+    // one folder, and each write would otherwise cost as much as a listing of them all.
+    DIR* entries = ::opendir(Native(folder.path()).constData());
+    if (!entries)
+        return;
+    const auto closing = qScopeGuard([entries] { ::closedir(entries); });
+    while (const dirent* entry = ::readdir(entries)) {
+        const size_t length = std::strlen(entry->d_name);
+        if (length != size_t(prefix.size()) + TagLength
+            || std::memcmp(entry->d_name, prefix.constData(), size_t(prefix.size())) != 0)
             continue;
-        const QString path = folder.filePath(name);
-        const int fd = ::open(Native(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        const QString path = folder.filePath(QFile::decodeName(entry->d_name));
+        const int fd
+            = ::open(Native(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
         if (fd < 0)
             continue;
-        struct stat st {};
-        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 && SameFile(fd, path))
+        struct stat st { };
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0
+            && SameFile(fd, path))
             ::unlink(Native(path).constData());
         ::close(fd);
     }
@@ -130,7 +215,7 @@ TSafeTarget::TSafeTarget(const QString& target)
     : FTarget(target)
     , FFinal(Resolved(target))
 {
-    struct stat info {};
+    struct stat info { };
     const bool exists = ::stat(Native(FFinal).constData(), &info) == 0;
     if (exists && S_ISDIR(info.st_mode))
         Fail(target, Reason(EISDIR));
@@ -157,7 +242,8 @@ TSafeTarget::TSafeTarget(const QString& target)
     for (int tries = 0; FHandle < 0; ++tries) {
         const QString path = final.absoluteDir().filePath(TemporaryPrefix(FFinal) + Tag());
         // Made as a plain open() makes a file: its mode is what the umask leaves of 0666.
-        const int fd = ::open(Native(path).constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+        const int fd
+            = ::open(Native(path).constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
         if (fd < 0) {
             if (errno == EEXIST && tries < 100)
                 continue;
@@ -194,7 +280,7 @@ void TSafeTarget::Commit(const std::function<bool(const QString& path)>& complet
     // The new file takes the old one's owner, group and mode, as far as the system lets this user
     // give them (the owner takes root, a group one's own); the owner is set first, since setting
     // it clears the set-user and set-group bits.
-    struct stat old {};
+    struct stat old { };
     if (::stat(Native(FFinal).constData(), &old) == 0) {
         if (::fchown(FHandle, old.st_uid, old.st_gid) != 0)
             (void)::fchown(FHandle, uid_t(-1), old.st_gid);
@@ -204,6 +290,7 @@ void TSafeTarget::Commit(const std::function<bool(const QString& path)>& complet
     if (::rename(Native(FPath).constData(), Native(FFinal).constData()) != 0)
         Fail(FTarget, Reason(errno));
     FDone = true;
+    FolderMarks().Keep(FolderOf(FFinal));
 }
 
 bool IsCompletePdf(const QString& path)
