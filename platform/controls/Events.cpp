@@ -96,8 +96,8 @@ QMetaMethod HandlerNamed(const QObject& form, const QByteArray& name, const QMet
     return {};
 }
 
-void Wire(QObject& source, const QString& objectName, const QString& event, const QString& handler, QWidget& form,
-    QStringList& problems)
+void Wire(QObject& source, const QString& objectName, const QString& event, const QString& handler,
+    QWidget& form, QStringList& problems)
 {
     const QMetaMethod signal = SignalNamed(source, event.toLatin1());
     if (!signal.isValid())

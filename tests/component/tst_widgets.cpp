@@ -127,7 +127,8 @@ private slots:
                            .arg(label->height())
                            .arg(own.width())
                            .arg(own.height())));
-        QVERIFY2(button->geometry().top() >= label->geometry().bottom() || grid, "the button is below the label");
+        QVERIFY2(
+            button->geometry().top() >= label->geometry().bottom() || grid, "the button is below the label");
 
         // Painting does not size it back to its own box: the layout's geometry stays.
         const QRect laidOut = label->geometry();

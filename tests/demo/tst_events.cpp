@@ -101,11 +101,7 @@ class tst_Events : public QObject {
         file.write(layout);
         return path;
     }
-    template <class T>
-    T* Child(const char* name) const
-    {
-        return FForm->findChild<T*>(QLatin1String(name));
-    }
+    template <class T> T* Child(const char* name) const { return FForm->findChild<T*>(QLatin1String(name)); }
 
 private slots:
     void init()
@@ -121,25 +117,29 @@ private slots:
         QTest::addColumn<QString>("handler");
         QTest::addColumn<int>("calls");
         QTest::addColumn<std::function<void(tst_Events&)>>("act");
-        QTest::newRow("button clicked") << "Button1Click" << 1
-                                        << std::function([](tst_Events& t) { t.Child<QPushButton>("Button1")->click(); });
+        QTest::newRow("button clicked")
+            << "Button1Click" << 1
+            << std::function([](tst_Events& t) { t.Child<QPushButton>("Button1")->click(); });
         QTest::newRow("radio button selected, then another: its click once")
             << "Radio1Click" << 1 << std::function([](tst_Events& t) {
                    t.Child<QRadioButton>("Radio1")->setChecked(true);
                    t.Child<QRadioButton>("Radio2")->setChecked(true);
                });
-        QTest::newRow("check box ticked and cleared") << "Check1Click" << 2 << std::function([](tst_Events& t) {
-            t.Child<QCheckBox>("Check1")->setChecked(true);
-            t.Child<QCheckBox>("Check1")->setChecked(false);
-        });
-        QTest::newRow("edit's text changed") << "Edit1Change" << 1
-                                             << std::function([](tst_Events& t) { t.Child<QLineEdit>("Edit1")->setText("new"); });
-        QTest::newRow("combo box: code's index raises nothing") << "Combo1Change" << 0 << std::function([](tst_Events& t) {
-            t.Child<QComboBox>("Combo1")->setCurrentIndex(1);
-        });
-        QTest::newRow("combo box: the user's pick") << "Combo1Change" << 1 << std::function([](tst_Events& t) {
-            QTest::keyClick(t.Child<QComboBox>("Combo1"), Qt::Key_Down);
-        });
+        QTest::newRow("check box ticked and cleared")
+            << "Check1Click" << 2 << std::function([](tst_Events& t) {
+                   t.Child<QCheckBox>("Check1")->setChecked(true);
+                   t.Child<QCheckBox>("Check1")->setChecked(false);
+               });
+        QTest::newRow("edit's text changed")
+            << "Edit1Change" << 1
+            << std::function([](tst_Events& t) { t.Child<QLineEdit>("Edit1")->setText("new"); });
+        QTest::newRow("combo box: code's index raises nothing")
+            << "Combo1Change" << 0
+            << std::function([](tst_Events& t) { t.Child<QComboBox>("Combo1")->setCurrentIndex(1); });
+        QTest::newRow("combo box: the user's pick")
+            << "Combo1Change" << 1 << std::function([](tst_Events& t) {
+                   QTest::keyClick(t.Child<QComboBox>("Combo1"), Qt::Key_Down);
+               });
         QTest::newRow("key press") << "Edit1KeyPress" << 2 << std::function([](tst_Events& t) {
             QTest::keyClicks(t.Child<QLineEdit>("Edit1"), "ab");
         });
@@ -165,7 +165,8 @@ private slots:
         act(*this);
         QCOMPARE(FForm->Calls.value(handler), calls);
         for (auto it = FForm->Calls.cbegin(); it != FForm->Calls.cend(); ++it)
-            QVERIFY2(it.key() == handler || it.key() == "FormShow" || it.key() == "Edit1Change" || it.value() == 0,
+            QVERIFY2(
+                it.key() == handler || it.key() == "FormShow" || it.key() == "Edit1Change" || it.value() == 0,
                 qPrintable(it.key() + " ran too"));
     }
 
@@ -196,8 +197,9 @@ private slots:
     {
         TEventForm form;
         TFormLoader loader;
-        const QString path = Write(QByteArray(Layout).replace(
-            R"(name="OnChange" stdset="0"><string notr="true">Combo1Change)", R"(name="OnClick" stdset="0"><string notr="true">Combo1Change)"));
+        const QString path = Write(
+            QByteArray(Layout).replace(R"(name="OnChange" stdset="0"><string notr="true">Combo1Change)",
+                R"(name="OnClick" stdset="0"><string notr="true">Combo1Change)"));
         QVERIFY_THROWS_EXCEPTION(EFormError, form.LoadLayout(path, loader));
     }
 
