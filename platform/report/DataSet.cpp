@@ -90,13 +90,25 @@ public:
     {
         const QUrl url(source.DatabaseName);
         const bool server = url.scheme() == QLatin1String("postgresql") || url.scheme() == QLatin1String("postgres");
-        if (server)
+        QString sql = source.SQL;
+        if (server) {
+            // Qt's PostgreSQL driver prepares a query by sending "PREPARE name AS " and its text as
+            // one simple query, which runs every statement in it: "...; COMMIT; DELETE ..." would
+            // end the read-only transaction and write. A query for a server is one statement, with
+            // no ';' in it but at its end (a value that holds one is bound as a parameter).
+            while (sql.endsWith(u';') || (!sql.isEmpty() && sql.back().isSpace()))
+                sql.chop(1);
+            if (sql.contains(u';'))
+                Refuse(QStringLiteral("a query for a database server is one statement, with no ';' but at its end "
+                                      "(bind a value that holds one as a parameter)"),
+                    "SQL");
             OpenServer(source, url);
-        else
+        } else {
             OpenFile(source);
+        }
         FQuery = std::make_unique<QSqlQuery>(QSqlDatabase::database(FConnection, false));
         FQuery->setForwardOnly(true);
-        if (!FQuery->prepare(source.SQL))
+        if (!FQuery->prepare(sql))
             Refuse(QStringLiteral("the database refuses the query: %1").arg(FQuery->lastError().text()), "SQL");
         for (auto it = source.Params.cbegin(); it != source.Params.cend(); ++it) {
             // Bound by name, never put into the query's text.

@@ -336,14 +336,36 @@ private slots:
         QCOMPARE(pages.size(), expected.size());
         for (int p = 0; p < pages.size(); ++p)
             QVERIFY2(PageImage(pages[p]) == PageImage(expected[p]), qPrintable(QString("page %1").arg(p + 1)));
-        // The query reads in a read-only transaction: a write is the server's to refuse.
-        server.Report.SetSQL("DELETE FROM sales RETURNING id");
-        try {
-            server.Report.PreparePages();
-            QFAIL("the server let a layout's query write");
-        } catch (const EReportError& error) {
-            QVERIFY2(QString(error.what()).contains("read-only"), error.what());
+        // A query's closing ';' is no second statement.
+        server.Report.SetSQL(QString(Query) + "; \n");
+        QCOMPARE(Texts(server.Report.PreparePages()), Texts(expected));
+        // The query reads in a read-only transaction: a write is the server's to refuse. A second
+        // statement, which the driver would send along with the first, after a COMMIT, is refused.
+        const QList<QPair<QString, QString>> writes { { "DELETE FROM sales RETURNING id", "read-only" },
+            { "SELECT id FROM sales; COMMIT; DELETE FROM sales", "one statement" },
+            { "SELECT id FROM sales;COMMIT;CREATE TABLE more (x int)", "one statement" } };
+        for (const auto& [sql, message] : writes) {
+            server.Report.SetSQL(sql);
+            try {
+                server.Report.PreparePages();
+                QFAIL("the server let a layout's query write");
+            } catch (const EReportError& error) {
+                QVERIFY2(QString(error.what()).contains(message), error.what());
+            }
         }
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase("QPSQL", "counter");
+            db.setHostName(FSocket);
+            db.setPort(FPort);
+            db.setUserName("postgres");
+            db.setDatabaseName("postgres");
+            QVERIFY(db.open());
+            QSqlQuery count(db);
+            QVERIFY(count.exec("SELECT count(*), to_regclass('more') IS NULL FROM sales") && count.next());
+            QCOMPARE(count.value(0).toInt(), 40);
+            QVERIFY2(count.value(1).toBool(), "no table made");
+        }
+        QSqlDatabase::removeDatabase("counter");
     }
 
     void parametersAreBound()
