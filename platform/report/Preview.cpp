@@ -230,7 +230,15 @@ QAction* TQRStandardPreview::Action(const QString& name) const { return findChil
 
 void TQRStandardPreview::Run(TQuickRep& report)
 {
-    QList<TRecordedPage> pages = report.PreparePages();
+    QList<TRecordedPage> pages;
+    {
+        // A long report takes a while: the progress form counts its pages meanwhile.
+        TQRProgressForm progress(report.ReportTitle());
+        const QMetaObject::Connection step
+            = connect(&report, &TQuickRep::OnPageGenerated, &progress, [&progress](int page) { progress.Step(page); });
+        const auto unhook = qScopeGuard([&step] { disconnect(step); });
+        pages = report.PreparePages();
+    }
     TQRStandardPreview preview(&report, std::move(pages), report.PageSize(), report.ReportTitle());
     QEventLoop loop;
     connect(&preview, &TQRStandardPreview::Closed, &loop, &QEventLoop::quit);
