@@ -189,6 +189,9 @@ private:
             : nullptr;
         if (!sqlite)
             Refuse(QStringLiteral("the database %1 cannot be opened read-only").arg(path));
+        // A report reads its rows once, in order: a small page cache keeps memory flat however
+        // large the file (SQLite's default is 2 MB a connection).
+        QSqlQuery(db).exec(QStringLiteral("PRAGMA cache_size = -64"));
         // No other file is attached, and the query only reads.
         sqlite3_limit(sqlite, SQLITE_LIMIT_ATTACHED, 0);
         sqlite3_limit(sqlite, SQLITE_LIMIT_LENGTH, LargestValueBytes);
