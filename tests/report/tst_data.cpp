@@ -7,7 +7,13 @@
 #include <Skewline/report/Band.h>
 #include <Skewline/report/DBText.h>
 #include <Skewline/report/QuickRep.h>
+#include <Skewline/forms/Form.h>
+#include <Skewline/forms/FormLoader.h>
+#include <Skewline/forms/FormSaver.h>
 
+#include "ui_column-headers.h"
+
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -455,6 +461,68 @@ private slots:
         QVERIFY2(!QFile::exists(FDir.filePath("layouts/missing.db")), "a missing database is never made");
         QVERIFY2(!QFile::exists(FDir.filePath("layouts/other.db")), "nothing attached");
         QVERIFY2(QSqlDatabase::connectionNames().isEmpty(), qPrintable(QSqlDatabase::connectionNames().join(',')));
+    }
+
+    void theExampleAsUicBuildsIt()
+    {
+        // uic's code makes the new controls and sets their stored values.
+        QDialog dialog;
+        Ui::repColumnHeaders ui;
+        ui.setupUi(&dialog);
+        QCOMPARE(ui.SalesReport->DatabaseName(), QString("sales.db"));
+        QVERIFY(ui.SalesReport->SQL().startsWith("SELECT region, store"));
+        QCOMPARE(ui.RegionGroup->Expression(), QString("region"));
+        QCOMPARE(ui.RegionGroup->FooterBandName(), QString("RegionFooter"));
+        QCOMPARE(ui.ColumnHeader->BandType(), rbColumnHeader);
+        QCOMPARE(ui.RegionFooter->BandType(), rbGroupFooter);
+        QCOMPARE(ui.Value07->DataField(), QString("m07"));
+        QCOMPARE(ui.Value07->Format(), QString("#,##0"));
+        QCOMPARE(ui.Total13->Total(), qrtSum);
+        QCOMPARE(ui.PageCount->Data(), qrsPageCount);
+        QCOMPARE(ui.PageNumber->Text(), QString("Page "));
+        QCOMPARE(ui.CaptionJanuary->Escapement(), qint16(90));
+    }
+
+    void newControlsSaveAndLoadBack()
+    {
+        TForm form;
+        form.setObjectName("repSaved");
+        auto* report = new TQuickRep(&form);
+        report->setObjectName("Report");
+        report->SetDatabaseName("sales.db");
+        report->SetSQL(Query);
+        report->SetLocale("de_DE");
+        auto* group = new TQRGroup(report);
+        group->setObjectName("Group");
+        group->SetExpression("region");
+        group->SetFooterBandName("Footer");
+        auto* footer = new TQRBand(report);
+        footer->setObjectName("Footer");
+        footer->SetBandType(rbGroupFooter);
+        Field(footer, "Sum", "amount", 10, 80, "#,##0.00", qrtSum);
+        auto* page = new TQRSysData(footer);
+        page->setObjectName("Page");
+        page->SetData(qrsPageNumber);
+        page->SetText("Page ");
+        const QByteArray saved = SaveLayout(form);
+        TForm loaded;
+        TFormLoader loader;
+        loader.LoadData(saved, "saved", &loaded, TFormLoader::TRoot::AnyClass);
+        auto* copy = loaded.findChild<TQuickRep*>("Report");
+        QVERIFY(copy);
+        QCOMPARE(copy->DatabaseName(), QString("sales.db"));
+        QCOMPARE(copy->SQL(), QString(Query));
+        QCOMPARE(copy->Locale(), QString("de_DE"));
+        QCOMPARE(loaded.findChild<TQRGroup*>("Group")->Expression(), QString("region"));
+        QCOMPARE(loaded.findChild<TQRGroup*>("Group")->FooterBandName(), QString("Footer"));
+        QCOMPARE(loaded.findChild<TQRBand*>("Footer")->BandType(), rbGroupFooter);
+        auto* sum = loaded.findChild<TQRDBText*>("Sum");
+        QCOMPARE(sum->DataField(), QString("amount"));
+        QCOMPARE(sum->Format(), QString("#,##0.00"));
+        QCOMPARE(sum->Total(), qrtSum);
+        QCOMPARE(loaded.findChild<TQRSysData*>("Page")->Data(), qrsPageNumber);
+        QCOMPARE(loaded.findChild<TQRSysData*>("Page")->Text(), QString("Page "));
+        QCOMPARE(SaveLayout(loaded), saved);
     }
 
     void aLongValueIsCutAtTheTextLimit()
