@@ -6,6 +6,7 @@
 #include <Skewline/graphics/Color.h>
 #include <Skewline/report/Band.h>
 #include <Skewline/report/DBText.h>
+#include <Skewline/report/Preview.h>
 #include <Skewline/report/QuickRep.h>
 #include <Skewline/report/Units.h>
 
@@ -283,6 +284,25 @@ private slots:
             QCOMPARE(m.captured(1).toInt(), page);
             QCOMPARE(m.captured(2).toInt(), 4);
         }
+    }
+
+    void thePreviewPagesThroughThousandsOfPages()
+    {
+        TQuickRep report;
+        SquarePage(report);
+        const auto model = Records(3000, 0);
+        report.SetDataSet(model.get());
+        QList<TPrinted> log;
+        // A record to a page.
+        AddBand(report, "D", rbDetail, 1500, log);
+        TQRStandardPreview preview(&report, report.PreparePages(), report.PageSize(), "Thousands");
+        QCOMPARE(preview.PageCount(), 3000);
+        preview.SetCurrentPage(3000);
+        QCOMPARE(preview.StatusText(), QString("Page 3000 of 3000"));
+        QCOMPARE(log.last().Record, 3000);
+        QCOMPARE(log.last().Page, 3000);
+        preview.SetCurrentPage(1500);
+        QVERIFY(!preview.Pages().at(1499).Picture().isNull());
     }
 
     void badBandChainsAreRefused_data()
