@@ -177,17 +177,44 @@ QString Quoted(const QString& text)
     return QStringLiteral("\"%1\"").arg(text);
 }
 
+// A text with the escapes of one of Qt's readers put back as the characters they stand for:
+// a style sheet's (u\72l, \(), or rich text's numeric character references (ur&#108;).
+QString Unescaped(const QString& text, bool css)
+{
+    static const QRegularExpression cssEscape(QStringLiteral(R"(\\([0-9A-Fa-f]{1,6})\s?|\\(.))"),
+        QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression reference(QStringLiteral("&#(?:[xX]([0-9A-Fa-f]{1,6})|([0-9]{1,7}));?"));
+    QString plain;
+    qsizetype last = 0;
+    for (auto it = (css ? cssEscape : reference).globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        plain += QStringView(text).sliced(last, m.capturedStart() - last);
+        last = m.capturedEnd();
+        if (css && m.capturedLength(2) > 0) {
+            plain += m.captured(2);
+            continue;
+        }
+        const char32_t code = m.capturedLength(1) > 0 ? m.captured(1).toUInt(nullptr, 16) : m.captured(2).toUInt();
+        plain += code > 0 && code < 0x110000 ? QString::fromUcs4(&code, 1) : QString(QChar::ReplacementCharacter);
+    }
+    return plain + text.sliced(last);
+}
+
 // Why a text would make a widget read a file when it is shown (a rich text's picture or style
-// sheet, a style sheet's picture outside the program's resources); empty when it would not.
+// sheet, a style sheet's picture outside the program's resources); empty when it would not. The
+// text is looked at as it stands and as each reader reads it: a style sheet, and rich text whose
+// style attributes are style sheets once their references are read.
 QString TextProblem(const QString& text)
 {
     static const QRegularExpression url(QStringLiteral(R"(url\s*\(\s*['"]?\s*([^'")\s]*))"),
         QRegularExpression::CaseInsensitiveOption);
-    for (auto it = url.globalMatch(text); it.hasNext();) {
-        const QString target = it.next().captured(1);
-        if (!target.startsWith(u':') && !target.startsWith(QLatin1String("qrc:"), Qt::CaseInsensitive))
-            return QStringLiteral("url(%1) names a file outside the program's resources").arg(target);
-    }
+    const QString read = Unescaped(text, false);
+    for (const QString& form : { text, Unescaped(text, true), read, Unescaped(read, true) })
+        for (auto it = url.globalMatch(form); it.hasNext();) {
+            const QString target = it.next().captured(1);
+            if (!target.startsWith(u':') && !target.startsWith(QLatin1String("qrc:"), Qt::CaseInsensitive))
+                return QStringLiteral("url(%1) names a file outside the program's resources").arg(target);
+        }
     static const QRegularExpression file(QStringLiteral(R"(<[^>]*\b(src|background)\s*=|<\s*link\b|!\[[^\]]*\]\s*\()"),
         QRegularExpression::CaseInsensitiveOption);
     if (const auto match = file.match(text); match.hasMatch())

@@ -413,6 +413,13 @@ private slots:
         QTest::newRow("a style sheet's picture")
             << "QLabel" << Property("styleSheet", "<string>QLabel { background-image: url(/etc/passwd) }</string>")
             << "url(/etc/passwd) names a file outside the program's resources";
+        QTest::newRow("a style sheet's picture, escaped")
+            << "QLabel" << Property("styleSheet", "<string>QLabel { image: u\\72 l(/etc/passwd) }</string>")
+            << "url(/etc/passwd) names a file outside the program's resources";
+        QTest::newRow("a style sheet's picture, escaped in rich text")
+            << "QLabel"
+            << Property("text", "<string>&lt;p style=\"background-image: u&amp;#92;72l(fifo.png)\"&gt;x&lt;/p&gt;</string>")
+            << "url(fifo.png) names a file outside the program's resources";
         QTest::newRow("a rich text's picture")
             << "QLabel" << Property("text", "<string>&lt;img src=\"fifo.png\"&gt;</string>")
             << "a text that names a picture or style sheet";
