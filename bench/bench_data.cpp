@@ -45,7 +45,7 @@ QString Database(int rows)
         db.setDatabaseName(path);
         db.open();
         QSqlQuery q(db);
-        q.exec("CREATE TABLE sales (id INTEGER, store TEXT, units INTEGER, price REAL, sold TEXT)");
+        q.exec("CREATE TABLE sales (id INTEGER PRIMARY KEY, store TEXT, units INTEGER, price REAL, sold TEXT)");
         db.transaction();
         q.prepare("INSERT INTO sales VALUES (?, ?, ?, ?, ?)");
         for (int id = 1; id <= rows; ++id) {
