@@ -5,6 +5,7 @@
 #include <QAbstractItemModel>
 #include <QAtomicInt>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSqlDatabase>
@@ -117,8 +118,9 @@ public:
                 Refuse(QStringLiteral("the query has no parameter :%1").arg(it.key()), "SQL");
             FQuery->bindValue(u':' + it.key(), it.value());
         }
+        FQuiet.start();
         if (!FQuery->exec())
-            Refuse(QStringLiteral("the database refuses the query: %1").arg(FQuery->lastError().text()), "SQL");
+            RefuseQuery(QStringLiteral("the database refuses the query: %1"));
         const QSqlRecord record = FQuery->record();
         for (int i = 0; i < record.count(); ++i)
             FFields.append(record.fieldName(i));
@@ -138,10 +140,11 @@ public:
     QStringList Fields() const override { return FFields; }
     bool Next() override
     {
+        FQuiet.start();
         if (FQuery->next())
             return true;
         if (FQuery->lastError().isValid())
-            Refuse(QStringLiteral("the database stopped the query: %1").arg(FQuery->lastError().text()), "SQL");
+            RefuseQuery(QStringLiteral("the database stopped the query: %1"));
         return false;
     }
     QList<QVariant> Values() const override
@@ -155,6 +158,24 @@ public:
 
 private:
     static inline QAtomicInt Serial;
+
+    [[noreturn]] void RefuseQuery(const QString& message) const
+    {
+        if (FTimedOut)
+            Refuse(QStringLiteral("the query gave no record for %1 s, the longest it may run between two records")
+                       .arg(FQuietLimitMs / 1000),
+                "SQL");
+        Refuse(message.arg(FQuery->lastError().text()), "SQL");
+    }
+
+    // Called by SQLite every so many steps of a query: a query that gives no record for longer
+    // than the limit (one that never ends, from a layout) is interrupted.
+    static int Progress(void* cursor)
+    {
+        auto* self = static_cast<TSqlCursor*>(cursor);
+        self->FTimedOut = self->FQuiet.hasExpired(self->FQuietLimitMs);
+        return self->FTimedOut ? 1 : 0;
+    }
 
     QSqlDatabase Add(const char* driver, const char* package)
     {
@@ -197,6 +218,9 @@ private:
         sqlite3_limit(sqlite, SQLITE_LIMIT_LENGTH, LargestValueBytes);
         sqlite3_db_config(sqlite, SQLITE_DBCONFIG_ENABLE_FTS3_TOKENIZER, 0, nullptr);
         sqlite3_set_authorizer(sqlite, ReadOnly, nullptr);
+        FQuietLimitMs = qint64(source.QueryTimeLimit) * 1000;
+        FQuiet.start();
+        sqlite3_progress_handler(sqlite, 10000, Progress, this);
         // A file that is not a database says so here, before the query.
         QSqlQuery probe(db);
         if (!probe.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")))
@@ -233,8 +257,36 @@ private:
 
     QString FConnection;
     bool FTransaction = false;
+    QElapsedTimer FQuiet; // since the query last gave a record, or was started
+    qint64 FQuietLimitMs = 0;
+    bool FTimedOut = false;
     std::unique_ptr<QSqlQuery> FQuery;
     QStringList FFields;
+};
+
+// Any cursor, refused past the most records a report reads.
+class TLimitedCursor : public TRecordCursor {
+public:
+    TLimitedCursor(std::unique_ptr<TRecordCursor> cursor, qint64 limit)
+        : FCursor(std::move(cursor))
+        , FLimit(limit)
+    {
+    }
+    QStringList Fields() const override { return FCursor->Fields(); }
+    bool Next() override
+    {
+        if (!FCursor->Next())
+            return false;
+        if (++FRead > FLimit)
+            Refuse(QStringLiteral("the data set has more than %1 records, the most a report reads").arg(FLimit), "SQL");
+        return true;
+    }
+    QList<QVariant> Values() const override { return FCursor->Values(); }
+
+private:
+    std::unique_ptr<TRecordCursor> FCursor;
+    qint64 FLimit;
+    qint64 FRead = 0;
 };
 
 } // namespace
@@ -243,11 +295,17 @@ bool HasData(const TDataSource& source) { return source.Model || !source.SQL.tri
 
 std::unique_ptr<TRecordCursor> OpenRecords(const TDataSource& source)
 {
-    if (source.Model)
-        return std::make_unique<TModelCursor>(*source.Model);
-    if (source.DatabaseName.isEmpty())
-        Refuse(QStringLiteral("the report has a query and no database to run it in"));
-    auto cursor = std::make_unique<TSqlCursor>();
-    cursor->Open(source);
-    return cursor;
+    std::unique_ptr<TRecordCursor> cursor;
+    if (source.Model) {
+        cursor = std::make_unique<TModelCursor>(*source.Model);
+    } else {
+        if (source.DatabaseName.isEmpty())
+            Refuse(QStringLiteral("the report has a query and no database to run it in"));
+        auto sql = std::make_unique<TSqlCursor>();
+        sql->Open(source);
+        cursor = std::move(sql);
+    }
+    if (source.RecordLimit <= 0)
+        return cursor;
+    return std::make_unique<TLimitedCursor>(std::move(cursor), source.RecordLimit);
 }

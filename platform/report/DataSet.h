@@ -34,6 +34,8 @@ struct TDataSource {
     QVariantMap Params;
     QString Folder; // an SQLite file is read from here and below
     bool ServerAllowed = false;
+    int QueryTimeLimit = 60; // seconds an SQLite query may run between two records
+    qint64 RecordLimit = 0; // the most records read; 0: no limit
 };
 
 // Whether the report has records to read at all: a model, or a query.

@@ -372,7 +372,7 @@ void TQuickRep::NewPage(TRun& run)
 std::unique_ptr<TRecordCursor> TQuickRep::Records() const
 {
     try {
-        return OpenRecords({ FDataSet, FDatabaseName, FSQL, FParams, FDataFolder, FServerAllowed });
+        return OpenRecords({ FDataSet, FDatabaseName, FSQL, FParams, FDataFolder, FServerAllowed, FQueryTimeLimit, FRecordLimit });
     } catch (const EReportError& error) {
         // The database and the query are the report's values.
         throw EReportError(QString::fromUtf8(error.what()), objectName(), error.Property());
@@ -495,7 +495,7 @@ QList<TRecordedPage> TQuickRep::Generate(std::unique_ptr<TQRPrinter> destination
     }
 
     // The records' fields, read once before any page: every field a control names must be there.
-    run.HasData = HasData({ FDataSet, FDatabaseName, FSQL, FParams, FDataFolder, FServerAllowed });
+    run.HasData = HasData({ FDataSet, FDatabaseName, FSQL, FParams, FDataFolder, FServerAllowed, FQueryTimeLimit, FRecordLimit });
     if (run.HasData) {
         run.Cursor = Records();
         run.Fields = run.Cursor->Fields();

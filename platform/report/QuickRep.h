@@ -136,6 +136,20 @@ public:
     void SetServerAllowed(bool allowed) { FServerAllowed = allowed; }
     /// Whether a server's URL may be connected to.
     bool ServerAllowed() const { return FServerAllowed; }
+    /// The longest an SQLite query may run without giving its next record, in seconds; past it
+    /// the report is refused, so that a query of a layout's that never ends cannot hold a run.
+    void SetQueryTimeLimit(int seconds) { FQueryTimeLimit = seconds; }
+    /// The longest an SQLite query may run without giving its next record, in seconds.
+    int QueryTimeLimit() const { return FQueryTimeLimit; }
+    /// The most records a report reads; a query that gives more is refused.
+    void SetRecordLimit(qint64 records) { FRecordLimit = records; }
+    /// The most records a report reads.
+    qint64 RecordLimit() const { return FRecordLimit; }
+    /// QueryTimeLimit unless set: a query that sorts or groups a large table gives its first
+    /// record late, and one that gives nothing for this long is taken to run for ever.
+    static constexpr int DefaultQueryTimeLimit = 60;
+    /// RecordLimit unless set: a report of this many records takes about half an hour.
+    static constexpr qint64 DefaultRecordLimit = 10'000'000;
     /// The locale numbers and dates print in, such as "de_DE"; empty for the C locale, so that
     /// every machine prints the same.
     QString Locale() const { return FLocale; }
@@ -241,6 +255,8 @@ private:
     QVariantMap FParams;
     QString FDataFolder;
     bool FServerAllowed = false;
+    int FQueryTimeLimit = DefaultQueryTimeLimit;
+    qint64 FRecordLimit = DefaultRecordLimit;
     QString FLocale;
     std::unique_ptr<Skewline::Gdi::TDeviceContext> FMeasureDC;
     std::unique_ptr<TQRPrinter> FPrinter;

@@ -416,6 +416,16 @@ private slots:
                                                     << "the database refuses the query: not authorized" << "SQL";
         QTest::newRow("a value of a gigabyte") << "sales.db" << "SELECT zeroblob(1000000000) AS amount" << "amount"
                                                << "string or blob too big" << "SQL";
+        // Limited below to one second and five records.
+        QTest::newRow("a query that never gives a record")
+            << "sales.db"
+            << "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n) SELECT x AS amount FROM n WHERE x < 0"
+            << "amount" << "the query gave no record for 1 s" << "SQL";
+        QTest::newRow("a query that never ends")
+            << "sales.db"
+            << "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n) "
+               "SELECT x AS id, 'East' AS region, 'Store' AS name, x AS amount, '2024-01-01' AS sold FROM n"
+            << "amount" << "the data set has more than 5 records" << "SQL";
         QTest::newRow("unknown field") << "sales.db" << query << "price"
                                        << "Amount names the field \"price\", and the data set has the fields id, region, name, "
                                           "amount, sold"
@@ -443,6 +453,8 @@ private slots:
         r.Report.SetDataFolder(FDir.filePath("layouts"));
         r.Report.SetDatabaseName(database);
         r.Report.SetSQL(sql);
+        r.Report.SetQueryTimeLimit(1);
+        r.Report.SetRecordLimit(5);
         if (QTest::currentDataTag() == QString("password in the URL"))
             r.Report.SetServerAllowed(true);
         r.Report.findChild<TQRDBText*>("Amount")->SetDataField(field);
