@@ -5,10 +5,14 @@
 #include <Skewline/report/Units.h>
 #include <Skewline/graphics/GdiCalls.h>
 
+#include "SinCos.h"
+
 #include <array>
 #include <cmath>
 
 using namespace Skewline::Gdi;
+using Skewline::SinCos;
+using Skewline::TSinCos;
 
 using namespace Platform;
 
@@ -16,14 +20,7 @@ namespace {
 
 constexpr long double Pi = 3.141592653589793238462643383279502884L;
 
-// Sine and cosine of a whole angle. At whole quarter turns the exact values, so products such as
-// W * sin 90 are not truncated one pixel short.
-struct TSinCos {
-    long double Sin;
-    long double Cos;
-};
-
-TSinCos Compute(int degrees)
+Skewline::TSinCos Compute(int degrees)
 {
     switch (degrees) {
     case 0:
@@ -42,8 +39,13 @@ TSinCos Compute(int degrees)
     }
 }
 
+// Conversion to an integer cuts toward zero.
+int Trunc(long double value) { return int(static_cast<long long>(value)); }
+
+} // namespace
+
 // Angles are whole degrees from 0 to 360, so every value the layout needs is worked out once.
-TSinCos SinCos(int degrees)
+Skewline::TSinCos Skewline::SinCos(int degrees)
 {
     static const std::array<TSinCos, 361> table = [] {
         std::array<TSinCos, 361> t {};
@@ -53,11 +55,6 @@ TSinCos SinCos(int degrees)
     }();
     return table[size_t(TSkewline::NormalAngle(degrees))];
 }
-
-// Conversion to an integer cuts toward zero.
-int Trunc(long double value) { return int(static_cast<long long>(value)); }
-
-} // namespace
 
 TSkewline::TSkewline(QWidget* owner)
     : TQRCustomLabel(owner)

@@ -4,6 +4,8 @@
 #include <Skewline/report/QuickRep.h>
 #include <Skewline/report/Units.h>
 
+#include "SinCos.h"
+
 #include <QRegularExpression>
 #include <QTextLayout>
 
@@ -11,37 +13,12 @@
 #include <cmath>
 
 using namespace Skewline::Gdi;
+using Skewline::SinCos;
+using Skewline::TSinCos;
 
 using namespace Platform;
 
 namespace {
-
-constexpr long double Pi = 3.141592653589793238462643383279502884L;
-
-struct TSinCos {
-    long double Sin;
-    long double Cos;
-};
-
-// Exact at whole quarter turns, as the label's layout takes them, so lines there fall on whole pixels.
-TSinCos SinCos(int degrees)
-{
-    switch (degrees) {
-    case 0:
-    case 360:
-        return { 0, 1 };
-    case 90:
-        return { 1, 0 };
-    case 180:
-        return { 0, -1 };
-    case 270:
-        return { -1, 0 };
-    default: {
-        const long double radians = degrees * Pi / 180;
-        return { std::sin(radians), std::cos(radians) };
-    }
-    }
-}
 
 // Each entry, and each line feed within one, starts a line.
 QStringList Paragraphs(const QStringList& lines)
