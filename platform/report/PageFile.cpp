@@ -69,6 +69,9 @@ QString StepProblem(const TDrawOp& op)
     for (double v : values)
         if (!Finite(v))
             return QStringLiteral("a position or size of %1, and saved pages hold at most %2").arg(v).arg(Coordinate);
+    for (double v : { t.m11(), t.m12(), t.m21(), t.m22() })
+        if (std::abs(v) > Turn)
+            return QStringLiteral("a turn or scale of %1, and saved pages only turn, by at most %2").arg(v).arg(Turn);
     if (op.Kind != TDrawOp::TKind::Text)
         return {};
     for (const QString* text : { &op.Text, &op.Family })

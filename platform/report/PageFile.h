@@ -38,6 +38,10 @@ inline constexpr quint32 Pages = 10000; ///< pages in a file
 inline constexpr quint32 StepsPerPage = 200000; ///< drawing steps on a page
 inline constexpr qsizetype TextLength = 4096; ///< characters of a text, a font family or the title
 inline constexpr double Coordinate = 1e6; ///< largest magnitude of any position, size or transform value
+/// Largest magnitude of a step's turn: the four values of its transform that are not a move. A page
+/// turns its texts and scales nothing, so they are a sine or cosine; a text sheared or stretched
+/// thousands of times over crashes Qt's glyph rasteriser.
+inline constexpr double Turn = 1.0001;
 inline constexpr int PixelSize = 2000; ///< of a font, 96-ppi pixels
 inline constexpr double SmallestPage = 50; ///< report units, each side: 5 mm
 inline constexpr double LargestPage = 100000; ///< report units, each side: 10 m

@@ -26,6 +26,12 @@ TDrawOp Text(const QString& text, int pixelSize = 13, QPointF at = { 10, 20 })
     return op;
 }
 
+TDrawOp Turned(TDrawOp op, const QTransform& transform)
+{
+    op.Transform = transform;
+    return op;
+}
+
 TDrawOp Fill(QRectF rect)
 {
     TDrawOp op;
@@ -106,6 +112,11 @@ private slots:
         QTest::newRow("200,001 steps") << Pages(1, TDrawOps(200001, Fill({ 1, 1, 2, 2 }))) << "200001 drawing steps";
         QTest::newRow("position of 1,000,000") << Pages(1, { Text("Far", 13, { 1e6, 0 }) }) << "";
         QTest::newRow("position of 2,000,000") << Pages(1, { Text("Far", 13, { 2e6, 0 }) }) << "a position or size of 2e+06";
+        QTest::newRow("turned by 45 degrees") << Pages(1, { Turned(Text("Turned"), QTransform().translate(40, 50).rotate(45)) })
+                                              << "";
+        // A text drawn 131,072 times as wide as its font crashed Qt's glyph rasteriser.
+        QTest::newRow("sheared 131,072 times")
+            << Pages(1, { Turned(Text("Sheared"), QTransform(1, 131072, 0, 1, 0, 0)) }) << "a turn or scale of 131072";
         QTest::newRow("page 5 mm wide") << Pages(1, {}, { 50, 2794 }) << "";
         QTest::newRow("page 4.9 mm wide") << Pages(1, {}, { 49, 2794 }) << "the page is 4.9 x 279.4 mm";
         QTest::newRow("page of no width") << Pages(1, {}, { 0, 2794 }) << "the page is 0 x 279.4 mm";
