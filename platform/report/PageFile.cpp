@@ -184,6 +184,10 @@ private:
         double m[6];
         for (double& v : m)
             v = Number();
+        for (int i = 0; i < 4; ++i)
+            if (std::abs(m[i]) > Turn)
+                Refuse(FName, QStringLiteral("page %1 holds a step turned or scaled by %2, and saved pages only turn, by at most %3")
+                                  .arg(page).arg(m[i]).arg(Turn));
         op.Transform = QTransform(m[0], m[1], m[2], m[3], m[4], m[5]);
         op.Clipped = Read<bool>();
         if (op.Clipped)

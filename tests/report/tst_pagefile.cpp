@@ -67,13 +67,14 @@ QByteArray Header(quint32 pages)
     return data;
 }
 
-// One page of a single run of text whose string field is `bytes` as given, followed by `after`.
-QByteArray TextStep(quint32 bytes, const QByteArray& after)
+// One page of a single run of text whose string field is `bytes` as given, followed by `after`;
+// the text sheared by `shear`.
+QByteArray TextStep(quint32 bytes, const QByteArray& after, double shear = 0)
 {
     QByteArray data = Header(1);
     QDataStream out(&data, QIODevice::Append);
     out.setVersion(QDataStream::Qt_6_0);
-    out << quint32(1) << quint8(2) << 1.0 << 0.0 << 0.0 << 1.0 << 0.0 << 0.0 << false << quint32(0xFF000000)
+    out << quint32(1) << quint8(2) << 1.0 << shear << 0.0 << 1.0 << 0.0 << 0.0 << false << quint32(0xFF000000)
         << 10.0 << 20.0 << bytes;
     out.writeRawData(after.constData(), int(after.size()));
     return data;
@@ -189,6 +190,8 @@ private slots:
             << "bytes" << TextStep(0x7FFFFFFE, QByteArray(64, 'x')) << "a text is too long";
         QTest::newRow("a text past the end") << "bytes" << TextStep(8000, QByteArray(64, 'x')) << "cut short";
         QTest::newRow("a text of odd bytes") << "bytes" << TextStep(3, QByteArray(64, 'x')) << "damaged";
+        QTest::newRow("a text sheared 131,072 times")
+            << "bytes" << TextStep(8, QByteArray(64, 'x'), 131072) << "page 1 holds a step turned or scaled by 131072";
     }
     void readerBoundsWhatItTakes()
     {
