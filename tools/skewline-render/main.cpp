@@ -496,34 +496,21 @@ void RenderLabel(const TOptions& o, TSkewline& label, TDone& done)
         TargetOf(o));
     if (!o.Layout)
         return;
-    if (memo)
-        done.Layout = QStringLiteral(
-            "{\"angle\":%1,\"extent\":[%2,%3],\"origin\":[%4,%5],\"box\":[%6,%7],\"size\":[%8,%9],"
-            "\"lines\":%10}\n")
-                          .arg(b.Angle)
-                          .arg(b.Extent.cx)
-                          .arg(b.Extent.cy)
-                          .arg(b.Origin.x())
-                          .arg(b.Origin.y())
-                          .arg(b.Box.cx)
-                          .arg(b.Box.cy)
-                          .arg(b.Size.cx)
-                          .arg(b.Size.cy)
-                          .arg(QString::fromUtf8(LinesJson(b)))
-                          .toUtf8();
-    else
-        done.Layout = QStringLiteral(
-            "{\"angle\":%1,\"extent\":[%2,%3],\"origin\":[%4,%5],\"box\":[%6,%7],\"size\":[%8,%9]}\n")
-                          .arg(l.Angle)
-                          .arg(l.Extent.cx)
-                          .arg(l.Extent.cy)
-                          .arg(l.Origin.x())
-                          .arg(l.Origin.y())
-                          .arg(l.Box.cx)
-                          .arg(l.Box.cy)
-                          .arg(l.Size.cx)
-                          .arg(l.Size.cy)
-                          .toUtf8();
+    // A memo's layout has the label's keys, and its lines besides.
+    const auto keys = [](const auto& layout) {
+        return QStringLiteral("{\"angle\":%1,\"extent\":[%2,%3],\"origin\":[%4,%5],\"box\":[%6,%7],\"size\":[%8,%9]")
+            .arg(layout.Angle)
+            .arg(layout.Extent.cx)
+            .arg(layout.Extent.cy)
+            .arg(layout.Origin.x())
+            .arg(layout.Origin.y())
+            .arg(layout.Box.cx)
+            .arg(layout.Box.cy)
+            .arg(layout.Size.cx)
+            .arg(layout.Size.cy);
+    };
+    done.Layout = memo ? (keys(b) + QStringLiteral(",\"lines\":") + QString::fromUtf8(LinesJson(b)) + QStringLiteral("}\n")).toUtf8()
+                       : (keys(l) + QStringLiteral("}\n")).toUtf8();
 }
 
 // The layouts module, beside the tool in the build or where it is installed; loaded by the first
