@@ -1,6 +1,9 @@
 // A report over an SQLite table written into a PDF file: 1,000 records against 100,000, the time a
 // record takes and the heap's peak while printing. The report prints "Page N of M", so each run
-// includes the pass that counts the pages.
+// includes the pass that counts the pages. The floor is Qt's PDF writer alone writing as many
+// pages of as many lines of text: what it keeps for each page until the file's end (the offsets
+// of the page's objects, which the cross-reference table at the end lists) grows with the pages
+// for any program, so the report's own memory is its peak above the floor's.
 
 #include "Ratios.h"
 #include <Skewline/Skewline.h>
@@ -9,6 +12,7 @@
 #include <Skewline/report/QuickRep.h>
 
 #include <QApplication>
+#include <QPainter>
 #include <QPrinter>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -121,35 +125,79 @@ struct TSalesReport {
     }
 };
 
+// The heap's peak above `before`, sampled when asked.
+struct TPeak {
+    size_t Before = 0, Peak = 0;
+
+    void Start()
+    {
+        malloc_trim(0);
+        Before = HeapInUse();
+        Peak = 0;
+    }
+    void Sample() { Peak = std::max(Peak, HeapInUse() - std::min(Before, HeapInUse())); }
+};
+
+// A printer writing a PDF file at 600 dpi, as a report is printed.
+void SetUpPrinter(QPrinter& printer, const QString& path)
+{
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(path);
+    printer.setResolution(600);
+    printer.setFullPage(true);
+}
+
+// Qt's PDF writer alone, on the same printer: `pages` pages, each with as many lines of five
+// fields as a page of the report holds; the heap's peak while writing.
+size_t FloorPeak(int pages, const QString& path)
+{
+    TPeak peak;
+    peak.Start();
+    QPrinter writer(QPrinter::HighResolution);
+    SetUpPrinter(writer, path);
+    QPainter painter(&writer);
+    QFont font("Arial");
+    font.setPixelSize(100);
+    painter.setFont(font);
+    for (int page = 0, record = 0; page < pages; ++page) {
+        if (page > 0)
+            writer.newPage();
+        for (int line = 0; line < 50; ++line, ++record)
+            for (int field = 0; field < 5; ++field)
+                painter.drawText(600 + field * 625, 800 + line * 106, QString::number(record * 5 + field));
+        peak.Sample();
+    }
+    painter.end();
+    return peak.Peak;
+}
+
 void PrintRecords(benchmark::State& state)
 {
     const int rows = int(state.range(0));
     TSalesReport report(rows);
     report.Report.SettleSizes();
     const QString path = Folder().filePath(QString("report-%1.pdf").arg(rows));
-    size_t peak = 0;
+    TPeak peak;
     int pages = 0;
     double seconds = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        malloc_trim(0);
-        const size_t before = HeapInUse();
-        peak = 0;
+        peak.Start();
         const QMetaObject::Connection sample = QObject::connect(&report.Report, &TQuickRep::OnPageGenerated, [&](int page) {
             pages = page;
-            peak = std::max(peak, HeapInUse() - std::min(before, HeapInUse()));
+            peak.Sample();
         });
         QPrinter printer(QPrinter::HighResolution);
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(path);
-        printer.setResolution(600);
-        printer.setFullPage(true);
+        SetUpPrinter(printer, path);
         report.Report.PrintTo(printer);
         QObject::disconnect(sample);
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
     state.counters["us_per_record"] = seconds * 1e6 / double(state.iterations()) / rows;
-    state.counters["peak_heap_KB"] = double(peak) / 1024;
+    const size_t floor = FloorPeak(pages, Folder().filePath(QString("floor-%1.pdf").arg(rows)));
+    state.counters["peak_heap_KB"] = double(peak.Peak) / 1024;
+    state.counters["floor_heap_KB"] = double(floor) / 1024;
+    state.counters["own_heap_KB"] = (double(peak.Peak) - double(floor)) / 1024;
     state.counters["pages"] = pages;
 }
 
@@ -164,7 +212,9 @@ int main(int argc, char** argv)
     InitializeWithMedians(argc, argv);
     TRatioReporter reporter({},
         { { "BM_Pdf100000Records", "BM_Pdf1000Records", "us_per_record" },
-            { "BM_Pdf100000Records", "BM_Pdf1000Records", "peak_heap_KB" } });
+            { "BM_Pdf100000Records", "BM_Pdf1000Records", "peak_heap_KB" },
+            { "BM_Pdf100000Records", "BM_Pdf1000Records", "floor_heap_KB" },
+            { "BM_Pdf100000Records", "BM_Pdf1000Records", "own_heap_KB" } });
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;
