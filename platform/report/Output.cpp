@@ -1,5 +1,6 @@
 #include <Skewline/report/Output.h>
 
+#include "Modules.h"
 #include "formats/Formats.h"
 #include <Skewline/report/QRPrinter.h>
 #include <Skewline/report/QuickRep.h>
@@ -19,8 +20,6 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 
-#include <dlfcn.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -32,21 +31,14 @@ namespace {
     throw EOutputError(message.toStdString());
 }
 
-// The formats module lives beside this library, in the build as where it is installed.
 QLibrary& FormatsModule()
 {
     static QLibrary module;
-    if (!module.isLoaded()) {
-        Dl_info self {};
-        dladdr(reinterpret_cast<void*>(&Output::FormatNamed), &self);
-        const QString folder = QFileInfo(QString::fromLocal8Bit(self.dli_fname)).absolutePath();
-        module.setFileName(QDir(folder).filePath(QStringLiteral("skewline-formats.so")));
-        if (!module.load())
-            Fail(QStringLiteral(
-                "SVG output and reproducible PDFs need the module skewline-formats.so beside the "
-                "Skewline library: %1")
-                     .arg(module.errorString()));
-    }
+    QString error;
+    if (!LoadModuleBeside(module, QStringLiteral("skewline-formats.so"), error))
+        Fail(QStringLiteral("SVG output and reproducible PDFs need the module skewline-formats.so beside the "
+                            "Skewline library: %1")
+                 .arg(error));
     return module;
 }
 

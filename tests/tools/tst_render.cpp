@@ -109,6 +109,16 @@ QByteArray JobLine(const QStringList& call)
     return QJsonDocument(job).toJson(QJsonDocument::Compact);
 }
 
+// The libraries a call loaded, as the dynamic loader reports them (LD_DEBUG=files): their file names.
+QStringList Loaded(const TRun& run)
+{
+    QStringList names;
+    for (const QByteArray& line : run.Err.split('\n'))
+        if (const qsizetype at = line.indexOf("calling init: "); at >= 0)
+            names.append(QFileInfo(QString::fromLocal8Bit(line.mid(at + 14).trimmed())).fileName());
+    return names;
+}
+
 bool Tool(const QString& name) { return !QStandardPaths::findExecutable(name).isEmpty(); }
 
 } // namespace
@@ -460,6 +470,44 @@ private slots:
         run = Render({ "--report", SKEWLINE_DEMO_RESOURCES "/About.ui", FDir.filePath("out.pdf") });
         QCOMPARE(run.ExitCode, 1);
         QVERIFY2(run.Err.contains("holds no report"), run.Err.constData());
+    }
+
+    // A call loads what it needs only: a label never loads Qt SQL or SQLite; a report over a
+    // database does, through the data module.
+    void loadsOnlyWhatItNeeds_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QStringList>("loaded");
+        QTest::addColumn<QStringList>("notLoaded");
+        const QStringList database { "libQt6Sql.so", "libsqlite3.so", "skewline-data.so" };
+        QTest::newRow("a label") << QStringList { "--angle", "30", "label.png" } << 0 << QStringList { "libskewline.so" }
+                                 << database;
+        QTest::newRow("a label's page") << QStringList { "--page", "page.png" } << 0 << QStringList() << database;
+        QTest::newRow("a stored report") << QStringList { "--report", SKEWLINE_DEMO_RESOURCES "/Rpdemo.ui", "report.png" }
+                                         << 0 << QStringList { "libQt6UiTools.so" } << database;
+        QTest::newRow("a report over a database")
+            << QStringList { "--report", SKEWLINE_DEMO_RESOURCES "/Rpdemo.ui", "--data", "not-a-database.db", "--query",
+                   "SELECT 1", "data.png" }
+            << 1 << database << QStringList();
+    }
+    void loadsOnlyWhatItNeeds()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(int, exitCode);
+        QFETCH(QStringList, loaded);
+        QFETCH(QStringList, notLoaded);
+        QVERIFY(WriteText(FDir.filePath("not-a-database.db"), "records\n"));
+        const TRun run = Render(args, {}, { "LD_DEBUG=files" }, FDir.path());
+        QCOMPARE(run.ExitCode, exitCode);
+        const QStringList names = Loaded(run);
+        const auto has = [&](const QString& part) {
+            return std::any_of(names.cbegin(), names.cend(), [&](const QString& name) { return name.startsWith(part); });
+        };
+        for (const QString& part : loaded)
+            QVERIFY2(has(part), qPrintable(part + " is not loaded: " + names.join(' ')));
+        for (const QString& part : notLoaded)
+            QVERIFY2(!has(part), qPrintable(part + " is loaded"));
     }
 
     void pngPagesPastThePixelLimit_data()
