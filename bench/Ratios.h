@@ -34,10 +34,16 @@ public:
     struct TCounterPair {
         std::string Name, Floor, Counter;
     };
+    // A ratio a benchmark took itself, in a counter, against the floor it names.
+    struct TRatioCounter {
+        std::string Name, Counter, Floor;
+    };
     // Pairs of (benchmark, floor) names, as Google Benchmark names them.
-    explicit TRatioReporter(std::vector<std::pair<std::string, std::string>> pairs, std::vector<TCounterPair> counters = {})
+    explicit TRatioReporter(std::vector<std::pair<std::string, std::string>> pairs, std::vector<TCounterPair> counters = {},
+        std::vector<TRatioCounter> ratios = {})
         : FPairs(std::move(pairs))
         , FCounterPairs(std::move(counters))
+        , FRatioCounters(std::move(ratios))
     {
     }
 
@@ -71,6 +77,11 @@ public:
                 std::printf("ratio %-40s %.3f x %s (%s)\n", pair.Name.c_str(), value / floor, pair.Floor.c_str(),
                     pair.Counter.c_str());
         }
+        for (const TRatioCounter& ratio : FRatioCounters) {
+            if (FCounters[ratio.Name][ratio.Counter] > 0)
+                std::printf("ratio %-40s %.3f x %s\n", ratio.Name.c_str(), FCounters[ratio.Name][ratio.Counter],
+                    ratio.Floor.c_str());
+        }
     }
 
 private:
@@ -78,5 +89,6 @@ private:
     std::map<std::string, double> FTimes;
     std::map<std::string, bool> FMedian;
     std::vector<TCounterPair> FCounterPairs;
+    std::vector<TRatioCounter> FRatioCounters;
     std::map<std::string, std::map<std::string, double>> FCounters;
 };

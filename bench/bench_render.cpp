@@ -1,7 +1,8 @@
 // The render tool as whole processes, timed from their start to their end: a batch of 10,000
 // label PNGs in one process against a minimal Qt program drawing and writing the same 10,000 PNGs
 // in one process, and against 10,000 separate calls (400 of them timed, counted as 10,000); one
-// call against a minimal Qt Widgets program writing the same PNG. Each ratio is printed at the end.
+// call against a minimal Qt Widgets program writing the same PNG, the two run in pairs. Each ratio
+// is printed at the end.
 
 #include "Ratios.h"
 
@@ -14,6 +15,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <string>
@@ -99,25 +101,35 @@ void BM_SeparateCallsOf10000Labels(benchmark::State& state)
     }
 }
 
+// One call against the Qt Widgets floor, in pairs run back to back (tool, floor, tool, floor,
+// ...): the ratio is taken within each pair, so that the machine's drift between the two cancels,
+// and the median of the pairs' ratios is the counter "paired". The benchmark's time is the tool's.
 void BM_OneCall(benchmark::State& state)
 {
-    const std::string out = Folder("one") + "/call.png";
-    for (auto _ : state)
-        Run(state, { SKEWLINE_RENDER, "--angle", "30", out });
-}
-
-void BM_OneCallWidgetsFloor(benchmark::State& state)
-{
-    const std::string out = Folder("one") + "/floor.png";
-    for (auto _ : state)
-        Run(state, { BENCH_RENDER_FLOOR_WIDGETS, out });
+    const std::string call = Folder("one") + "/call.png", floor = Folder("one") + "/floor.png";
+    std::vector<double> ratios, floors;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        Run(state, { SKEWLINE_RENDER, "--angle", "30", call });
+        const auto middle = std::chrono::steady_clock::now();
+        Run(state, { BENCH_RENDER_FLOOR_WIDGETS, floor });
+        const std::chrono::duration<double> tool = middle - start, yardstick = std::chrono::steady_clock::now() - middle;
+        state.SetIterationTime(tool.count());
+        ratios.push_back(tool / yardstick);
+        floors.push_back(yardstick.count() * 1000);
+    }
+    const auto median = [](std::vector<double>& values) {
+        std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+        return values[values.size() / 2];
+    };
+    state.counters["paired"] = median(ratios);
+    state.counters["floor_ms"] = median(floors);
 }
 
 BENCHMARK(BM_BatchOf10000Labels)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_FloorOf10000Labels)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_SeparateCallsOf10000Labels)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
-BENCHMARK(BM_OneCall)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(BM_OneCallWidgetsFloor)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_OneCall)->Unit(benchmark::kMillisecond)->Iterations(60)->UseManualTime();
 
 } // namespace
 
@@ -127,7 +139,8 @@ int main(int argc, char** argv)
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     InitializeWithMedians(argc, argv);
     TRatioReporter reporter({ { "BM_BatchOf10000Labels", "BM_FloorOf10000Labels" },
-        { "BM_SeparateCallsOf10000Labels", "BM_BatchOf10000Labels" }, { "BM_OneCall", "BM_OneCallWidgetsFloor" } });
+                                { "BM_SeparateCallsOf10000Labels", "BM_BatchOf10000Labels" } },
+        {}, { { "BM_OneCall", "paired", "bench_render_floor_widgets (paired runs)" } });
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;
