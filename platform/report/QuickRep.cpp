@@ -166,7 +166,9 @@ struct TQuickRep::TRun {
     int DetailNo = 0;
     long double Top = 0;
     long double Limit = 0;
-    bool Fresh = false; // nothing printed on the page below its headers
+    int Column = 0; // the column the body bands fill, from 0
+    long double ColumnTop = 0; // where the columns start, below the page's headers
+    bool Fresh = false; // nothing printed in the column below its headers
     bool Titled = false; // the page holds the title
     std::function<void(const TRecordedPage&)> EachPage; // shown each page that is not kept
 };
@@ -189,6 +191,23 @@ void TQuickRep::CheckPage() const
                                .arg(Millimetres(v[TQRPage::Top]), Millimetres(v[TQRPage::Bottom]), Millimetres(v[TQRPage::Left]),
                                    Millimetres(v[TQRPage::Right]), Millimetres(size.width()), Millimetres(size.height())),
             objectName(), QStringLiteral("Page.Values"));
+    if (!(v[TQRPage::ColumnSpace] >= 0 && ColumnWidth() > 0))
+        throw EReportError(QStringLiteral("%1 columns with %2 mm between them leave no room between the page's margins, %3 mm apart")
+                               .arg(FPage.Columns)
+                               .arg(Millimetres(v[TQRPage::ColumnSpace]), Millimetres(size.width() - v[TQRPage::Left] - v[TQRPage::Right])),
+            objectName(), QStringLiteral("Page.Columns"));
+}
+
+long double TQuickRep::ColumnWidth() const
+{
+    const auto& v = FPage.Values;
+    const int columns = std::max(FPage.Columns, 1);
+    return (PageSize().width() - v[TQRPage::Left] - v[TQRPage::Right] - (columns - 1) * v[TQRPage::ColumnSpace]) / columns;
+}
+
+long double TQuickRep::ColumnLeft(int column) const
+{
+    return FPage.Values[TQRPage::Left] + column * (ColumnWidth() + FPage.Values[TQRPage::ColumnSpace]);
 }
 
 QVariant TQuickRep::FieldValue(const QString& field) const
@@ -265,15 +284,15 @@ long double TQuickRep::ChainHeight(const TRun& run, const TQRBand& band) const
     return height;
 }
 
-long double TQuickRep::PrintChain(TRun& run, TQRBand& band, long double top)
+long double TQuickRep::PrintChain(TRun& run, TQRBand& band, long double left, long double top)
 {
     if (!band.Enabled())
         return top;
     const long double height = band.PrintHeight();
-    band.Print(qint16(Units::Round(FPage.Values[TQRPage::Left])), qint16(Units::Round(top)));
+    band.Print(qint16(Units::Round(left)), qint16(Units::Round(top)));
     top += height;
     for (TQRBand* child : run.Children.value(&band))
-        top = PrintChain(run, *child, top);
+        top = PrintChain(run, *child, left, top);
     return top;
 }
 
@@ -282,19 +301,19 @@ void TQuickRep::PrintBody(TRun& run, TQRBand& band)
     if (!band.Enabled())
         return;
     const long double height = band.PrintHeight();
-    if (band.ForceNewPage() && !run.Fresh)
+    if (band.ForceNewPage() && !(run.Fresh && run.Column == 0))
         NewPage(run);
-    if (run.Top + height > run.Limit + Slack) {
-        // A page of only headers has no more room on the next, unless a title took some of this one's.
-        if (!run.Fresh || run.Titled)
-            NewPage(run);
-        if (run.Top + height > run.Limit + Slack)
-            throw EReportError(QStringLiteral("the band \"%1\" is %2 mm tall, and a page has room for %3 mm of bands below its "
-                                              "headers and above its footer")
-                                   .arg(band.objectName(), Millimetres(height), Millimetres(run.Limit - run.Top)),
-                band.objectName(), QStringLiteral("Size.Values"));
-    }
-    band.Print(qint16(Units::Round(FPage.Values[TQRPage::Left])), qint16(Units::Round(run.Top)));
+    else if (band.ForceNewColumn() && !run.Fresh)
+        NextColumn(run);
+    // A column of only headers has no more room in the next, unless a title took some of this page's.
+    while (run.Top + height > run.Limit + Slack && (!run.Fresh || run.Titled))
+        NextColumn(run);
+    if (run.Top + height > run.Limit + Slack)
+        throw EReportError(QStringLiteral("the band \"%1\" is %2 mm tall, and a page has room for %3 mm of bands below its "
+                                          "headers and above its footer")
+                               .arg(band.objectName(), Millimetres(height), Millimetres(run.Limit - run.Top)),
+            band.objectName(), QStringLiteral("Size.Values"));
+    band.Print(qint16(Units::Round(ColumnLeft(run.Column))), qint16(Units::Round(run.Top)));
     run.Top += height;
     run.Fresh = false;
     for (TQRBand* child : run.Children.value(&band))
@@ -310,8 +329,28 @@ void TQuickRep::PrintTypes(TRun& run, TQRBandType type, bool body)
         if (body)
             PrintBody(run, *band);
         else
-            run.Top = PrintChain(run, *band, run.Top);
+            run.Top = PrintChain(run, *band, FPage.Values[TQRPage::Left], run.Top);
     }
+}
+
+void TQuickRep::PrintColumnHeaders(TRun& run)
+{
+    run.Top = run.ColumnTop;
+    const long double left = ColumnLeft(run.Column);
+    for (TQRBand* band : run.Bands)
+        if (band->BandType() == rbColumnHeader && !qobject_cast<TQRChildBand*>(band) && !qobject_cast<TQRGroup*>(band))
+            run.Top = PrintChain(run, *band, left, run.Top);
+    run.Fresh = true;
+}
+
+void TQuickRep::NextColumn(TRun& run)
+{
+    if (run.Column + 1 >= FPage.Columns) {
+        NewPage(run);
+        return;
+    }
+    ++run.Column;
+    PrintColumnHeaders(run);
 }
 
 void TQuickRep::LetPagesGo(TRun& run)
@@ -340,14 +379,16 @@ void TQuickRep::StartPage(TRun& run)
     if (run.Page == 1)
         PrintTypes(run, rbTitle, false);
     run.Titled = run.Top > aboveTitle;
-    PrintTypes(run, rbColumnHeader, false);
+    // Each column starts with the column headers.
+    run.Column = 0;
+    run.ColumnTop = run.Top;
+    PrintColumnHeaders(run);
     if (run.Top > run.Limit + Slack)
         throw EReportError(QStringLiteral("the page's headers take %1 mm and its footers %2 mm: the page has %3 mm between its "
                                           "margins")
                                .arg(Millimetres(run.Top - FPage.Values[TQRPage::Top]), Millimetres(footers),
                                    Millimetres(PageSize().height() - FPage.Values[TQRPage::Top] - FPage.Values[TQRPage::Bottom])),
             objectName());
-    run.Fresh = true;
 }
 
 void TQuickRep::EndPage(TRun& run, bool last)
@@ -357,7 +398,7 @@ void TQuickRep::EndPage(TRun& run, bool last)
         long double top = run.Limit;
         for (TQRBand* band : run.Bands)
             if (band->BandType() == rbPageFooter && !qobject_cast<TQRChildBand*>(band))
-                top = PrintChain(run, *band, top);
+                top = PrintChain(run, *band, FPage.Values[TQRPage::Left], top);
     }
     if (!run.Counting)
         emit OnPageGenerated(run.Page);

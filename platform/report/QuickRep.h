@@ -233,7 +233,14 @@ private:
     /// A band and its child bands where the report stands, each on a new page where it does not fit.
     void PrintBody(TRun& run, TQRBand& band);
     /// A band and its child bands at a fixed place: headers at the top, footers at the foot.
-    long double PrintChain(TRun& run, TQRBand& band, long double top);
+    long double PrintChain(TRun& run, TQRBand& band, long double left, long double top);
+    /// The column headers atop the current column; the bands below them start a fresh column.
+    void PrintColumnHeaders(TRun& run);
+    /// Moves the body bands on to the next column, or to a new page after the last one.
+    void NextColumn(TRun& run);
+    /// A column's width, and the left edge of a column from 0, in report units.
+    long double ColumnWidth() const;
+    long double ColumnLeft(int column) const;
     long double ChainHeight(const TRun& run, const TQRBand& band) const;
     void PrintTypes(TRun& run, Platform::TQRBandType type, bool body);
     QList<TQRBand*> Bands() const;

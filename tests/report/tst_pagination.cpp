@@ -26,7 +26,8 @@ namespace {
 struct TPrinted {
     QString Band;
     int Page;
-    int Top; // report units
+    int Left; // report units
+    int Top;
     int Record; // the current record's id, 0 without one
 };
 
@@ -39,11 +40,11 @@ public:
     {
         SetBounds(0, 0, 4, 4);
     }
-    void Print(qint16, qint16 OfsY) override
+    void Print(qint16 OfsX, qint16 OfsY) override
     {
         TQuickRep* report = ParentReport();
         const QVariant id = report->HasField("id") ? report->FieldValue("id") : QVariant();
-        FLog.append({ parentWidget()->objectName(), report->PageNumber(), OfsY, id.toInt() });
+        FLog.append({ parentWidget()->objectName(), report->PageNumber(), OfsX, OfsY, id.toInt() });
     }
 
 private:
@@ -85,7 +86,7 @@ QString Printed(const QList<TPrinted>& log)
 {
     QStringList lines;
     for (const TPrinted& p : log)
-        lines.append(QString("p%1 %2@%3 #%4").arg(p.Page).arg(p.Band).arg(p.Top).arg(p.Record));
+        lines.append(QString("p%1 %2@%3,%4 #%5").arg(p.Page).arg(p.Band).arg(p.Left).arg(p.Top).arg(p.Record));
     return lines.join('\n');
 }
 
@@ -251,6 +252,112 @@ private slots:
         QVERIFY2(log.size() < 10, "no run of pages");
     }
 
+    void bodyBandsFillTheColumns_data()
+    {
+        QTest::addColumn<int>("columns");
+        QTest::addColumn<int>("records");
+        QTest::addColumn<int>("perGroup"); // 0: no groups
+        QTest::addColumn<bool>("newColumn"); // each group starts a column
+        QTest::addColumn<bool>("newPage"); // each group starts a page
+        QTest::addColumn<int>("pages");
+        // 1800 units between the margins, 60 between columns; below the headers a column has room
+        // for 1300 units on the first page (it has the title) and 1400 on the others.
+        QTest::newRow("one column, as without columns") << 1 << 30 << 0 << false << false << 3;
+        QTest::newRow("three columns on one page") << 3 << 30 << 0 << false << false << 1;
+        QTest::newRow("three columns over two pages") << 3 << 45 << 0 << false << false << 2;
+        QTest::newRow("a group to a column") << 2 << 18 << 3 << true << false << 3;
+        QTest::newRow("a group to a page, over two columns") << 2 << 40 << 20 << false << true << 2;
+    }
+    void bodyBandsFillTheColumns()
+    {
+        QFETCH(int, columns);
+        QFETCH(int, records);
+        QFETCH(int, perGroup);
+        QFETCH(bool, newColumn);
+        QFETCH(bool, newPage);
+        QFETCH(int, pages);
+        TQuickRep report;
+        SquarePage(report);
+        report.Page().Columns = columns;
+        report.Page().Values[TQRPage::ColumnSpace] = 60;
+        const auto model = Records(records, perGroup);
+        report.SetDataSet(model.get());
+        QList<TPrinted> log;
+        const QHash<QString, int> height { { "PH", 200 }, { "T", 100 }, { "CH", 100 }, { "D", 100 }, { "GH", 50 }, { "GF", 50 },
+            { "S", 100 }, { "PF", 100 } };
+        AddBand(report, "PH", rbPageHeader, 200, log);
+        AddBand(report, "T", rbTitle, 100, log);
+        AddBand(report, "CH", rbColumnHeader, 100, log);
+        if (perGroup > 0) {
+            auto* group = AddBand<TQRGroup>(report, "GH", rbGroupHeader, 50, log);
+            group->SetExpression("grp");
+            group->SetFooterBandName("GF");
+            group->SetForceNewColumn(newColumn);
+            group->SetForceNewPage(newPage);
+            AddBand(report, "GF", rbGroupFooter, 50, log);
+        }
+        AddBand(report, "D", rbDetail, 100, log);
+        AddBand(report, "S", rbSummary, 100, log);
+        AddBand(report, "PF", rbPageFooter, 100, log);
+
+        QCOMPARE(report.PreparePages().size(), pages);
+        const int width = (1800 - (columns - 1) * 60) / columns;
+        const auto columnOf = [&](const TPrinted& p) { return (p.Left - 100) / (width + 60); };
+        const int foot = 2000 - 100 - 100;
+        QStringList body;
+        for (int page = 1; page <= pages; ++page) {
+            QList<TPrinted> on;
+            for (const TPrinted& p : log)
+                if (p.Page == page)
+                    on.append(p);
+            const QString where = QString("page %1:\n%2").arg(page).arg(Printed(on));
+            const int columnTop = page == 1 ? 400 : 300;
+            int column = -1, top = 0;
+            const TPrinted* previous = nullptr; // the body band printed last
+            for (const TPrinted& p : on) {
+                if (p.Band == "PH" || p.Band == "T" || p.Band == "PF") {
+                    // Page headers, the title and page footers span the page.
+                    QVERIFY2(p.Left == 100, qPrintable(where));
+                    QVERIFY2(p.Band != "PF" || p.Top == foot, qPrintable(where));
+                    continue;
+                }
+                QVERIFY2((p.Left - 100) % (width + 60) == 0 && columnOf(p) < columns, qPrintable(where));
+                if (p.Band == "CH") {
+                    // Each column starts with the column header, below the page's headers.
+                    QVERIFY2(columnOf(p) == column + 1 && p.Top == columnTop, qPrintable(where));
+                    // A column ends only where the band after it does not fit, or starts a column of its own.
+                    column = columnOf(p);
+                    top = p.Top + height["CH"];
+                    continue;
+                }
+                // The body bands stack in the column from below its header, each whole above the footer.
+                QVERIFY2(columnOf(p) == column && p.Top == top, qPrintable(where));
+                // A column ends only where the band after it does not fit, or starts a column of its own.
+                if (previous && columnOf(*previous) != column) {
+                    const int previousBottom = previous->Top + height[previous->Band];
+                    QVERIFY2(previousBottom + height[p.Band] > foot || (newColumn && p.Band == "GH"), qPrintable(where));
+                }
+                previous = &p;
+                top += height[p.Band];
+                QVERIFY2(top <= foot, qPrintable(where));
+                body.append(QString("%1#%2").arg(p.Band).arg(p.Record));
+            }
+            if (newPage && page > 1)
+                QVERIFY2(on.size() > 2 && on[2].Band == "GH", qPrintable(where));
+        }
+        // Every record once, in order, the summary after the last.
+        QStringList expected;
+        for (int id = 1; id <= records; ++id) {
+            if (perGroup > 0 && (id - 1) % perGroup == 0)
+                expected.append(QString("GH#%1").arg(id));
+            expected.append(QString("D#%1").arg(id));
+            if (perGroup > 0 && (id % perGroup == 0 || id == records))
+                expected.append(QString("GF#%1").arg(id));
+        }
+        expected.append(QString("S#%1").arg(records));
+        QCOMPARE(body, expected);
+    }
+
     void pageNOfMOnEveryPage()
     {
         TQuickRep report;
@@ -377,18 +484,23 @@ private slots:
     void pagesPastTheLimitsAreRefusedForEveryOutput_data()
     {
         QTest::addColumn<QList<double>>("values");
+        QTest::addColumn<int>("columns");
         QTest::addColumn<QString>("message");
-        QTest::newRow("16,000 px long") << QList<double> { 100, 16000 * 254 / 96.0, 100, 2159, 100, 100, 0 }
+        QTest::newRow("16,000 px long") << QList<double> { 100, 16000 * 254 / 96.0, 100, 2159, 100, 100, 0 } << 1
                                         << "pages are from 5.0 to 3276.7 mm a side";
-        QTest::newRow("zero wide") << QList<double> { 100, 2794, 100, 0, 100, 100, 0 } << "the page is 0.0 x 279.4 mm";
-        QTest::newRow("negative") << QList<double> { 100, -2794, 100, 2159, 100, 100, 0 } << "the page is 215.9 x -279.4 mm";
-        QTest::newRow("margins") << QList<double> { 1500, 2794, 1500, 2159, 100, 100, 0 } << "leave no room";
+        QTest::newRow("zero wide") << QList<double> { 100, 2794, 100, 0, 100, 100, 0 } << 1 << "the page is 0.0 x 279.4 mm";
+        QTest::newRow("negative") << QList<double> { 100, -2794, 100, 2159, 100, 100, 0 } << 1 << "the page is 215.9 x -279.4 mm";
+        QTest::newRow("margins") << QList<double> { 1500, 2794, 1500, 2159, 100, 100, 0 } << 1 << "leave no room";
+        QTest::newRow("columns") << QList<double> { 100, 2794, 100, 2159, 100, 100, 1000 } << 3
+                                 << "3 columns with 100.0 mm between them leave no room between the page's margins, 195.9 mm apart";
     }
     void pagesPastTheLimitsAreRefusedForEveryOutput()
     {
         QFETCH(QList<double>, values);
+        QFETCH(int, columns);
         QFETCH(QString, message);
         TQuickRep report;
+        report.Page().Columns = columns;
         QList<TPrinted> log;
         AddBand(report, "Header", rbPageHeader, 100, log);
         std::copy(values.cbegin(), values.cend(), report.Page().Values.begin());
