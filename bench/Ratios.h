@@ -39,13 +39,14 @@ public:
         std::string Name, Counter, Floor;
     };
     // Pairs of (benchmark, floor) names, as Google Benchmark names them.
-    explicit TRatioReporter(std::vector<std::pair<std::string, std::string>> pairs, std::vector<TCounterPair> counters = {},
-        std::vector<TRatioCounter> ratios = {})
+    explicit TRatioReporter(std::vector<std::pair<std::string, std::string>> pairs, std::vector<TCounterPair> counters = {})
         : FPairs(std::move(pairs))
         , FCounterPairs(std::move(counters))
-        , FRatioCounters(std::move(ratios))
     {
     }
+    // Ratios the benchmarks took themselves (a third constructor argument would make a list of
+    // three pairs ambiguous).
+    void SetRatioCounters(std::vector<TRatioCounter> ratios) { FRatioCounters = std::move(ratios); }
 
     void ReportRuns(const std::vector<Run>& runs) override
     {

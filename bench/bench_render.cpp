@@ -138,9 +138,10 @@ int main(int argc, char** argv)
     // As the tool: no display needed.
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     InitializeWithMedians(argc, argv);
-    TRatioReporter reporter({ { "BM_BatchOf10000Labels", "BM_FloorOf10000Labels" },
-                                { "BM_SeparateCallsOf10000Labels", "BM_BatchOf10000Labels" } },
-        {}, { { "BM_OneCall", "paired", "bench_render_floor_widgets (paired runs)" } });
+    using TPair = std::pair<std::string, std::string>;
+    TRatioReporter reporter({ TPair("BM_BatchOf10000Labels", "BM_FloorOf10000Labels"),
+        TPair("BM_SeparateCallsOf10000Labels", "BM_BatchOf10000Labels") });
+    reporter.SetRatioCounters({ { "BM_OneCall", "paired", "bench_render_floor_widgets (paired runs)" } });
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;
