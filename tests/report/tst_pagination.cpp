@@ -90,6 +90,13 @@ QString Printed(const QList<TPrinted>& log)
     return lines.join('\n');
 }
 
+QList<TPrinted> OnPage(const QList<TPrinted>& log, int page)
+{
+    QList<TPrinted> on;
+    std::copy_if(log.cbegin(), log.cend(), std::back_inserter(on), [page](const TPrinted& p) { return p.Page == page; });
+    return on;
+}
+
 QString PdfText(const QString& pdf)
 {
     QProcess p;
@@ -188,10 +195,7 @@ private slots:
         // the bands stacked from there, each whole above the footer, which stands at the foot.
         const int foot = 2000 - 100 - height["PF"];
         for (int page = 1; page <= pages; ++page) {
-            QList<TPrinted> on;
-            for (const TPrinted& p : log)
-                if (p.Page == page)
-                    on.append(p);
+            const QList<TPrinted> on = OnPage(log, page);
             const QString where = QString("page %1:\n%2").arg(page).arg(Printed(on));
             QStringList fixed { "PH", "CH" };
             if (page == 1)
@@ -306,10 +310,7 @@ private slots:
         const int foot = 2000 - 100 - 100;
         QStringList body;
         for (int page = 1; page <= pages; ++page) {
-            QList<TPrinted> on;
-            for (const TPrinted& p : log)
-                if (p.Page == page)
-                    on.append(p);
+            const QList<TPrinted> on = OnPage(log, page);
             const QString where = QString("page %1:\n%2").arg(page).arg(Printed(on));
             const int columnTop = page == 1 ? 400 : 300;
             int column = -1, top = 0;
