@@ -16,6 +16,7 @@ TQRDBText::TQRDBText(QWidget* parent)
 void TQRDBText::SetDataField(const QString& field)
 {
     FDataField = field;
+    FPrintedSerial = 0;
     FormatLines();
     Invalidate();
 }
@@ -23,12 +24,15 @@ void TQRDBText::SetDataField(const QString& field)
 void TQRDBText::SetFormat(const QString& format)
 {
     FFormat = format;
+    FReadFormat = TValueFormat::Read(format);
+    FPrintedSerial = 0;
     Invalidate();
 }
 
 void TQRDBText::SetTotal(TQRTotal total)
 {
     FTotal = total;
+    FPrintedSerial = 0;
     Invalidate();
 }
 
@@ -37,8 +41,12 @@ QString TQRDBText::PrintText() const
     const TQuickRep* report = ParentReport();
     if (!report || !report->Generating())
         return Caption().isEmpty() ? FDataField : Caption();
-    const QVariant value = FTotal == qrtNone ? report->FieldValue(FDataField) : TotalValue();
-    return report->FormatValue(value, FFormat).left(MaxCaption);
+    if (FPrintedSerial != report->PrintSerial()) {
+        const QVariant value = FTotal == qrtNone ? report->FieldValue(FDataField) : TotalValue();
+        FPrinted = report->FormatValue(value, FReadFormat).left(MaxCaption);
+        FPrintedSerial = report->PrintSerial();
+    }
+    return FPrinted;
 }
 
 void TQRDBText::ResetTotal()
@@ -48,12 +56,14 @@ void TQRDBText::ResetTotal()
     FSum = 0;
     FIntegral = true;
     FMin = FMax = QVariant();
+    FPrintedSerial = 0;
 }
 
 void TQRDBText::AddToTotal(const QVariant& value)
 {
     if (value.isNull())
         return;
+    FPrintedSerial = 0;
     ++FCount;
     bool number = false;
     const double v = value.toDouble(&number);

@@ -5,6 +5,7 @@
 
 #include <Skewline/PlatformExport.h>
 #include <Skewline/report/Label.h>
+#include <Skewline/report/QuickRep.h>
 
 #include <QVariant>
 
@@ -66,6 +67,11 @@ public:
 private:
     QString FDataField;
     QString FFormat;
+    TValueFormat FReadFormat;
+    // The text printed for the current record, kept while the report's print serial stays at
+    // FPrintedSerial (0: none kept).
+    mutable QString FPrinted;
+    mutable quint64 FPrintedSerial = 0;
     Platform::TQRTotal FTotal = Platform::qrtNone;
     qint64 FCount = 0;
     qint64 FNumbers = 0;

@@ -13,7 +13,10 @@ using namespace Platform;
 TQRLabel::TQRLabel(QWidget* parent)
     : TQRCustomLabel(parent)
 {
-    connect(Font(), &TFont::Changed, this, &TQRLabel::FormatLines);
+    connect(Font(), &TFont::Changed, this, [this] {
+        FLaidOut.Valid = false;
+        FormatLines();
+    });
 }
 
 void TQRLabel::SetAutoSize(bool autoSize)
@@ -104,9 +107,26 @@ long double TQRLabel::LineHeight() const
     return PixelsToUnits(pixels, 100);
 }
 
+const TQRLabel::TLaidOut& TQRLabel::LaidOut() const
+{
+    QStringList source = SourceLines();
+    const int wrapWidth = FWordWrap ? Units::ToScreen(SizeValue(szWidth)) : -1;
+    const TQuickRep* report = ParentReport();
+    if (!FLaidOut.Valid || FLaidOut.Source != source || FLaidOut.WrapWidth != wrapWidth || FLaidOut.Report != report) {
+        FLaidOut.Lines = Wrapped(source);
+        FLaidOut.LineHeight = LineHeight();
+        FLaidOut.Source = std::move(source);
+        FLaidOut.WrapWidth = wrapWidth;
+        FLaidOut.Report = report;
+        FLaidOut.Valid = true;
+    }
+    return FLaidOut;
+}
+
 long double TQRLabel::PrintHeight() const
 {
-    const long double needed = LineHeight() * PrintLines().size();
+    const TLaidOut& laidOut = LaidOut();
+    const long double needed = laidOut.LineHeight * laidOut.Lines.size();
     return FAutoStretch ? std::max(needed, SizeValue(szHeight)) : SizeValue(szHeight);
 }
 

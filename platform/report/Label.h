@@ -37,7 +37,7 @@ public:
     virtual QStringList SourceLines() const { return { Caption() }; }
     /// The text as printed, line by line, broken at the label's width where it wraps; worked out
     /// in screen measures so that every destination breaks it alike.
-    QStringList PrintLines() const { return Wrapped(SourceLines()); }
+    QStringList PrintLines() const { return LaidOut().Lines; }
     /// The height the text needs in report units, when the label stretches to it.
     long double PrintHeight() const override;
     /// True with AutoStretch().
@@ -61,8 +61,21 @@ protected:
     long double LineHeight() const;
 
 private:
+    // The printed lines and one line's height, kept while what they are made of stays: the
+    // source lines, the width they wrap at and the report measuring them; a change of font drops them.
+    struct TLaidOut {
+        bool Valid = false;
+        QStringList Source;
+        int WrapWidth = 0; // -1: not wrapped
+        const TQuickRep* Report = nullptr;
+        QStringList Lines;
+        long double LineHeight = 0;
+    };
+    const TLaidOut& LaidOut() const;
+
     bool FAutoStretch = false;
     bool FWordWrap = true;
+    mutable TLaidOut FLaidOut;
 };
 
 /// A label of several stored lines.

@@ -12,12 +12,13 @@
 
 #include <QCoreApplication>
 #include <QLocale>
-#include <QRegularExpression>
 #include <QMetaEnum>
 #include <QPageLayout>
 #include <QPrinter>
 #include <QScopeGuard>
 #include <QStringList>
+
+#include <algorithm>
 
 using namespace Skewline::Gdi;
 
@@ -108,29 +109,20 @@ bool IsNumber(const QVariant& value)
     }
 }
 
-// A number pattern: text before, digits with separators, text after.
-const QRegularExpression& NumberPattern()
+QString FormatNumber(long double value, const TValueFormat& format, QLocale locale)
 {
-    static const QRegularExpression pattern(QStringLiteral("^([^#0]*)([#0][#0,]*(?:\\.[#0]+)?)([^#0]*)$"));
-    return pattern;
-}
-
-QString FormatNumber(long double value, const QRegularExpressionMatch& match, QLocale locale)
-{
-    const QString digits = match.captured(2);
-    const qsizetype point = digits.indexOf(u'.');
-    const QString fraction = point < 0 ? QString() : digits.mid(point + 1);
-    const bool grouped = digits.left(point < 0 ? digits.size() : point).contains(u',');
-    locale.setNumberOptions(grouped ? QLocale::DefaultNumberOptions : QLocale::OmitGroupSeparator);
-    QString text = locale.toString(double(std::fabs(value)), 'f', int(fraction.size()));
+    locale.setNumberOptions(format.Grouped ? QLocale::DefaultNumberOptions : QLocale::OmitGroupSeparator);
+    QString text = locale.toString(double(std::fabs(value)), 'f', format.Decimals);
     // Digits shown only when needed drop trailing zeros down to the fixed ones.
-    const qsizetype optional = fraction.size() - fraction.count(u'0');
-    for (qsizetype i = 0; i < optional && text.endsWith(u'0'); ++i)
+    for (int i = 0; i < format.OptionalDecimals && text.endsWith(u'0'); ++i)
         text.chop(1);
-    if (text.endsWith(locale.decimalPoint()))
-        text.chop(locale.decimalPoint().size());
-    const bool negative = value < 0 && text.contains(QRegularExpression(QStringLiteral("[1-9]")));
-    return (negative ? QStringLiteral("-") : QString()) + match.captured(1) + text + match.captured(3);
+    const QString point = locale.decimalPoint();
+    if (text.endsWith(point))
+        text.chop(point.size());
+    // A value that rounds to zero prints without its sign.
+    const bool negative
+        = value < 0 && std::any_of(text.cbegin(), text.cend(), [](QChar ch) { return ch >= u'1' && ch <= u'9'; });
+    return (negative ? QStringLiteral("-") : QString()) + format.Prefix + text + format.Suffix;
 }
 
 } // namespace
@@ -227,17 +219,59 @@ int TQuickRep::PageCount() const { return FRun ? FRun->PageCount : 0; }
 int TQuickRep::DetailNumber() const { return FRun ? FRun->DetailNo : 0; }
 QDateTime TQuickRep::PrintTime() const { return FRun ? FRun->Time : QDateTime(); }
 
+TValueFormat TValueFormat::Read(const QString& format)
+{
+    // A number pattern: text before, digits with separators (an optional point and digits after
+    // it), text after; neither text holds a digit sign.
+    TValueFormat read;
+    read.Text = format;
+    const auto digit = [&](qsizetype i) { return i < format.size() && (format[i] == u'#' || format[i] == u'0'); };
+    qsizetype i = 0;
+    while (i < format.size() && !digit(i))
+        ++i;
+    if (i == format.size())
+        return read;
+    const qsizetype first = i;
+    while (digit(i) || (i < format.size() && format[i] == u','))
+        ++i;
+    const bool grouped = format.sliced(first, i - first).contains(u',');
+    int decimals = 0;
+    int optional = 0;
+    if (i < format.size() && format[i] == u'.' && digit(i + 1)) {
+        for (++i; digit(i); ++i) {
+            ++decimals;
+            optional += format[i] == u'#';
+        }
+    }
+    for (qsizetype j = i; j < format.size(); ++j)
+        if (digit(j))
+            return read;
+    read.Number = true;
+    read.Prefix = format.left(first);
+    read.Suffix = format.sliced(i);
+    read.Decimals = decimals;
+    read.OptionalDecimals = optional;
+    read.Grouped = grouped;
+    return read;
+}
+
 QString TQuickRep::FormatValue(const QVariant& value, const QString& format) const
+{
+    return FormatValue(value, TValueFormat::Read(format));
+}
+
+QString TQuickRep::FormatValue(const QVariant& value, const TValueFormat& valueFormat) const
 {
     if (!value.isValid() || value.isNull())
         return {};
     const QLocale locale = FRun ? FRun->Locale : QLocale::c();
     const bool named = FRun && FRun->NamedLocale;
-    if (const QRegularExpressionMatch number = NumberPattern().match(format); number.hasMatch()) {
+    if (valueFormat.Number) {
         bool ok = IsNumber(value);
         const long double v = ok ? value.toDouble() : QLocale::c().toDouble(value.toString().trimmed(), &ok);
-        return ok && std::isfinite(v) ? FormatNumber(v, number, locale) : value.toString();
+        return ok && std::isfinite(v) ? FormatNumber(v, valueFormat, locale) : value.toString();
     }
+    const QString& format = valueFormat.Text;
     // Dates and times: as they are typed, or as an ISO 8601 text reads.
     QVariant when = value;
     if (value.typeId() == QMetaType::QString && !format.isEmpty()) {
@@ -367,6 +401,7 @@ void TQuickRep::StartPage(TRun& run)
     if (!run.Keep)
         LetPagesGo(run);
     ++run.Page;
+    ++FPrintSerial;
     long double footers = 0;
     for (const TQRBand* band : run.Bands)
         if (band->BandType() == rbPageFooter && !qobject_cast<const TQRChildBand*>(band))
@@ -431,13 +466,15 @@ int TQuickRep::RunPass(TRun& run)
     if (!run.Cursor && run.HasData)
         run.Cursor = Records();
     const auto close = qScopeGuard([&run] { run.Cursor.reset(); });
-    const auto next = [&run] {
+    const auto next = [this, &run] {
         if (!run.Cursor || !run.Cursor->Next())
             return false;
         run.Record = run.Cursor->Values();
+        ++FPrintSerial;
         return true;
     };
     run.Record.clear();
+    ++FPrintSerial;
     bool more = next();
     // A report without records prints its bands only when asked to; otherwise one empty page.
     if (!more && !FPrintIfEmpty) {
@@ -466,10 +503,12 @@ int TQuickRep::RunPass(TRun& run)
         if (!first && from < groups) {
             // Footers print with the group's last record as the current one.
             std::swap(run.Record, previous);
+            ++FPrintSerial;
             for (qsizetype g = groups - 1; g >= from; --g)
                 if (run.Groups[g].Footer)
                     PrintBody(run, *run.Groups[g].Footer);
             std::swap(run.Record, previous);
+            ++FPrintSerial;
         }
         for (qsizetype g = from; g < groups; ++g) {
             for (const TRun::TTotal& total : run.Totals)
@@ -480,6 +519,7 @@ int TQuickRep::RunPass(TRun& run)
         for (const TRun::TTotal& total : run.Totals)
             total.Label->AddToTotal(run.Record.value(total.Field));
         ++run.DetailNo;
+        ++FPrintSerial;
         PrintTypes(run, rbDetail, true);
         previous = run.Record;
         more = next();

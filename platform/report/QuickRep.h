@@ -54,6 +54,21 @@ struct TQRPrinterSettings {
     Platform::TQRBin OutputBin = Platform::First; ///< the paper bin
 };
 
+/// A format of TQRDBText::Format, read once so that printing a value does not read it again: a
+/// number pattern's parts, or else a date and time format.
+struct SKEWLINE_PLATFORM_EXPORT TValueFormat {
+    /// Reads format; see TQRDBText::Format for what it may say.
+    static TValueFormat Read(const QString& format);
+
+    QString Text; ///< the format as written
+    bool Number = false; ///< a number pattern; otherwise Text is a date and time format, or empty
+    QString Prefix; ///< a number pattern's text before its digits
+    QString Suffix; ///< a number pattern's text after its digits
+    int Decimals = 0; ///< the digits after the decimal point
+    int OptionalDecimals = 0; ///< of Decimals, those shown only when needed ('#')
+    bool Grouped = false; ///< thousands separators in the integer part
+};
+
 /// The report: its page, its bands, the zoom it hands to every printable, text measurement on a
 /// context compatible with the screen, and page generation for the preview and the printer: its
 /// bands in the order report users expect, over the records of its data set, on as many pages as
@@ -164,6 +179,8 @@ public:
     bool HasField(const QString& field) const;
     /// A value as text in the report's locale, by a format: see TQRDBText::Format. Empty for NULL.
     QString FormatValue(const QVariant& value, const QString& format) const;
+    /// FormatValue() by a format read before.
+    QString FormatValue(const QVariant& value, const TValueFormat& format) const;
     /// While the report generates: the number of the page being printed, from 1.
     int PageNumber() const;
     /// While the report generates: the number of pages, once a first pass has counted them (0 before).
@@ -172,6 +189,9 @@ public:
     int DetailNumber() const;
     /// The time the report generates at, the same on every page: now, or SOURCE_DATE_EPOCH.
     QDateTime PrintTime() const;
+    /// A number that changes whenever what a label prints may change while the report generates:
+    /// another pass, page or record. A label may keep its text while the number stays.
+    quint64 PrintSerial() const { return FPrintSerial; }
 
     /// The pixel that a text's measured width counts past its advance.
     static constexpr int TextWidthSlack = 1;
@@ -268,4 +288,5 @@ private:
     std::unique_ptr<Skewline::Gdi::TDeviceContext> FMeasureDC;
     std::unique_ptr<TQRPrinter> FPrinter;
     TRun* FRun = nullptr; // the pass being printed, while the report generates
+    quint64 FPrintSerial = 0;
 };

@@ -566,6 +566,11 @@ private slots:
         QTest::newRow("grouped") << QVariant(1234567.891) << "#,##0.00" << "" << "1,234,567.89";
         QTest::newRow("optional digits") << QVariant(2.5) << "0.0##" << "" << "2.5";
         QTest::newRow("text around") << QVariant(-3) << "$0.00 net" << "" << "-$3.00 net";
+        QTest::newRow("separator last") << QVariant(1234567) << "0," << "" << "1,234,567";
+        QTest::newRow("no fixed digits") << QVariant(2.0) << "#.##" << "" << "2";
+        QTest::newRow("point as text after") << QVariant(3) << "0." << "" << "3.";
+        QTest::newRow("rounds to zero, unsigned") << QVariant(-0.001) << "0.00" << "" << "0.00";
+        QTest::newRow("two patterns are no number") << QVariant(5) << "0 and 0" << "" << "5";
         QTest::newRow("numeric text") << QVariant("12.345") << "0.0" << "" << "12.3";
         QTest::newRow("not a number") << QVariant("n/a") << "0.0" << "" << "n/a";
         QTest::newRow("German") << QVariant(1234.5) << "#,##0.00" << "de_DE" << "1.234,50";

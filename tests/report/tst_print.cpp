@@ -374,6 +374,29 @@ private slots:
                 teal += qBlue(page.pixel(x, y)) > 60 && qRed(page.pixel(x, y)) < 60;
         QVERIFY2(teal > 20, "the label prints in its font's colour");
     }
+
+    void printedLinesFollowTextWidthAndFont()
+    {
+        TQuickRep report;
+        TQRBand* band = HeaderBand(report, 200);
+        auto* label = new TQRLabel(band);
+        label->SetAutoSize(false);
+        label->SetAutoStretch(true);
+        label->SetBounds(10, 10, 400, 10);
+        label->SetCaption("north south east west");
+        QCOMPARE(label->PrintLines(), QStringList({ "north south east west" }));
+        const long double oneLine = label->PrintHeight();
+        label->SetWidth(report.TextWidth(*label->Font(), "north south"));
+        QCOMPARE(label->PrintLines(), QStringList({ "north south ", "east west" }));
+        QCOMPARE(label->PrintHeight(), 2 * oneLine);
+        label->SetCaption("north");
+        QCOMPARE(label->PrintLines(), QStringList({ "north" }));
+        label->Font()->SetSize(label->Font()->Size() * 2);
+        QVERIFY2(label->PrintHeight() > 1.5 * oneLine, "a larger font takes taller lines");
+        label->SetWordWrap(false);
+        label->SetCaption("north south east west");
+        QCOMPARE(label->PrintLines(), QStringList({ "north south east west" }));
+    }
 };
 
 QTEST_MAIN(tst_Print)
