@@ -68,9 +68,11 @@ QString TemporaryPrefix(const QString& final)
 QString Tag()
 {
     static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    // From the system's generator: the global one first seeds its whole state, which costs a
+    // process that writes one label a good part of a millisecond.
     QString tag;
     for (int i = 0; i < TagLength; ++i)
-        tag += QLatin1Char(letters[QRandomGenerator::global()->bounded(int(sizeof letters) - 1)]);
+        tag += QLatin1Char(letters[QRandomGenerator::system()->bounded(int(sizeof letters) - 1)]);
     return tag;
 }
 
