@@ -16,7 +16,6 @@
 #include <QImageWriter>
 #include <QLibrary>
 #include <QPainter>
-#include <QPrinter>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 
@@ -161,10 +160,10 @@ QString PagePath(const QString& path, int page, int pages)
     return info.dir().filePath(info.suffix().isEmpty() ? name : name + u'.' + info.suffix());
 }
 
-// Prints into a PDF through `print`, which prints on the printer it is given; standard output
-// gets the file's bytes once it is complete.
-void PrintPdf(const TOutputTarget& target, const QString& title, const std::function<void(QPrinter&)>& print,
-    TOutputResult& result)
+// Prints into a PDF through `print`, given the PDF's settings; standard output gets the file's
+// bytes once it is complete.
+void PrintPdf(const TOutputTarget& target, const QString& title,
+    const std::function<void(const TPdfSettings&)>& print, TOutputResult& result)
 {
     CheckNotFolder(target.Path);
     const bool standardOutput = Output::IsStandardOutput(target.Path);
@@ -172,10 +171,14 @@ void PrintPdf(const TOutputTarget& target, const QString& title, const std::func
     if (standardOutput && !scratch.isValid())
         Fail(QStringLiteral("cannot make a temporary folder for the PDF: %1").arg(scratch.errorString()));
     const QString path = standardOutput ? scratch.filePath(QStringLiteral("out.pdf")) : target.Path;
-    QPrinter printer(QPrinter::HighResolution);
-    SetUpPdfPrinter(printer, path, DpiOf(target), title);
+    // No margins: the pages' own positions are where they print.
+    TPdfSettings pdf;
+    pdf.FileName = path;
+    pdf.Resolution = DpiOf(target);
+    pdf.Layout.setMode(QPageLayout::FullPageMode);
+    pdf.Title = title;
     try {
-        print(printer);
+        print(pdf);
     } catch (const EPrintError& error) {
         Fail(QString::fromUtf8(error.what()));
     } catch (const EPageFileError& error) {
@@ -204,7 +207,7 @@ TOutputResult WriteRecorded(const TPageFile& file, const TOutputTarget& target)
     case TOutputFormat::Pdf:
         PrintPdf(
             target, TitleOf(target, file.Title),
-            [&](QPrinter& printer) { PrintPages(file.Pages, file.PageSize, printer, target.PageDone); },
+            [&](const TPdfSettings& pdf) { PrintPages(file.Pages, file.PageSize, pdf, target.PageDone); },
             result);
         break;
     case TOutputFormat::Pages: {
@@ -328,15 +331,6 @@ void MakeProcessReproducible()
 
 } // namespace Output
 
-void SetUpPdfPrinter(QPrinter& printer, const QString& path, int dpi, const QString& title)
-{
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(path);
-    printer.setResolution(dpi);
-    printer.setFullPage(true);
-    printer.setDocName(title);
-}
-
 QByteArray ReproduciblePdf(const QByteArray& pdf)
 {
     const auto epoch = Output::SourceDateEpoch();
@@ -368,10 +362,7 @@ TOutputResult WriteReport(TQuickRep& report, const TOutputTarget& target)
     const auto unhook = qScopeGuard([counted] { QObject::disconnect(counted); });
     PrintPdf(
         target, TitleOf(target, report.ReportTitle()),
-        [&](QPrinter& printer) {
-            report.ApplyPrinterSettings(printer);
-            report.PrintTo(printer);
-        },
+        [&](const TPdfSettings& pdf) { report.PrintToPdf(pdf); },
         result);
     result.Pages = pages;
     return result;

@@ -107,7 +107,8 @@ SKEWLINE_PLATFORM_EXPORT TOutputResult WriteDrawing(QSize size, const QString& t
     const std::function<void(QPaintDevice&)>& paint, const TOutputTarget& target);
 
 /// Sets a printer up to print into a PDF file (or, for "-", standard output, which only the
-/// output functions above can write) at a resolution, with no margins and the given title.
+/// output functions above can write) at a resolution, with no margins and the given title. In
+/// Skewline::print, with Qt Print Support.
 SKEWLINE_PLATFORM_EXPORT void SetUpPdfPrinter(
     QPrinter& printer, const QString& path, int dpi, const QString& title);
 

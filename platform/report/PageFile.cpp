@@ -11,7 +11,7 @@
 #include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPrinter>
+#include <QPageSize>
 #include <QSaveFile>
 #include <QTextItem>
 #include <QtEndian>
@@ -348,16 +348,22 @@ TPageFile ReadPageFile(const QString& path)
     return DecodePages(data, path);
 }
 
-void PrintPages(const QList<TRecordedPage>& pages, const QSizeF& pageSize, QPrinter& printer,
+void PrintPages(const QList<TRecordedPage>& pages, const QSizeF& pageSize, TPdfSettings pdf,
     const std::function<void(int)>& pageDone)
 {
-    printer.setPageSize(QPageSize(QSizeF(pageSize.width() / 10, pageSize.height() / 10), QPageSize::Millimeter));
-    if (printer.creator().isEmpty())
-        printer.setCreator(QCoreApplication::applicationName());
+    pdf.Layout.setPageSize(QPageSize(QSizeF(pageSize.width() / 10, pageSize.height() / 10), QPageSize::Millimeter));
+    if (pdf.Creator.isEmpty())
+        pdf.Creator = QCoreApplication::applicationName();
+    TQRPrinter output(pdf);
+    PrintPages(pages, pageSize, output, pageDone);
+}
+
+void PrintPages(const QList<TRecordedPage>& pages, const QSizeF& pageSize, TQRPrinter& output,
+    const std::function<void(int)>& pageDone)
+{
     if (const QString problem = PageSizeProblem(pageSize); !problem.isEmpty())
         throw EPrintError(QStringLiteral("these pages cannot be printed: %1").arg(problem).toStdString());
     // The engine's own way to the printer or PDF file: the pages are only painted again on it.
-    TQRPrinter output(printer);
     output.BeginDoc(pageSize);
     for (qsizetype i = 0; i < pages.size(); ++i) {
         output.NewPage();

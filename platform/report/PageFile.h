@@ -58,6 +58,14 @@ SKEWLINE_PLATFORM_EXPORT QByteArray EncodePages(const TPageFile& file);
 /// Reads saved pages from bytes, as ReadPageFile() does from a file.
 SKEWLINE_PLATFORM_EXPORT TPageFile DecodePages(const QByteArray& data, const QString& name);
 
-/// Paints recorded pages on a printer, page by page, scaled from 96 ppi to its resolution.
+/// Paints recorded pages on a printer, page by page, scaled from 96 ppi to its resolution, on
+/// paper of pageSize (report units). In Skewline::print, with Qt Print Support.
 SKEWLINE_PLATFORM_EXPORT void PrintPages(const QList<TRecordedPage>& pages, const QSizeF& pageSize, QPrinter& printer,
+    const std::function<void(int)>& pageDone);
+/// Paints recorded pages into a PDF file as on a printer, on paper of pageSize (report units).
+SKEWLINE_PLATFORM_EXPORT void PrintPages(const QList<TRecordedPage>& pages, const QSizeF& pageSize, TPdfSettings pdf,
+    const std::function<void(int)>& pageDone);
+/// Paints recorded pages on a printer object whose document is not begun yet (a printer's, a
+/// PDF file's), one page each; throws EPrintError for a page size that cannot print.
+SKEWLINE_PLATFORM_EXPORT void PrintPages(const QList<TRecordedPage>& pages, const QSizeF& pageSize, TQRPrinter& output,
     const std::function<void(int)>& pageDone);

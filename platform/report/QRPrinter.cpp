@@ -8,7 +8,6 @@
 #include <QPaintEngine>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QPrinter>
 
 #include <cmath>
 
@@ -91,42 +90,19 @@ const QPicture& TRecordedPage::Picture() const
     return *FPicture;
 }
 
-TPdfOutput::TPdfOutput(QPrinter& printer)
-    : FPrinter(printer)
-    , FFileName(printer.outputFileName())
+void CommitPdf(TSafeTarget& target, const QString& fileName)
 {
-    if (printer.outputFormat() != QPrinter::PdfFormat || FFileName.isEmpty())
-        return;
-    try {
-        FTarget = std::make_unique<TSafeTarget>(FFileName);
-    } catch (const EWriteError& error) {
-        throw EPrintError(error.what());
-    }
-    printer.setOutputFileName(FTarget->Path());
-}
-
-TPdfOutput::~TPdfOutput()
-{
-    if (FTarget)
-        FPrinter.setOutputFileName(FFileName);
-}
-
-void TPdfOutput::Commit()
-{
-    if (!FTarget)
-        return;
-    FPrinter.setOutputFileName(FFileName);
     try {
         // Under SOURCE_DATE_EPOCH the same pages give the same bytes, whoever prints them.
-        if (Output::SourceDateEpoch() && IsCompletePdf(FTarget->Path())) {
-            QFile file(FTarget->Path());
+        if (Output::SourceDateEpoch() && IsCompletePdf(target.Path())) {
+            QFile file(target.Path());
             if (!file.open(QIODevice::ReadWrite))
-                throw EPrintError(CannotWriteMessage(FFileName, file.errorString()).toStdString());
+                throw EPrintError(CannotWriteMessage(fileName, file.errorString()).toStdString());
             const QByteArray pdf = ReproduciblePdf(file.readAll());
             if (!file.resize(0) || file.write(pdf) != pdf.size() || !file.flush())
-                throw EPrintError(CannotWriteMessage(FFileName, file.errorString()).toStdString());
+                throw EPrintError(CannotWriteMessage(fileName, file.errorString()).toStdString());
         }
-        FTarget->Commit(IsCompletePdf);
+        target.Commit(IsCompletePdf);
     } catch (const EWriteError& error) {
         throw EPrintError(error.what());
     } catch (const EOutputError& error) {
@@ -136,16 +112,14 @@ void TPdfOutput::Commit()
 
 TQRPrinter::TQRPrinter() = default;
 
-TQRPrinter::TQRPrinter(QPrinter& printer)
+TQRPrinter::TQRPrinter(const TPdfSettings& pdf)
     : FDestination(qrdPrinter)
-    , FPrinter(&printer)
+    , FPixelsPerInchX(pdf.Resolution)
+    , FPixelsPerInchY(pdf.Resolution)
+    , FPdf(pdf)
 {
-    FPixelsPerInchX = printer.logicalDpiX();
-    FPixelsPerInchY = printer.logicalDpiY();
-    // The painter's origin is the printable area's corner: positions on the page lose the
-    // unprintable margins.
-    const QRectF paper = printer.paperRect(QPrinter::DevicePixel);
-    const QRectF page = printer.pageRect(QPrinter::DevicePixel);
+    const QRect paper = pdf.Layout.fullRectPixels(pdf.Resolution);
+    const QRect page = pdf.Layout.paintRectPixels(pdf.Resolution);
     SetOffsets(Units::FromPixels(page.left() - paper.left(), FPixelsPerInchX),
         Units::FromPixels(page.top() - paper.top(), FPixelsPerInchY));
 }
@@ -184,38 +158,45 @@ void TQRPrinter::BeginDoc(const QSizeF& pageSize)
     FPageSize = pageSize;
     FPages.clear();
     FPageCount = 0;
-    if (FDestination == qrdPrinter && FPrinter) {
-        FOutput = std::make_unique<TPdfOutput>(*FPrinter);
-        // A PDF file is written by Qt's PDF writer itself, with the printer's page, resolution
-        // and names: the printer's own PDF output draws the same pages at more cost.
-        if (FPrinter->outputFormat() == QPrinter::PdfFormat && !FPrinter->outputFileName().isEmpty()) {
-            FWriter = std::make_unique<QPdfWriter>(FPrinter->outputFileName());
-            FWriter->setPdfVersion(QPagedPaintDevice::PdfVersion(FPrinter->pdfVersion()));
-            FWriter->setResolution(FPrinter->resolution());
-            FWriter->setPageLayout(FPrinter->pageLayout());
-            FWriter->setTitle(FPrinter->docName());
-            FWriter->setCreator(FPrinter->creator());
+    if (!Painting())
+        return;
+    QString where = FDeviceName;
+    if (FPdf) {
+        // Written beside the file, which keeps its old content until the new one is complete.
+        try {
+            FTarget = std::make_unique<TSafeTarget>(FPdf->FileName);
+        } catch (const EWriteError& error) {
+            throw EPrintError(error.what());
         }
-        FPainter = std::make_unique<QPainter>();
-        if (!FPainter->begin(FWriter ? static_cast<QPaintDevice*>(FWriter.get()) : FPrinter)) {
-            FWriter.reset();
-            FPainter.reset();
-            const QString where = FPrinter->outputFileName().isEmpty() ? FPrinter->printerName()
-                                                                        : FPrinter->outputFileName();
-            throw EPrintError(QStringLiteral("cannot print to %1: the printer or file could not be opened")
-                                  .arg(where)
-                                  .toStdString());
-        }
-        FDc = std::make_unique<TDeviceContext>(FPainter.get(), FPixelsPerInchX, FPixelsPerInchY);
-        FDc->Paper = true;
+        FWriter = std::make_unique<QPdfWriter>(FTarget->Path());
+        FWriter->setPdfVersion(FPdf->Version);
+        FWriter->setResolution(FPdf->Resolution);
+        FWriter->setPageLayout(FPdf->Layout);
+        FWriter->setTitle(FPdf->Title);
+        FWriter->setCreator(FPdf->Creator);
+        FDevice = FWriter.get();
+        where = FPdf->FileName;
     }
+    FPainter = std::make_unique<QPainter>();
+    if (!FPainter->begin(FDevice)) {
+        FPainter.reset();
+        if (FPdf) {
+            FDevice = nullptr;
+            FWriter.reset();
+            FTarget.reset();
+        }
+        throw EPrintError(
+            QStringLiteral("cannot print to %1: the printer or file could not be opened").arg(where).toStdString());
+    }
+    FDc = std::make_unique<TDeviceContext>(FPainter.get(), FPixelsPerInchX, FPixelsPerInchY);
+    FDc->Paper = true;
 }
 
 void TQRPrinter::NewPage()
 {
     EndPage();
-    if (FDestination == qrdPrinter && FPainter) {
-        if (FPageCount > 0 && !(FWriter ? FWriter->newPage() : FPrinter->newPage()))
+    if (Painting() && FPainter) {
+        if (FPageCount > 0 && !FDevice->newPage())
             throw EPrintError("cannot start a new page on the printer");
     } else {
         FOps.clear();
@@ -250,7 +231,7 @@ void TQRPrinter::EndPage()
         return;
     FCanvas.SetHandle(nullptr);
     FPageOpen = false;
-    if (FDestination == qrdMetafile || !FPrinter) {
+    if (!Painting()) {
         FDc.reset();
         FPainter->end();
         FPainter.reset();
@@ -267,7 +248,10 @@ void TQRPrinter::EndDoc()
         FPainter->end();
         FPainter.reset();
     }
-    FWriter.reset();
-    if (FOutput)
-        std::exchange(FOutput, nullptr)->Commit();
+    if (FWriter) {
+        FDevice = nullptr;
+        FWriter.reset();
+    }
+    if (FTarget)
+        CommitPdf(*std::exchange(FTarget, nullptr), FPdf->FileName);
 }

@@ -7,15 +7,19 @@
 #include <Skewline/graphics/Canvas.h>
 
 #include <QList>
+#include <QPageLayout>
+#include <QPagedPaintDevice>
 #include <QPicture>
 #include <QSizeF>
 
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 class QPainter;
 class QPdfWriter;
 class QPrinter;
+class TSafeTarget;
 
 /// A page as the preview keeps it: the steps it was drawn in, in pixels at 96 ppi, and the picture
 /// of them that the preview shows, drawn when first asked for.
@@ -37,9 +41,25 @@ private:
     mutable std::shared_ptr<QPicture> FPicture;
 };
 
+/// A PDF file that the engine writes itself through Qt's PDF writer, with no printer object: what
+/// needs Qt Print Support only to print on paper.
+struct TPdfSettings {
+    QString FileName; ///< the file, which takes its place only once complete
+    int Resolution = 600; ///< pixels per inch the pages are painted at
+    /// Paper, orientation and margins.
+    QPageLayout Layout { QPageSize(QPageSize::Letter), QPageLayout::Portrait, QMarginsF(), QPageLayout::Millimeter };
+    QString Title; ///< the document's title
+    QString Creator; ///< the program named as the document's creator
+    QPagedPaintDevice::PdfVersion Version = QPagedPaintDevice::PdfVersion_1_4; ///< the PDF version written
+};
+
+/// Puts a PDF written to `target` in the place of `fileName` once it is complete, its dates those
+/// of SOURCE_DATE_EPOCH when that is set; throws EPrintError, leaving the old file as it was.
+SKEWLINE_PLATFORM_EXPORT void CommitPdf(TSafeTarget& target, const QString& fileName);
+
 /// While it lives, a printer that writes a PDF file writes a temporary file beside it, which
 /// Commit puts in the file's place once the document is complete; otherwise the old file stays.
-/// A printer that prints to paper is left alone.
+/// A printer that prints to paper is left alone. In Skewline::print, with Qt Print Support.
 class SKEWLINE_PLATFORM_EXPORT TPdfOutput {
 public:
     /// Throws EPrintError, before anything is drawn, when the file cannot be written there.
@@ -72,8 +92,12 @@ public:
 
     /// A printer object that records pages for the preview, at 96 ppi.
     TQRPrinter();
-    /// Prints on the given printer, at its resolution and inside its unprintable margins.
+    /// Prints on the given printer, at its resolution and inside its unprintable margins; a
+    /// printer set to a PDF file writes it as TQRPrinter(const TPdfSettings&) does. In
+    /// Skewline::print, with Qt Print Support.
     explicit TQRPrinter(QPrinter& printer);
+    /// Prints into a PDF file at the settings' resolution, inside the layout's margins.
+    explicit TQRPrinter(const TPdfSettings& pdf);
     ~TQRPrinter();
     TQRPrinter(const TQRPrinter&) = delete;
     TQRPrinter& operator=(const TQRPrinter&) = delete;
@@ -115,6 +139,7 @@ public:
 
 private:
     void EndPage();
+    bool Painting() const { return FDestination == qrdPrinter && (FPdf || FDevice); }
 
     TDestination FDestination = qrdMetafile;
     int FPixelsPerInchX = 96;
@@ -122,8 +147,10 @@ private:
     long double FLeftOffset = 0;
     long double FTopOffset = 0;
     TCanvas FCanvas;
-    QPrinter* FPrinter = nullptr;
-    std::unique_ptr<TPdfOutput> FOutput;
+    QPagedPaintDevice* FDevice = nullptr; // what the pages are painted on: a printer, or FWriter
+    QString FDeviceName; // the printer or file, for a message
+    std::optional<TPdfSettings> FPdf;
+    std::unique_ptr<TSafeTarget> FTarget; // the PDF file being written
     std::unique_ptr<QPdfWriter> FWriter;
     QSizeF FPageSize;
     TDrawOps FOps;

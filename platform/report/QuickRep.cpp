@@ -5,7 +5,6 @@
 #include <Skewline/report/Output.h>
 #include <Skewline/report/Printable.h>
 #include <Skewline/report/PageFile.h>
-#include <Skewline/report/Preview.h>
 #include <Skewline/report/Units.h>
 #include <Skewline/graphics/GdiCalls.h>
 #include "DataSet.h"
@@ -14,7 +13,6 @@
 #include <QLocale>
 #include <QMetaEnum>
 #include <QPageLayout>
-#include <QPrinter>
 #include <QScopeGuard>
 #include <QStringList>
 
@@ -680,52 +678,19 @@ int TQuickRep::SettleSizes(const std::function<void(const TRecordedPage&)>& each
     return pages;
 }
 
-void TQuickRep::ApplyPrinterSettings(QPrinter& printer) const
-{
-    printer.setCopyCount(FPrinterSettings.Copies);
-    printer.setDuplex(FPrinterSettings.Duplex ? QPrinter::DuplexAuto : QPrinter::DuplexNone);
-    if (FPrinterSettings.FirstPage > 0 || FPrinterSettings.LastPage > 0)
-        printer.setFromTo(FPrinterSettings.FirstPage, FPrinterSettings.LastPage);
-    switch (FPrinterSettings.OutputBin) {
-    case First:
-    case Upper:
-        printer.setPaperSource(QPrinter::Upper);
-        break;
-    case Lower:
-        printer.setPaperSource(QPrinter::Lower);
-        break;
-    case Middle:
-        printer.setPaperSource(QPrinter::Middle);
-        break;
-    case Manual:
-        printer.setPaperSource(QPrinter::Manual);
-        break;
-    case Auto:
-        printer.setPaperSource(QPrinter::Auto);
-        break;
-    }
-}
-
-void TQuickRep::PrintTo(QPrinter& printer)
+void TQuickRep::PrintToPdf(TPdfSettings pdf)
 {
     // The paper is the page values' size, as on every other output.
     CheckPage();
     const QSizeF page = PageSize() / 10;
     const bool landscape = page.width() > page.height();
-    printer.setPageSize(QPageSize(landscape ? page.transposed() : page, QPageSize::Millimeter));
-    printer.setPageOrientation(landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
-    if (printer.docName().isEmpty())
-        printer.setDocName(FReportTitle);
-    if (printer.creator().isEmpty())
-        printer.setCreator(QCoreApplication::applicationName());
-    Generate(std::make_unique<TQRPrinter>(printer), false);
-}
-
-void TQuickRep::Preview()
-{
-    if (FGenerating)
-        return;
-    TQRStandardPreview::Run(*this);
+    pdf.Layout.setPageSize(QPageSize(landscape ? page.transposed() : page, QPageSize::Millimeter));
+    pdf.Layout.setOrientation(landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+    if (pdf.Title.isEmpty())
+        pdf.Title = FReportTitle;
+    if (pdf.Creator.isEmpty())
+        pdf.Creator = QCoreApplication::applicationName();
+    Generate(std::make_unique<TQRPrinter>(pdf), false);
 }
 
 void TQuickRep::Paint()

@@ -216,14 +216,18 @@ public:
     /// number of pages.
     int SettleSizes(const std::function<void(const TRecordedPage&)>& eachPage = {});
     /// The stored printer settings (copies, duplex, pages, paper bin) on a printer: what a print
-    /// dialog starts from, or what a print without one uses.
+    /// dialog starts from, or what a print without one uses. In Skewline::print.
     void ApplyPrinterSettings(QPrinter& printer) const;
     /// Generates every page on a printer (a real one, or a PDF file) at its resolution, on the
-    /// report's paper; the printer's copies, duplex and bin are left as they were chosen.
+    /// report's paper; the printer's copies, duplex and bin are left as they were chosen. In
+    /// Skewline::print, with Qt Print Support.
     void PrintTo(QPrinter& printer);
+    /// Generates every page into a PDF file at the settings' resolution, on the report's paper
+    /// (the settings' margins kept), titled as the report when the settings name no title.
+    void PrintToPdf(TPdfSettings pdf);
 
     /// Shows the pages in the standard preview window and returns once it is closed; while the
-    /// report is generating pages, returns at once.
+    /// report is generating pages, returns at once. In Skewline::print.
     void Preview();
 
     /// The page and printer-setting values a stored report holds, after the control's own.

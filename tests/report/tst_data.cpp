@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QPrinter>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>

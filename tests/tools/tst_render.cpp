@@ -472,8 +472,9 @@ private slots:
         QVERIFY2(run.Err.contains("holds no report"), run.Err.constData());
     }
 
-    // A call loads what it needs only: a label never loads Qt SQL or SQLite; a report over a
-    // database does, through the data module.
+    // A call loads what it needs only: no call of the tool prints on paper, so none loads Qt Print
+    // Support, PDFs included; a label never loads Qt SQL or SQLite, and a report over a database
+    // does, through the data module.
     void loadsOnlyWhatItNeeds_data()
     {
         QTest::addColumn<QStringList>("args");
@@ -481,15 +482,18 @@ private slots:
         QTest::addColumn<QStringList>("loaded");
         QTest::addColumn<QStringList>("notLoaded");
         const QStringList database { "libQt6Sql.so", "libsqlite3.so", "skewline-data.so" };
+        const QStringList printing { "libQt6PrintSupport.so", "libskewline-print.so" };
         QTest::newRow("a label") << QStringList { "--angle", "30", "label.png" } << 0 << QStringList { "libskewline.so" }
-                                 << database;
-        QTest::newRow("a label's page") << QStringList { "--page", "page.png" } << 0 << QStringList() << database;
-        QTest::newRow("a stored report") << QStringList { "--report", SKEWLINE_DEMO_RESOURCES "/Rpdemo.ui", "report.png" }
-                                         << 0 << QStringList { "libQt6UiTools.so" } << database;
+                                 << database + printing;
+        QTest::newRow("a label's page") << QStringList { "--page", "page.png" } << 0 << QStringList() << database + printing;
+        QTest::newRow("a label's page as PDF") << QStringList { "--page", "page.pdf" } << 0 << QStringList()
+                                               << database + printing;
+        QTest::newRow("a stored report") << QStringList { "--report", SKEWLINE_DEMO_RESOURCES "/Rpdemo.ui", "report.pdf" }
+                                         << 0 << QStringList { "libQt6UiTools.so" } << database + printing;
         QTest::newRow("a report over a database")
             << QStringList { "--report", SKEWLINE_DEMO_RESOURCES "/Rpdemo.ui", "--data", "not-a-database.db", "--query",
                    "SELECT 1", "data.png" }
-            << 1 << database << QStringList();
+            << 1 << database << printing;
     }
     void loadsOnlyWhatItNeeds()
     {
