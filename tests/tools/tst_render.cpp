@@ -514,6 +514,46 @@ private slots:
             QVERIFY2(!has(part), qPrintable(part + " is loaded"));
     }
 
+    // A copy of the tool and its libraries without the modules beside them: a call that needs one
+    // says so in one line; a label needs none.
+    void missingModulesAreNamed_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("message"); // empty: the call succeeds
+        QTest::newRow("a label") << QStringList { "--angle", "30", "label.png" } << "";
+        QTest::newRow("SVG") << QStringList { "--angle", "30", "label.svg" }
+                             << "SVG output and reproducible PDFs need the module skewline-formats.so beside the Skewline library";
+        QTest::newRow("a report over a database")
+            << QStringList { "--report", SKEWLINE_DEMO_RESOURCES "/Rpdemo.ui", "--data", "not-a-database.db", "--query",
+                   "SELECT 1", "data.png" }
+            << "reports over a database need the module skewline-data.so beside the Skewline library";
+    }
+    void missingModulesAreNamed()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QString, message);
+        const QString copy = FDir.filePath("without-modules");
+        QDir().mkpath(copy);
+        for (const QString& file : QStringLiteral(SKEWLINE_RENDER_FILES).split(u'|')) {
+            const QString target = QDir(copy).filePath(file.section(u'=', 1));
+            QVERIFY(QFile::exists(target) || QFile::copy(file.section(u'=', 0, 0), target));
+        }
+        QVERIFY(WriteText(QDir(copy).filePath("not-a-database.db"), "records\n"));
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        // Ahead of the tool's own search path, which names the build's folders.
+        environment.insert("LD_LIBRARY_PATH", copy);
+        process.setProcessEnvironment(environment);
+        process.setWorkingDirectory(copy);
+        process.start(QDir(copy).filePath("skewline-render"), args);
+        QVERIFY(process.waitForFinished(60000));
+        const QString err = QString::fromUtf8(process.readAllStandardError());
+        QVERIFY2(process.exitCode() == (message.isEmpty() ? 0 : 1), qPrintable(err));
+        QVERIFY2(err.contains(message), qPrintable(err));
+        QCOMPARE(err.count(u'\n'), message.isEmpty() ? 0 : 1);
+        QCOMPARE(QFile::exists(QDir(copy).filePath(args.last())), message.isEmpty());
+    }
+
     void pngPagesPastThePixelLimit_data()
     {
         QTest::addColumn<QStringList>("args");
