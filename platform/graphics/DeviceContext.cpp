@@ -2,6 +2,9 @@
 
 #include "GdiInternal.h"
 
+#include <QPainter>
+
+#include <cstring>
 #include <utility>
 
 using namespace Skewline::Gdi;
@@ -27,6 +30,20 @@ TDeviceContext::TDeviceContext(QPainter* painter, int pixelsPerInchX, int pixels
 TDeviceContext::~TDeviceContext() { --LiveContexts; }
 
 int TDeviceContext::LiveCount() { return LiveContexts; }
+
+const QFontMetrics& TDeviceContext::FontMetrics()
+{
+    const TFontObject::TRealization& font = Font->Realization();
+    const QPaintDevice* device = FPainter ? FPainter->device() : nullptr;
+    for (auto it = FMetrics.rbegin(); it != FMetrics.rend(); ++it)
+        if (it->Device == device && std::memcmp(&it->Key, &font.Key, sizeof font.Key) == 0)
+            return it->Metrics;
+    // A page draws in a few fonts; a context that meets more starts its list again.
+    if (FMetrics.size() >= 16)
+        FMetrics.clear();
+    FMetrics.push_back({ font.Key, device, device ? QFontMetrics(font.Font, device) : QFontMetrics(font.Font) });
+    return FMetrics.back().Metrics;
+}
 
 HDC Skewline::Gdi::GetDC(QWidget*)
 {

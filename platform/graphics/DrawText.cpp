@@ -14,13 +14,6 @@ using namespace GdiInternal;
 
 namespace {
 
-QFontMetrics Metrics(HDC dc)
-{
-    if (QPainter* painter = dc->Painter(); painter && painter->device())
-        return QFontMetrics(dc->Font->Realized(), painter->device());
-    return QFontMetrics(dc->Font->Realized());
-}
-
 // One line of DrawText output after prefix and tab processing.
 struct TTextLine {
     struct Run {
@@ -32,22 +25,25 @@ struct TTextLine {
     int Width = 0;
 };
 
-TTextLine LayOutLine(QStringView source, unsigned format, const QFontMetrics& fm)
+// The line's runs at their places; its width only when asked for, as measuring a run is the
+// costly part and a line placed at the left needs none.
+TTextLine LayOutLine(QStringView source, unsigned format, const QFontMetrics& fm, bool measured)
 {
     TTextLine line;
     const int tabWidth = 8 * fm.averageCharWidth();
     QString run;
     int runX = 0;
-    auto closeRun = [&] {
+    auto closeRun = [&](bool last) {
         if (!run.isEmpty())
             line.Runs.append({ run, runX });
-        runX += fm.horizontalAdvance(run);
+        if (!last || measured)
+            runX += fm.horizontalAdvance(run);
         run.clear();
     };
     for (qsizetype i = 0; i < source.size(); ++i) {
         QChar ch = source[i];
         if (ch == u'\t' && (format & DT_EXPANDTABS) && tabWidth > 0) {
-            closeRun();
+            closeRun(false);
             runX = (runX / tabWidth + 1) * tabWidth;
             continue;
         }
@@ -62,7 +58,7 @@ TTextLine LayOutLine(QStringView source, unsigned format, const QFontMetrics& fm
         }
         run.append(ch);
     }
-    closeRun();
+    closeRun(true);
     line.Width = runX;
     return line;
 }
@@ -89,17 +85,19 @@ int Skewline::Gdi::DrawText(HDC dc, const QString& text, int count, RECT& rect, 
 {
     if (!dc)
         return 0;
-    const QFontMetrics fm = Metrics(dc);
+    const QFontMetrics& fm = dc->FontMetrics();
     const int lineHeight = fm.height();
-    QList<TTextLine> lines;
-    for (QStringView source : SplitLines(QStringView(text).left(count)))
-        lines.append(LayOutLine(source, format, fm));
+    const QList<QStringView> sources = SplitLines(QStringView(text).left(count));
     // Lines are laid out in the font's 96-ppi pixels and placed on the device at its scale.
     const double sx = dc->TextScaleX(), sy = dc->TextScaleY();
     const auto deviceY = [&](qsizetype line) { return int(std::lround(double(line) * lineHeight * sy)); };
     QPainter* painter = dc->Painter();
-    if (!painter)
-        return deviceY(lines.size());
+    if (!dc->Draws())
+        return deviceY(sources.size());
+    const bool measured = (format & (DT_RIGHT | DT_CENTER)) || dc->BkMode == OPAQUE;
+    QList<TTextLine> lines;
+    for (QStringView source : sources)
+        lines.append(LayOutLine(source, format, fm, measured));
 
     TPainterGuard guard(*painter);
     if (!(format & DT_NOCLIP))

@@ -11,13 +11,16 @@
 
 #include <QColor>
 #include <QFont>
+#include <QFontMetrics>
 #include <QHash>
 #include <QString>
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 #include <QRect>
 
+class QPaintDevice;
 class QPainter;
 class QWidget;
 
@@ -202,8 +205,22 @@ public:
     bool RecordOnly = false;
     /// A page (for the preview or a printer), where system colours take the light scheme.
     bool Paper = false;
+    /// True when what is drawn on the context goes somewhere: painted, or taken down as steps.
+    bool Draws() const { return FPainter && (!RecordOnly || Record); }
+
+    /// The selected font's metrics on the context's device, as formatted text output lays lines
+    /// out; looked up once for each font the context draws in.
+    const QFontMetrics& FontMetrics();
 
 private:
+    // The metrics of the fonts drawn in lately, each by its record without escapement (fonts
+    // that differ only in escapement are realised alike) and the device they were taken on.
+    struct TFontMetrics {
+        LOGFONT Key;
+        const QPaintDevice* Device;
+        QFontMetrics Metrics;
+    };
+    std::vector<TFontMetrics> FMetrics;
     QPainter* FPainter;
     int FPixelsPerInchX;
     int FPixelsPerInchY;

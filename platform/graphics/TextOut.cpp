@@ -15,7 +15,7 @@ bool Skewline::Gdi::ExtTextOut(HDC dc, int x, int y, unsigned options, const REC
     if (!dc)
         return false;
     QPainter* painter = dc->Painter();
-    if (!painter)
+    if (!dc->Draws())
         return true;
     // Only what differs from the painter's state is set, and only a clip is saved and restored:
     // a destination such as a PDF writes out every state it is handed again, for every run of text.

@@ -395,6 +395,9 @@ void TQuickRep::LetPagesGo(TRun& run)
 void TQuickRep::StartPage(TRun& run)
 {
     FPrinter->NewPage();
+    // The pass that counts the pages shows none of them: what it prints is neither drawn nor taken down.
+    if (run.Counting)
+        FPrinter->Canvas().Handle()->Record = nullptr;
     // A pass that keeps no pages lets each one go as the next begins.
     if (!run.Keep)
         LetPagesGo(run);

@@ -108,6 +108,55 @@ private slots:
         QVERIFY2(QRect(40, 10, 20, 8).contains(clipped), "nothing is drawn outside the rectangle");
     }
 
+    void aContextDrawingInTwoFontsPlacesEachAsAFreshOne()
+    {
+        TFont large;
+        large.SetName("Arial");
+        large.SetSize(20);
+        const auto draw = [&](TSurface& s, const TFont& font) {
+            SelectObject(s.Dc.get(), font.Handle());
+            RECT r { 10, 10, 290, 90 };
+            return DrawText(s.Dc.get(), "Wide\ntext", 9, r, DT_RIGHT);
+        };
+        TSurface alone(300, 100);
+        const int height = draw(alone, large);
+        const QImage fresh = alone.Finish();
+        TSurface both(300, 100);
+        draw(both, both.Font);
+        both.Image.fill(Qt::white);
+        QCOMPARE(draw(both, large), height);
+        QCOMPARE(both.Finish(), fresh);
+        QVERIFY2(height > 2 * ArialMetrics().height(), "the larger font's lines are taller");
+    }
+
+    void aContextThatKeepsNothingMeasuresAsOneThatDraws_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<unsigned>("format");
+        QTest::newRow("one line") << "Wide text" << unsigned(DT_LEFT);
+        QTest::newRow("lines, right") << "A\r\nB\nC" << unsigned(DT_RIGHT);
+        QTest::newRow("tabs, centred") << "A\tB" << unsigned(DT_CENTER | DT_EXPANDTABS);
+    }
+    void aContextThatKeepsNothingMeasuresAsOneThatDraws()
+    {
+        QFETCH(QString, text);
+        QFETCH(unsigned, format);
+        TSurface drawn(300, 100);
+        RECT r { 10, 10, 290, 90 };
+        const int height = DrawText(drawn.Dc.get(), text, int(text.size()), r, format);
+        TSurface kept(300, 100);
+        TDrawOps ops;
+        kept.Dc->Record = &ops;
+        kept.Dc->RecordOnly = true;
+        QVERIFY(kept.Dc->Draws());
+        QCOMPARE(DrawText(kept.Dc.get(), text, int(text.size()), r, format), height);
+        QVERIFY(!ops.isEmpty());
+        kept.Dc->Record = nullptr;
+        QVERIFY(!kept.Dc->Draws());
+        QCOMPARE(DrawText(kept.Dc.get(), text, int(text.size()), r, format), height);
+        QCOMPARE(kept.Finish(), TSurface(300, 100).Finish());
+    }
+
     void escapementTurnsCounterClockwiseAboutTheCellCorner()
     {
         TSurface s(200, 200);
