@@ -117,12 +117,13 @@ public:
     /// The font at its own pixel height; the escapement is applied when text is drawn.
     const QFont& Realized() const { return Realization().Font; }
     /// The advance width of text in this font.
-    int TextWidth(const QString& text) const { return Realization().Measure(text).Width; }
+    int TextWidth(const QString& text) const { return Realization().Width(text); }
 
     /// What measuring a text finds.
     struct TMeasure {
         int Width; ///< the advance width in pixels
         QRect Ink; ///< the glyphs' inked extent, from the top-left corner of the text cell
+        bool Inked = false; ///< false while only the width was asked for, and Ink is not measured
     };
     /// The font as Qt draws it, with its metrics, shared by every font object of the same record
     /// whatever its escapement.
@@ -135,6 +136,8 @@ public:
         int AveCharWidth; ///< the average character width in pixels
         /// The text's width and ink, from the texts measured lately or measured now.
         const TMeasure& Measure(const QString& text) const;
+        /// The text's advance width, as Measure() gives it, without measuring its ink.
+        int Width(const QString& text) const;
         /// Texts measured lately, shared by every font of this face whatever its escapement.
         mutable QHash<QString, TMeasure> Measured;
     };

@@ -115,14 +115,29 @@ const TFontObject::TRealization& TFontObject::Realization() const
     return *FRealization;
 }
 
-const TFontObject::TMeasure& TFontObject::TRealization::Measure(const QString& text) const
+int TFontObject::TRealization::Width(const QString& text) const
 {
     if (auto it = Measured.constFind(text); it != Measured.cend())
-        return *it;
+        return it->Width;
     if (Measured.size() >= 512)
         Measured.clear();
-    const QFontMetrics fm(Font);
-    return *Measured.insert(text, TMeasure { fm.horizontalAdvance(text), fm.tightBoundingRect(text).translated(0, Ascent) });
+    return Measured.insert(text, TMeasure { QFontMetrics(Font).horizontalAdvance(text), QRect(), false })->Width;
+}
+
+const TFontObject::TMeasure& TFontObject::TRealization::Measure(const QString& text) const
+{
+    // Most texts are only measured for their width: their ink is measured when first asked for.
+    auto it = Measured.find(text);
+    if (it == Measured.end()) {
+        if (Measured.size() >= 512)
+            Measured.clear();
+        it = Measured.insert(text, TMeasure { QFontMetrics(Font).horizontalAdvance(text), QRect(), false });
+    }
+    if (!it->Inked) {
+        it->Ink = QFontMetrics(Font).tightBoundingRect(text).translated(0, Ascent);
+        it->Inked = true;
+    }
+    return *it;
 }
 
 TPenObject::TPenObject(const QColor& color, bool stock)

@@ -107,19 +107,37 @@ bool IsNumber(const QVariant& value)
     }
 }
 
-QString FormatNumber(long double value, const TValueFormat& format, QLocale locale)
+// A locale as number patterns print in it, with and without thousands separators: made once a
+// report, not once a value.
+struct TNumberLocale {
+    explicit TNumberLocale(const QLocale& locale)
+        : Grouped(locale)
+        , Ungrouped(locale)
+        , Point(locale.decimalPoint())
+    {
+        Grouped.setNumberOptions(QLocale::DefaultNumberOptions);
+        Ungrouped.setNumberOptions(QLocale::OmitGroupSeparator);
+    }
+    QLocale Grouped;
+    QLocale Ungrouped;
+    QString Point;
+};
+
+QString FormatNumber(long double value, const TValueFormat& format, const TNumberLocale& locale)
 {
-    locale.setNumberOptions(format.Grouped ? QLocale::DefaultNumberOptions : QLocale::OmitGroupSeparator);
-    QString text = locale.toString(double(std::fabs(value)), 'f', format.Decimals);
-    // Digits shown only when needed drop trailing zeros down to the fixed ones.
-    for (int i = 0; i < format.OptionalDecimals && text.endsWith(u'0'); ++i)
-        text.chop(1);
-    const QString point = locale.decimalPoint();
-    if (text.endsWith(point))
-        text.chop(point.size());
+    QString text = (format.Grouped ? locale.Grouped : locale.Ungrouped).toString(double(std::fabs(value)), 'f', format.Decimals);
+    if (format.Decimals > 0) {
+        // Digits shown only when needed drop trailing zeros down to the fixed ones.
+        for (int i = 0; i < format.OptionalDecimals && text.endsWith(u'0'); ++i)
+            text.chop(1);
+        if (text.endsWith(locale.Point))
+            text.chop(locale.Point.size());
+    }
     // A value that rounds to zero prints without its sign.
     const bool negative
         = value < 0 && std::any_of(text.cbegin(), text.cend(), [](QChar ch) { return ch >= u'1' && ch <= u'9'; });
+    if (!negative && format.Prefix.isEmpty() && format.Suffix.isEmpty())
+        return text;
     return (negative ? QStringLiteral("-") : QString()) + format.Prefix + text + format.Suffix;
 }
 
@@ -148,6 +166,7 @@ struct TQuickRep::TRun {
     QList<QVariant> Record;
     QLocale Locale = QLocale::c();
     bool NamedLocale = false;
+    TNumberLocale Numbers = TNumberLocale(QLocale::c()); // Locale as number patterns print in it
     QDateTime Time;
     bool Keep = true;
     bool Counting = false;
@@ -267,7 +286,9 @@ QString TQuickRep::FormatValue(const QVariant& value, const TValueFormat& valueF
     if (valueFormat.Number) {
         bool ok = IsNumber(value);
         const long double v = ok ? value.toDouble() : QLocale::c().toDouble(value.toString().trimmed(), &ok);
-        return ok && std::isfinite(v) ? FormatNumber(v, valueFormat, locale) : value.toString();
+        if (!ok || !std::isfinite(v))
+            return value.toString();
+        return FRun ? FormatNumber(v, valueFormat, FRun->Numbers) : FormatNumber(v, valueFormat, TNumberLocale(locale));
     }
     const QString& format = valueFormat.Text;
     // Dates and times: as they are typed, or as an ISO 8601 text reads.
@@ -641,6 +662,7 @@ QList<TRecordedPage> TQuickRep::Generate(std::unique_ptr<TQRPrinter> destination
         if (run.Locale.name() == QLatin1String("C") && FLocale != QLatin1String("C"))
             throw EReportError(QStringLiteral("\"%1\" is not a locale this system knows").arg(FLocale), objectName(),
                 QStringLiteral("Locale"));
+        run.Numbers = TNumberLocale(run.Locale);
     }
     // SOURCE_DATE_EPOCH's moment when it is set: the same input prints the same date every time.
     run.Time = Output::Now();

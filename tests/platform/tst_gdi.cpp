@@ -157,6 +157,20 @@ private slots:
         QCOMPARE(kept.Finish(), TSurface(300, 100).Finish());
     }
 
+    void aTextMeasuredForItsWidthFirstStillHasItsInk()
+    {
+        TFont font;
+        font.SetName("Arial");
+        font.SetSize(10);
+        const TFontObject::TRealization& realized = font.Handle()->Realization();
+        const QString text = "Ink after width";
+        const int width = realized.Width(text);
+        QCOMPARE(width, ArialMetrics().horizontalAdvance(text));
+        const TFontObject::TMeasure& measure = realized.Measure(text);
+        QCOMPARE(measure.Width, width);
+        QCOMPARE(measure.Ink, ArialMetrics().tightBoundingRect(text).translated(0, ArialMetrics().ascent()));
+    }
+
     void escapementTurnsCounterClockwiseAboutTheCellCorner()
     {
         TSurface s(200, 200);
