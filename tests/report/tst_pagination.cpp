@@ -90,6 +90,24 @@ QString Printed(const QList<TPrinted>& log)
     return lines.join('\n');
 }
 
+// The records' bands in their order, whatever the pages: group header, details with their child
+// bands, group footer, and the summary after the last record.
+QStringList ExpectedBody(int records, int perGroup, bool child)
+{
+    QStringList expected;
+    for (int id = 1; id <= records; ++id) {
+        if (perGroup > 0 && (id - 1) % perGroup == 0)
+            expected.append(QString("GH#%1").arg(id));
+        expected.append(QString("D#%1").arg(id));
+        if (child)
+            expected.append(QString("DC#%1").arg(id));
+        if (perGroup > 0 && (id % perGroup == 0 || id == records))
+            expected.append(QString("GF#%1").arg(id));
+    }
+    expected.append(QString("S#%1").arg(records));
+    return expected;
+}
+
 QList<TPrinted> OnPage(const QList<TPrinted>& log, int page)
 {
     QList<TPrinted> on;
@@ -172,19 +190,8 @@ private slots:
         QVERIFY(!log.isEmpty());
         QCOMPARE(log.last().Page, pages);
 
-        // The records' bands in their order, whatever the pages: group header, details with their
-        // child bands, group footer, and the summary after the last record.
-        QStringList expected;
-        for (int id = 1; id <= records; ++id) {
-            if (perGroup > 0 && (id - 1) % perGroup == 0)
-                expected.append(QString("GH#%1").arg(id));
-            expected.append(QString("D#%1").arg(id));
-            if (child > 0)
-                expected.append(QString("DC#%1").arg(id));
-            if (perGroup > 0 && (id % perGroup == 0 || id == records))
-                expected.append(QString("GF#%1").arg(id));
-        }
-        expected.append(QString("S#%1").arg(records));
+        // Every record once, in order, whatever the pages.
+        const QStringList expected = ExpectedBody(records, perGroup, child > 0);
         QStringList body;
         for (const TPrinted& p : log)
             if (!QStringList { "PH", "T", "CH", "PF" }.contains(p.Band))
@@ -347,16 +354,7 @@ private slots:
                 QVERIFY2(on.size() > 2 && on[2].Band == "GH", qPrintable(where));
         }
         // Every record once, in order, the summary after the last.
-        QStringList expected;
-        for (int id = 1; id <= records; ++id) {
-            if (perGroup > 0 && (id - 1) % perGroup == 0)
-                expected.append(QString("GH#%1").arg(id));
-            expected.append(QString("D#%1").arg(id));
-            if (perGroup > 0 && (id % perGroup == 0 || id == records))
-                expected.append(QString("GF#%1").arg(id));
-        }
-        expected.append(QString("S#%1").arg(records));
-        QCOMPARE(body, expected);
+        QCOMPARE(body, ExpectedBody(records, perGroup, false));
     }
 
     void pageNOfMOnEveryPage()
