@@ -204,7 +204,7 @@ void TQRPrinter::NewPage()
             QSize(XPos(FPageSize.width() + FLeftOffset), YPos(FPageSize.height() + FTopOffset)));
         FPainter = std::make_unique<QPainter>(FPageDevice.get());
         FDc = std::make_unique<TDeviceContext>(FPainter.get(), FPixelsPerInchX, FPixelsPerInchY);
-        FDc->Record = &FOps;
+        FDc->Record = FTakesDownSteps ? &FOps : nullptr;
         FDc->RecordOnly = true;
         FDc->Paper = true;
     }

@@ -106,6 +106,11 @@ public:
     TDestination Destination() const { return FDestination; }
     /// Sets Destination().
     void SetDestination(TDestination destination) { FDestination = destination; }
+    /// Whether recorded pages keep what is drawn on them; without, pages are laid out and
+    /// measured but stay empty, as for a pass that only counts them.
+    bool TakesDownSteps() const { return FTakesDownSteps; }
+    /// Sets TakesDownSteps().
+    void SetTakesDownSteps(bool takesDown) { FTakesDownSteps = takesDown; }
     /// The destination's horizontal resolution.
     int XPixelsPerInch() const { return FPixelsPerInchX; }
     /// The destination's vertical resolution.
@@ -142,6 +147,7 @@ private:
     bool Painting() const { return FDestination == qrdPrinter && (FPdf || FDevice); }
 
     TDestination FDestination = qrdMetafile;
+    bool FTakesDownSteps = true;
     int FPixelsPerInchX = 96;
     int FPixelsPerInchY = 96;
     long double FLeftOffset = 0;

@@ -416,9 +416,6 @@ void TQuickRep::LetPagesGo(TRun& run)
 void TQuickRep::StartPage(TRun& run)
 {
     FPrinter->NewPage();
-    // The pass that counts the pages shows none of them: what it prints is neither drawn nor taken down.
-    if (run.Counting)
-        FPrinter->Canvas().Handle()->Record = nullptr;
     // A pass that keeps no pages lets each one go as the next begins.
     if (!run.Keep)
         LetPagesGo(run);
@@ -677,7 +674,9 @@ QList<TRecordedPage> TQuickRep::Generate(std::unique_ptr<TQRPrinter> destination
     });
     // The number of pages, where a label prints it, takes a first pass that keeps nothing.
     if (countPages) {
+        // It shows none of them: what it prints is neither drawn nor taken down.
         FPrinter = std::make_unique<TQRPrinter>();
+        FPrinter->SetTakesDownSteps(false);
         run.Keep = false;
         run.Counting = true;
         run.PageCount = RunPass(run);
