@@ -90,6 +90,10 @@ const QPicture& TRecordedPage::Picture() const
     return *FPicture;
 }
 
+namespace {
+
+// Puts a PDF written to `target` in the place of `fileName` once it is complete, its dates those
+// of SOURCE_DATE_EPOCH when that is set; throws EPrintError, leaving the old file as it was.
 void CommitPdf(TSafeTarget& target, const QString& fileName)
 {
     try {
@@ -109,6 +113,8 @@ void CommitPdf(TSafeTarget& target, const QString& fileName)
         throw EPrintError(error.what());
     }
 }
+
+} // namespace
 
 TQRPrinter::TQRPrinter() = default;
 

@@ -53,29 +53,6 @@ struct TPdfSettings {
     QPagedPaintDevice::PdfVersion Version = QPagedPaintDevice::PdfVersion_1_4; ///< the PDF version written
 };
 
-/// Puts a PDF written to `target` in the place of `fileName` once it is complete, its dates those
-/// of SOURCE_DATE_EPOCH when that is set; throws EPrintError, leaving the old file as it was.
-SKEWLINE_PLATFORM_EXPORT void CommitPdf(TSafeTarget& target, const QString& fileName);
-
-/// While it lives, a printer that writes a PDF file writes a temporary file beside it, which
-/// Commit puts in the file's place once the document is complete; otherwise the old file stays.
-/// A printer that prints to paper is left alone. In Skewline::print, with Qt Print Support.
-class SKEWLINE_PLATFORM_EXPORT TPdfOutput {
-public:
-    /// Throws EPrintError, before anything is drawn, when the file cannot be written there.
-    explicit TPdfOutput(QPrinter& printer);
-    ~TPdfOutput();
-    TPdfOutput(const TPdfOutput&) = delete;
-    TPdfOutput& operator=(const TPdfOutput&) = delete;
-    /// Call once the printer's painter has ended.
-    void Commit();
-
-private:
-    QPrinter& FPrinter;
-    QString FFileName;
-    std::unique_ptr<class TSafeTarget> FTarget;
-};
-
 /// A page set that could not be printed: the message says where and why.
 class SKEWLINE_PLATFORM_EXPORT EPrintError : public std::runtime_error {
 public:

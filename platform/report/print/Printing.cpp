@@ -18,34 +18,6 @@
 
 using namespace Platform;
 
-TPdfOutput::TPdfOutput(QPrinter& printer)
-    : FPrinter(printer)
-    , FFileName(printer.outputFileName())
-{
-    if (printer.outputFormat() != QPrinter::PdfFormat || FFileName.isEmpty())
-        return;
-    try {
-        FTarget = std::make_unique<TSafeTarget>(FFileName);
-    } catch (const EWriteError& error) {
-        throw EPrintError(error.what());
-    }
-    printer.setOutputFileName(FTarget->Path());
-}
-
-TPdfOutput::~TPdfOutput()
-{
-    if (FTarget)
-        FPrinter.setOutputFileName(FFileName);
-}
-
-void TPdfOutput::Commit()
-{
-    if (!FTarget)
-        return;
-    FPrinter.setOutputFileName(FFileName);
-    CommitPdf(*FTarget, FFileName);
-}
-
 TQRPrinter::TQRPrinter(QPrinter& printer)
     : FDestination(qrdPrinter)
 {
