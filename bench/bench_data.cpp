@@ -1,9 +1,10 @@
 // A report over an SQLite table written into a PDF file: 1,000 records against 100,000, the time a
-// record takes and the heap's peak while printing. The report prints "Page N of M", so each run
-// includes the pass that counts the pages. The floor is Qt's PDF writer alone writing as many
-// pages of as many lines of text: what it keeps for each page until the file's end (the offsets
-// of the page's objects, which the cross-reference table at the end lists) grows with the pages
-// for any program, so the report's own memory is its peak above the floor's.
+// record takes, the heap's peak while printing, and the resident peak of a process that prints the
+// report once, as a user's program or the render tool does. The report prints "Page N of M", so
+// each run includes the pass that counts the pages. The floor is Qt's PDF writer alone writing as
+// many pages of as many lines of text: what it keeps for each page until the file's end (the
+// offsets of the page's objects, which the cross-reference table at the end lists) grows with the
+// pages for any program, so the report's own memory is its peak above the floor's.
 
 #include "Ratios.h"
 #include <Skewline/Skewline.h>
@@ -12,13 +13,17 @@
 #include <Skewline/report/QuickRep.h>
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QPainter>
 #include <QPrinter>
+#include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
 #include <chrono>
+#include <cstdio>
+#include <string>
 
 #include <malloc.h>
 
@@ -70,11 +75,11 @@ QString Database(int rows)
 struct TSalesReport {
     TQuickRep Report;
 
-    explicit TSalesReport(int rows)
+    explicit TSalesReport(const QString& database)
     {
         Report.SetBounds(0, 0, 816, 1056);
-        Report.SetDatabaseName(Database(rows));
-        Report.SetDataFolder(Folder().path());
+        Report.SetDatabaseName(database);
+        Report.SetDataFolder(QFileInfo(database).absolutePath());
         Report.SetSQL("SELECT id, store, units, price, sold FROM sales ORDER BY id");
         auto band = [&](TQRBand* b, TQRBandType type, int height) {
             b->SetBandType(type);
@@ -171,10 +176,41 @@ size_t FloorPeak(int pages, const QString& path)
     return peak.Peak;
 }
 
+// A report printed to a PDF file at 600 dpi, as a program that prints one would.
+void PrintOnce(TSalesReport& report, const QString& path)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    SetUpPrinter(printer, path);
+    report.Report.PrintTo(printer);
+}
+
+// The most memory resident at once (VmHWM) in this process so far, in kB.
+double ResidentPeakKB()
+{
+    QFile status("/proc/self/status");
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble();
+    return 0;
+}
+
+// The resident peak of a process of this program printing the report over `database` once.
+double ResidentPeakOfPrinting(const QString& database, const QString& path)
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), { "--print-once", database, path });
+    if (!child.waitForFinished(-1) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
+        return 0;
+    return child.readAllStandardOutput().trimmed().toDouble();
+}
+
 void PrintRecords(benchmark::State& state)
 {
     const int rows = int(state.range(0));
-    TSalesReport report(rows);
+    TSalesReport report(Database(rows));
     report.Report.SettleSizes();
     const QString path = Folder().filePath(QString("report-%1.pdf").arg(rows));
     TPeak peak;
@@ -187,9 +223,7 @@ void PrintRecords(benchmark::State& state)
             pages = page;
             peak.Sample();
         });
-        QPrinter printer(QPrinter::HighResolution);
-        SetUpPrinter(printer, path);
-        report.Report.PrintTo(printer);
+        PrintOnce(report, path);
         QObject::disconnect(sample);
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
@@ -199,6 +233,10 @@ void PrintRecords(benchmark::State& state)
     state.counters["floor_heap_KB"] = double(floor) / 1024;
     state.counters["own_heap_KB"] = (double(peak.Peak) - double(floor)) / 1024;
     state.counters["pages"] = pages;
+    const double resident = ResidentPeakOfPrinting(Database(rows), path);
+    if (resident <= 0)
+        state.SkipWithError("the process printing the report once failed");
+    state.counters["process_peak_MB"] = resident / 1024;
 }
 
 BENCHMARK(PrintRecords)->Name("BM_Pdf1000Records")->Arg(1000)->Unit(benchmark::kMillisecond);
@@ -209,12 +247,22 @@ BENCHMARK(PrintRecords)->Name("BM_Pdf100000Records")->Arg(100000)->Unit(benchmar
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    // A process of its own for the resident peak: "--print-once DATABASE PDF" prints the report
+    // over DATABASE once, as a program that prints it would, and writes its peak in kB.
+    if (argc == 4 && std::string(argv[1]) == "--print-once") {
+        TSalesReport report(QString::fromLocal8Bit(argv[2]));
+        report.Report.SettleSizes();
+        PrintOnce(report, QString::fromLocal8Bit(argv[3]));
+        std::printf("%.0f\n", ResidentPeakKB());
+        return 0;
+    }
     InitializeWithMedians(argc, argv);
     TRatioReporter reporter({},
         { { "BM_Pdf100000Records", "BM_Pdf1000Records", "us_per_record" },
             { "BM_Pdf100000Records", "BM_Pdf1000Records", "peak_heap_KB" },
             { "BM_Pdf100000Records", "BM_Pdf1000Records", "floor_heap_KB" },
-            { "BM_Pdf100000Records", "BM_Pdf1000Records", "own_heap_KB" } });
+            { "BM_Pdf100000Records", "BM_Pdf1000Records", "own_heap_KB" },
+            { "BM_Pdf100000Records", "BM_Pdf1000Records", "process_peak_MB" } });
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;
