@@ -39,13 +39,14 @@ QByteArray Native(const QString& path)
 }
 
 // The file a path names once its symbolic links are followed, as open() follows them; a dangling
-// link names the file it would make. Throws past as many links as the system follows.
-QString Resolved(const QString& target)
+// link names the file it would make. `info` is what stat says of it, `exists` whether it does.
+// Throws past as many links as the system follows.
+QString Resolved(const QString& target, struct stat& info, bool& exists)
 {
     QString path = QFileInfo(target).absoluteFilePath();
     for (int links = 0;; ++links) {
-        struct stat info { };
-        if (::lstat(Native(path).constData(), &info) != 0 || !S_ISLNK(info.st_mode))
+        exists = ::lstat(Native(path).constData(), &info) == 0;
+        if (!exists || !S_ISLNK(info.st_mode))
             return path;
         if (links == 40)
             Fail(target, Reason(ELOOP));
@@ -76,10 +77,10 @@ QString Tag()
     return tag;
 }
 
-bool SameFile(int fd, const QString& path)
+// Whether `fd` is still the file `path` names; `open` is what fstat says of it.
+bool SameFile(int fd, const QString& path, struct stat& open)
 {
-    struct stat open {
-    }, named {};
+    struct stat named { };
     return ::fstat(fd, &open) == 0 && ::lstat(Native(path).constData(), &named) == 0
         && open.st_dev == named.st_dev && open.st_ino == named.st_ino;
 }
@@ -94,12 +95,17 @@ struct TFolderMark {
     timespec Changed {};
 };
 
+TFolderMark MarkOf(const struct stat& st)
+{
+    return TFolderMark { st.st_dev, st.st_ino, st.st_ctim };
+}
+
 std::optional<TFolderMark> MarkOf(const QByteArray& folder)
 {
     struct stat st { };
     if (::stat(folder.constData(), &st) != 0)
         return std::nullopt;
-    return TFolderMark { st.st_dev, st.st_ino, st.st_ctim };
+    return MarkOf(st);
 }
 
 bool SameMark(const TFolderMark& a, const TFolderMark& b)
@@ -111,12 +117,11 @@ bool SameMark(const TFolderMark& a, const TFolderMark& b)
 // The marks of the folders this process has written into.
 class TFolderMarks {
 public:
-    bool Unchanged(const QByteArray& folder)
+    bool Unchanged(const QByteArray& folder, const TFolderMark& now)
     {
-        const std::optional<TFolderMark> now = MarkOf(folder);
         const QMutexLocker lock(&FMutex);
         const auto mark = FMarks.constFind(folder);
-        return now && mark != FMarks.cend() && SameMark(*mark, *now);
+        return mark != FMarks.cend() && SameMark(*mark, now);
     }
     void Keep(const QByteArray& folder)
     {
@@ -145,12 +150,13 @@ QByteArray FolderOf(const QString& final)
 // A writer holds a lock on its temporary file from the moment it has its name until it is put in
 // place or removed. A temporary file of the target's whose lock is free was left by a writer that
 // died (the system lets a dead process's locks go): it is removed. A live writer's is left alone.
-void RemoveLeftovers(const QString& final)
+// `now` is the folder's mark as it is.
+void RemoveLeftovers(const QString& final, const TFolderMark& now)
 {
     const QFileInfo info(final);
     const QByteArray prefix = Native(TemporaryPrefix(final));
     const QDir folder = info.absoluteDir();
-    if (FolderMarks().Unchanged(FolderOf(final)))
+    if (FolderMarks().Unchanged(FolderOf(final), now))
         return;
     // The folder's names only, unsorted and never looked up: a batch writes thousands of files into
     // one folder, and each write would otherwise cost as much as a listing of them all.
@@ -170,7 +176,7 @@ void RemoveLeftovers(const QString& final)
             continue;
         struct stat st { };
         if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0
-            && SameFile(fd, path))
+            && SameFile(fd, path, st))
             ::unlink(Native(path).constData());
         ::close(fd);
     }
@@ -202,45 +208,56 @@ void WriteFileSafely(const QString& path, const std::function<bool(QIODevice&)>&
         Fail(path, QStringLiteral("the content could not be made"));
     const QByteArray& data = content.data();
     TSafeTarget target(path);
-    QFile file(target.Path());
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
-        Fail(path, file.errorString());
-    if (file.write(data) != data.size() || !file.flush())
-        Fail(path, file.error() != QFileDevice::NoError ? file.errorString() : WhyIncomplete(target.Path()));
-    file.close();
-    if (file.error() != QFileDevice::NoError)
-        Fail(path, file.errorString());
-    target.Commit([&](const QString& written) { return QFileInfo(written).size() == data.size(); });
+    if (target.Handle() < 0) {
+        // A device or a pipe, written as it is.
+        QFile file(target.Path());
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
+            Fail(path, file.errorString());
+        if (file.write(data) != data.size() || !file.flush())
+            Fail(path, file.errorString());
+        file.close();
+        if (file.error() != QFileDevice::NoError)
+            Fail(path, file.errorString());
+        target.Commit([](const QString&) { return true; });
+        return;
+    }
+    for (qsizetype written = 0; written < data.size();) {
+        const ssize_t n = ::write(target.Handle(), data.constData() + written, size_t(data.size() - written));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            Fail(path, n < 0 ? Reason(errno) : WhyIncomplete(target.Path()));
+        written += n;
+    }
+    target.Commit([&](const QString&) {
+        struct stat st { };
+        return ::fstat(target.Handle(), &st) == 0 && st.st_size == data.size();
+    });
 }
 
 TSafeTarget::TSafeTarget(const QString& target)
     : FTarget(target)
-    , FFinal(Resolved(target))
 {
     struct stat info { };
-    const bool exists = ::stat(Native(FFinal).constData(), &info) == 0;
+    bool exists = false;
+    FFinal = Resolved(target, info, exists);
     if (exists && S_ISDIR(info.st_mode))
         Fail(target, Reason(EISDIR));
+    // Refused as opening the file for writing would refuse it: a file or folder the user may not
+    // write, a file system mounted read-only.
+    if (exists && ::faccessat(AT_FDCWD, Native(FFinal).constData(), W_OK, AT_EACCESS) != 0)
+        Fail(target, Reason(errno));
     if (exists && !S_ISREG(info.st_mode)) {
-        // A device or a pipe is written as it is, if it may be written at all.
-        if (::faccessat(AT_FDCWD, Native(FFinal).constData(), W_OK, AT_EACCESS) != 0)
-            Fail(target, Reason(errno));
+        // A device or a pipe is written as it is.
         FDirect = true;
         FPath = FFinal;
         return;
     }
-    // Refused as opening the file for writing would refuse it: a file or folder the user may not
-    // write, a file system mounted read-only.
-    if (exists) {
-        const int probe = ::open(Native(FFinal).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-        if (probe < 0)
-            Fail(target, Reason(errno));
-        ::close(probe);
-    }
     const QFileInfo final(FFinal);
-    if (!final.absoluteDir().exists())
+    struct stat folder { };
+    if (::stat(FolderOf(FFinal).constData(), &folder) != 0 || !S_ISDIR(folder.st_mode))
         Fail(target, QStringLiteral("the folder %1 does not exist").arg(final.absolutePath()));
-    RemoveLeftovers(FFinal);
+    RemoveLeftovers(FFinal, MarkOf(folder));
     for (int tries = 0; FHandle < 0; ++tries) {
         const QString path = final.absoluteDir().filePath(TemporaryPrefix(FFinal) + Tag());
         // Made as a plain open() makes a file: its mode is what the umask leaves of 0666.
@@ -252,9 +269,13 @@ TSafeTarget::TSafeTarget(const QString& target)
             Fail(target, Reason(errno));
         }
         // Another writer may have taken it for a leftover between its making and its lock.
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && SameFile(fd, path)) {
+        struct stat made { };
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && SameFile(fd, path, made)) {
             FHandle = fd;
             FPath = path;
+            FOwner = made.st_uid;
+            FGroup = made.st_gid;
+            FMode = made.st_mode & 07777;
         } else {
             ::close(fd);
         }
@@ -281,12 +302,14 @@ void TSafeTarget::Commit(const std::function<bool(const QString& path)>& complet
         Fail(FTarget, WhyIncomplete(FPath));
     // The new file takes the old one's owner, group and mode, as far as the system lets this user
     // give them (the owner takes root, a group one's own); the owner is set first, since setting
-    // it clears the set-user and set-group bits.
+    // it clears the set-user and set-group bits. Nothing is set that the new file has already: a
+    // batch replaces thousands of files.
     struct stat old { };
     if (::stat(Native(FFinal).constData(), &old) == 0) {
-        if (::fchown(FHandle, old.st_uid, old.st_gid) != 0)
+        const bool owned = old.st_uid == FOwner && old.st_gid == FGroup;
+        if (!owned && ::fchown(FHandle, old.st_uid, old.st_gid) != 0)
             (void)::fchown(FHandle, uid_t(-1), old.st_gid);
-        if (::fchmod(FHandle, old.st_mode & 07777) != 0)
+        if ((!owned || (old.st_mode & 07777) != FMode) && ::fchmod(FHandle, old.st_mode & 07777) != 0)
             Fail(FTarget, Reason(errno));
     }
     if (::rename(Native(FPath).constData(), Native(FFinal).constData()) != 0)

@@ -46,6 +46,9 @@ public:
 
     /// Where the writer writes.
     QString Path() const { return FPath; }
+    /// The temporary file, open for reading and writing, for a writer that takes a descriptor;
+    /// -1 for a target that is written directly.
+    int Handle() const { return FHandle; }
     /// Checks what was written (`complete` says whether the writer finished its content) and puts
     /// it in place; throws EWriteError, leaving the old file as it was.
     void Commit(const std::function<bool(const QString& path)>& complete);
@@ -55,6 +58,7 @@ private:
     QString FFinal; // the target once its links are followed
     QString FPath;
     int FHandle = -1; // the temporary file, locked while it lives
+    unsigned FOwner = 0, FGroup = 0, FMode = 0; // the temporary file's, as it was made
     bool FDirect = false;
     bool FDone = false;
 };
