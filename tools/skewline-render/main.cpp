@@ -35,6 +35,10 @@
 #include <memory>
 #include <optional>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 using namespace Platform;
 using namespace Skewline::Gdi;
 
@@ -864,6 +868,12 @@ int RunBatch(const TBatch& batch)
         Say(OneLine(QStringLiteral("cannot read the batch %1: %2").arg(batch.Jobs, why).toUtf8()));
         return 1;
     }
+#ifdef __GLIBC__
+    // Each job takes a few hundred kilobytes (the PNG encoder's tables among them) and gives them
+    // back; the C library would return them to the system after every job and fault them in again
+    // for the next, a fifth of a label's time. A batch keeps up to 8 MiB free for the next job.
+    mallopt(M_TRIM_THRESHOLD, 8 * 1024 * 1024);
+#endif
     bool allDone = true;
     for (int line = 0;; ++line) {
         // Room for the line, its line feed and one byte more, which tells a line past the limit.
