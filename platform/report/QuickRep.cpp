@@ -200,7 +200,11 @@ void TQuickRep::CheckPage() const
                                .arg(Millimetres(v[TQRPage::Top]), Millimetres(v[TQRPage::Bottom]), Millimetres(v[TQRPage::Left]),
                                    Millimetres(v[TQRPage::Right]), Millimetres(size.width()), Millimetres(size.height())),
             objectName(), QStringLiteral("Page.Values"));
-    if (!(v[TQRPage::ColumnSpace] >= 0 && ColumnWidth() > 0))
+    if (!(v[TQRPage::ColumnSpace] >= 0))
+        throw EReportError(QStringLiteral("the space between columns is %1 mm, and it cannot be negative")
+                               .arg(Millimetres(v[TQRPage::ColumnSpace])),
+            objectName(), QStringLiteral("Page.Values"));
+    if (!(ColumnWidth() > 0))
         throw EReportError(QStringLiteral("%1 columns with %2 mm between them leave no room between the page's margins, %3 mm apart")
                                .arg(FPage.Columns)
                                .arg(Millimetres(v[TQRPage::ColumnSpace]), Millimetres(size.width() - v[TQRPage::Left] - v[TQRPage::Right])),

@@ -492,6 +492,8 @@ private slots:
         QTest::newRow("margins") << QList<double> { 1500, 2794, 1500, 2159, 100, 100, 0 } << 1 << "leave no room";
         QTest::newRow("columns") << QList<double> { 100, 2794, 100, 2159, 100, 100, 1000 } << 3
                                  << "3 columns with 100.0 mm between them leave no room between the page's margins, 195.9 mm apart";
+        QTest::newRow("columns overlapping") << QList<double> { 100, 2794, 100, 2159, 100, 100, -50 } << 2
+                                             << "the space between columns is -5.0 mm, and it cannot be negative";
     }
     void pagesPastTheLimitsAreRefusedForEveryOutput()
     {
