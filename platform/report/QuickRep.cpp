@@ -561,7 +561,7 @@ int TQuickRep::RunPass(TRun& run)
 }
 
 QList<TRecordedPage> TQuickRep::Generate(std::unique_ptr<TQRPrinter> destination, bool keepPages, int* pages,
-    const std::function<void(const TRecordedPage&)>& eachPage)
+    const std::function<void(const TRecordedPage&)>& eachPage, bool countPages)
 {
     CheckPage();
     TRun run;
@@ -646,7 +646,7 @@ QList<TRecordedPage> TQuickRep::Generate(std::unique_ptr<TQRPrinter> destination
                 return g;
         return -1;
     };
-    bool countPages = false;
+    bool printsPageCount = false;
     for (TQRPrintable* printable : findChildren<TQRPrintable*>()) {
         const QString name = printable->property("DataField").toString();
         if (!name.isEmpty())
@@ -655,7 +655,7 @@ QList<TRecordedPage> TQuickRep::Generate(std::unique_ptr<TQRPrinter> destination
             run.Totals.append({ text, run.FieldIndex.value(text->DataField()),
                 groupOf(qobject_cast<const TQRBand*>(text->parentWidget())) });
         if (auto* data = qobject_cast<TQRSysData*>(printable); data && data->Enabled() && data->Data() == qrsPageCount)
-            countPages = true;
+            printsPageCount = true;
     }
     if (!FLocale.isEmpty()) {
         run.Locale = QLocale(FLocale);
@@ -677,7 +677,7 @@ QList<TRecordedPage> TQuickRep::Generate(std::unique_ptr<TQRPrinter> destination
         FGenerating = false;
     });
     // The number of pages, where a label prints it, takes a first pass that keeps nothing.
-    if (countPages) {
+    if (countPages && printsPageCount) {
         // It shows none of them: what it prints is neither drawn nor taken down.
         FPrinter = std::make_unique<TQRPrinter>();
         FPrinter->SetTakesDownSteps(false);
@@ -701,8 +701,9 @@ QList<TRecordedPage> TQuickRep::PreparePages()
 
 int TQuickRep::SettleSizes(const std::function<void(const TRecordedPage&)>& eachPage)
 {
+    // The sizes are what it is for: the count it would print waits for the run that prints.
     int pages = 0;
-    Generate(std::make_unique<TQRPrinter>(), false, &pages, eachPage);
+    Generate(std::make_unique<TQRPrinter>(), false, &pages, eachPage, false);
     return pages;
 }
 

@@ -244,9 +244,10 @@ protected:
 
 private:
     struct TRun;
-    /// Lays the report out on the destination; the pages it recorded, if it records them.
+    /// Lays the report out on the destination; the pages it recorded, if it records them. Where a
+    /// label prints the number of pages, a first pass counts them, unless `countPages` is false.
     QList<TRecordedPage> Generate(std::unique_ptr<TQRPrinter> destination, bool keepPages, int* pages = nullptr,
-        const std::function<void(const TRecordedPage&)>& eachPage = {});
+        const std::function<void(const TRecordedPage&)>& eachPage = {}, bool countPages = true);
     void LetPagesGo(TRun& run);
     std::unique_ptr<class TRecordCursor> Records() const;
     /// One pass over the records onto FPrinter; the number of pages.
