@@ -19,6 +19,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace {
@@ -221,14 +222,25 @@ void WriteFileSafely(const QString& path, const std::function<bool(QIODevice&)>&
         target.Commit([](const QString&) { return true; });
         return;
     }
+    // Written through a descriptor of its own, which is closed before the file replaces anything:
+    // a network file system says only at close that the data could not be stored. The held one
+    // keeps the lock.
+    const int out = ::dup(target.Handle());
+    if (out < 0)
+        Fail(path, Reason(errno));
     for (qsizetype written = 0; written < data.size();) {
-        const ssize_t n = ::write(target.Handle(), data.constData() + written, size_t(data.size() - written));
+        const ssize_t n = ::write(out, data.constData() + written, size_t(data.size() - written));
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0)
-            Fail(path, n < 0 ? Reason(errno) : WhyIncomplete(target.Path()));
+        if (n <= 0) {
+            const QString why = n < 0 ? Reason(errno) : WhyIncomplete(target.Path());
+            ::close(out);
+            Fail(path, why);
+        }
         written += n;
     }
+    if (::close(out) != 0)
+        Fail(path, Reason(errno));
     target.Commit([&](const QString&) {
         struct stat st { };
         return ::fstat(target.Handle(), &st) == 0 && st.st_size == data.size();
@@ -243,15 +255,22 @@ TSafeTarget::TSafeTarget(const QString& target)
     FFinal = Resolved(target, info, exists);
     if (exists && S_ISDIR(info.st_mode))
         Fail(target, Reason(EISDIR));
-    // Refused as opening the file for writing would refuse it: a file or folder the user may not
-    // write, a file system mounted read-only.
-    if (exists && ::faccessat(AT_FDCWD, Native(FFinal).constData(), W_OK, AT_EACCESS) != 0)
-        Fail(target, Reason(errno));
     if (exists && !S_ISREG(info.st_mode)) {
-        // A device or a pipe is written as it is.
+        // A device or a pipe is written as it is, if it may be written at all.
+        if (::faccessat(AT_FDCWD, Native(FFinal).constData(), W_OK, AT_EACCESS) != 0)
+            Fail(target, Reason(errno));
         FDirect = true;
         FPath = FFinal;
         return;
+    }
+    // Refused as opening the file for writing would refuse it: a file or folder the user may not
+    // write, a file system mounted read-only, a program that is running. (access() does not see
+    // all of these, and some sandboxes refuse its call outright.)
+    if (exists) {
+        const int probe = ::open(Native(FFinal).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        if (probe < 0)
+            Fail(target, Reason(errno));
+        ::close(probe);
     }
     const QFileInfo final(FFinal);
     struct stat folder { };
@@ -311,11 +330,30 @@ void TSafeTarget::Commit(const std::function<bool(const QString& path)>& complet
             (void)::fchown(FHandle, uid_t(-1), old.st_gid);
         if ((!owned || (old.st_mode & 07777) != FMode) && ::fchmod(FHandle, old.st_mode & 07777) != 0)
             Fail(FTarget, Reason(errno));
+        KeepAccessList();
     }
     if (::rename(Native(FPath).constData(), Native(FFinal).constData()) != 0)
         Fail(FTarget, Reason(errno));
     FDone = true;
     FolderMarks().Keep(FolderOf(FFinal));
+}
+
+void TSafeTarget::KeepAccessList() const
+{
+    // A plain write keeps the file's access list, and so does this one; the temporary file may have
+    // taken the folder's default list instead, which the old file did not have.
+    static const char name[] = "system.posix_acl_access";
+    const QByteArray final = Native(FFinal);
+    const ssize_t size = ::getxattr(final.constData(), name, nullptr, 0);
+    if (size <= 0) {
+        if (::fremovexattr(FHandle, name) != 0 && errno != ENODATA && errno != ENOTSUP)
+            Fail(FTarget, Reason(errno));
+        return;
+    }
+    QByteArray list(size, Qt::Uninitialized);
+    const ssize_t read = ::getxattr(final.constData(), name, list.data(), size_t(list.size()));
+    if (read < 0 || ::fsetxattr(FHandle, name, list.constData(), size_t(read), 0) != 0)
+        Fail(FTarget, Reason(errno));
 }
 
 bool IsCompletePdf(const QString& path)

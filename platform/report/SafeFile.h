@@ -4,9 +4,9 @@
 /// Writing files so that a failure never destroys the one already there: the new content goes to a
 /// temporary file in the same folder, which replaces the target only once it is complete. Otherwise
 /// it is as a plain write: a symbolic link is followed and the file it names replaced (made, for a
-/// dangling link); a replaced file's mode, group and, where the system lets the user keep it, owner
-/// stay; a new file takes the mode the umask gives; a file or folder the user may not write is
-/// refused as opening it would be. A target that exists and is not a regular file (a device or a
+/// dangling link); a replaced file's mode, access list, group and, where the system lets the user
+/// keep it, owner stay; a new file takes the mode the umask gives; a file or folder the user may
+/// not write is refused as opening it would be. A target that exists and is not a regular file (a device or a
 /// pipe, such as /dev/stdout) is written directly and never replaced; a folder is refused.
 ///
 /// The temporary file is named ".NAME.XXXXXX" after its target, and its writer holds an advisory
@@ -54,6 +54,8 @@ public:
     void Commit(const std::function<bool(const QString& path)>& complete);
 
 private:
+    void KeepAccessList() const;
+
     QString FTarget;
     QString FFinal; // the target once its links are followed
     QString FPath;

@@ -22,9 +22,12 @@
 #include <QTest>
 #include <QTextStream>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 using namespace Platform;
@@ -42,6 +45,32 @@ void Write(const QString& path, const QByteArray& bytes)
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
     QCOMPARE(file.write(bytes), bytes.size());
+}
+
+// A POSIX access list as the system stores it: user::, user:nobody:, group::, mask::, other::
+// with the permissions given.
+QByteArray AccessList(int user, int nobody, int group, int mask, int other)
+{
+    QByteArray list;
+    const auto add = [&](quint16 tag, quint16 permissions, quint32 id) {
+        for (const quint32 part : { quint32(tag) | quint32(permissions) << 16, id })
+            list.append(reinterpret_cast<const char*>(&part), 4);
+    };
+    const quint32 version = 2;
+    list.append(reinterpret_cast<const char*>(&version), 4);
+    add(0x01, quint16(user), 0xffffffff);
+    add(0x02, quint16(nobody), 65534);
+    add(0x04, quint16(group), 0xffffffff);
+    add(0x10, quint16(mask), 0xffffffff);
+    add(0x20, quint16(other), 0xffffffff);
+    return list;
+}
+
+QByteArray AccessListOf(const QString& path, const char* name = "system.posix_acl_access")
+{
+    QByteArray list(1024, Qt::Uninitialized);
+    const ssize_t size = ::getxattr(QFile::encodeName(path).constData(), name, list.data(), size_t(list.size()));
+    return size < 0 ? QByteArray() : list.left(size);
 }
 
 // Takes up every byte left on the file system.
@@ -223,6 +252,8 @@ private slots:
         QTest::newRow("a PDF aimed at a folder") << "folder";
         QTest::newRow("saved pages printed to a folder") << "folder-print";
         QTest::newRow("a killed write's leftover removed, a live one's kept") << "leftover";
+        QTest::newRow("an access list kept") << "acl";
+        QTest::newRow("the folder's default list not given to a replaced file") << "default-acl";
     }
     void behavesAsAPlainWrite()
     {
@@ -301,6 +332,22 @@ private slots:
             } catch (const EPrintError& error) {
                 QCOMPARE(QString(error.what()), "cannot write " + target + ": Is a directory");
             }
+        } else if (kind == "acl" || kind == "default-acl") {
+            Write(target, old);
+            QCOMPARE(::chmod(QFile::encodeName(target).constData(), 0644), 0);
+            // Nobody may write the file, the group only read it.
+            const QByteArray list = AccessList(6, 6, 4, 6, 4);
+            const QByteArray where = QFile::encodeName(kind == "acl" ? target : dir.path());
+            const char* name = kind == "acl" ? "system.posix_acl_access" : "system.posix_acl_default";
+            if (::setxattr(where.constData(), name, list.constData(), size_t(list.size()), 0) != 0)
+                QSKIP(qPrintable(QString("this file system keeps no access lists: ") + std::strerror(errno)));
+            struct stat before {}, after {};
+            QCOMPARE(::stat(QFile::encodeName(target).constData(), &before), 0);
+            QCOMPARE(Save("pages", target), QString());
+            QCOMPARE(::stat(QFile::encodeName(target).constData(), &after), 0);
+            QCOMPARE(after.st_mode & 07777, before.st_mode & 07777);
+            QCOMPARE(AccessListOf(target), kind == "acl" ? list : QByteArray());
+            QVERIFY(Read(target).startsWith("QRPAGES"));
         } else if (kind == "leftover") {
             // One writer killed while it held its temporary file, one alive and holding it still.
             QProcess killed, live;
