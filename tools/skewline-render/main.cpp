@@ -871,8 +871,11 @@ int RunBatch(const TBatch& batch)
 #ifdef __GLIBC__
     // Each job takes a few hundred kilobytes (the PNG encoder's tables among them) and gives them
     // back; the C library would return them to the system after every job and fault them in again
-    // for the next, a fifth of a label's time. A batch keeps up to 8 MiB free for the next job.
-    mallopt(M_TRIM_THRESHOLD, 8 * 1024 * 1024);
+    // for the next, a fifth of a label's time. A batch keeps the freed heap for the next job, as the
+    // C library does at most for the large blocks it has seen freed: blocks up to 32 MiB from the
+    // heap, up to 64 MiB of it kept free.
+    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
 #endif
     bool allDone = true;
     for (int line = 0;; ++line) {
