@@ -115,29 +115,36 @@ const TFontObject::TRealization& TFontObject::Realization() const
     return *FRealization;
 }
 
+namespace {
+
+// The text's entry among the realization's measured texts, made with its width where it has none.
+TFontObject::TMeasure& MeasuredEntry(const TFontObject::TRealization& font, const QString& text)
+{
+    auto it = font.Measured.find(text);
+    if (it == font.Measured.end()) {
+        if (font.Measured.size() >= 512)
+            font.Measured.clear();
+        it = font.Measured.insert(text, TFontObject::TMeasure { QFontMetrics(font.Font).horizontalAdvance(text), QRect(), false });
+    }
+    return *it;
+}
+
+} // namespace
+
 int TFontObject::TRealization::Width(const QString& text) const
 {
-    if (auto it = Measured.constFind(text); it != Measured.cend())
-        return it->Width;
-    if (Measured.size() >= 512)
-        Measured.clear();
-    return Measured.insert(text, TMeasure { QFontMetrics(Font).horizontalAdvance(text), QRect(), false })->Width;
+    return MeasuredEntry(*this, text).Width;
 }
 
 const TFontObject::TMeasure& TFontObject::TRealization::Measure(const QString& text) const
 {
     // Most texts are only measured for their width: their ink is measured when first asked for.
-    auto it = Measured.find(text);
-    if (it == Measured.end()) {
-        if (Measured.size() >= 512)
-            Measured.clear();
-        it = Measured.insert(text, TMeasure { QFontMetrics(Font).horizontalAdvance(text), QRect(), false });
+    TMeasure& entry = MeasuredEntry(*this, text);
+    if (!entry.Inked) {
+        entry.Ink = QFontMetrics(Font).tightBoundingRect(text).translated(0, Ascent);
+        entry.Inked = true;
     }
-    if (!it->Inked) {
-        it->Ink = QFontMetrics(Font).tightBoundingRect(text).translated(0, Ascent);
-        it->Inked = true;
-    }
-    return *it;
+    return entry;
 }
 
 TPenObject::TPenObject(const QColor& color, bool stock)

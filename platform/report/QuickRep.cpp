@@ -707,14 +707,20 @@ int TQuickRep::SettleSizes(const std::function<void(const TRecordedPage&)>& each
     return pages;
 }
 
-void TQuickRep::PrintToPdf(TPdfSettings pdf)
+QPageLayout TQuickRep::Paper() const
 {
-    // The paper is the page values' size, as on every other output.
-    CheckPage();
     const QSizeF page = PageSize() / 10;
     const bool landscape = page.width() > page.height();
-    pdf.Layout.setPageSize(QPageSize(landscape ? page.transposed() : page, QPageSize::Millimeter));
-    pdf.Layout.setOrientation(landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+    return QPageLayout(QPageSize(landscape ? page.transposed() : page, QPageSize::Millimeter),
+        landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF());
+}
+
+void TQuickRep::PrintToPdf(TPdfSettings pdf)
+{
+    CheckPage();
+    const QPageLayout paper = Paper();
+    pdf.Layout.setPageSize(paper.pageSize());
+    pdf.Layout.setOrientation(paper.orientation());
     if (pdf.Title.isEmpty())
         pdf.Title = FReportTitle;
     if (pdf.Creator.isEmpty())

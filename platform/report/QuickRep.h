@@ -8,6 +8,7 @@
 #include <Skewline/report/QRPrinter.h>
 
 #include <QDateTime>
+#include <QPageLayout>
 #include <QPicture>
 #include <QAbstractItemModel>
 #include <QPointer>
@@ -267,6 +268,8 @@ private:
     long double ColumnWidth() const;
     long double ColumnLeft(int column) const;
     long double ChainHeight(const TRun& run, const TQRBand& band) const;
+    /// The paper every output prints on: the page values' size, turned when wider than tall.
+    QPageLayout Paper() const;
     void PrintTypes(TRun& run, Platform::TQRBandType type, bool body);
     QList<TQRBand*> Bands() const;
     /// Refuses, before anything is drawn, a page that cannot be printed and a chain of bands that never ends.

@@ -70,10 +70,9 @@ void TQuickRep::PrintTo(QPrinter& printer)
 {
     // The paper is the page values' size, as on every other output.
     CheckPage();
-    const QSizeF page = PageSize() / 10;
-    const bool landscape = page.width() > page.height();
-    printer.setPageSize(QPageSize(landscape ? page.transposed() : page, QPageSize::Millimeter));
-    printer.setPageOrientation(landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+    const QPageLayout paper = Paper();
+    printer.setPageSize(paper.pageSize());
+    printer.setPageOrientation(paper.orientation());
     if (printer.docName().isEmpty())
         printer.setDocName(ReportTitle());
     if (printer.creator().isEmpty())
