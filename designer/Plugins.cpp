@@ -18,6 +18,7 @@
 
 #include <QDynamicPropertyChangeEvent>
 #include <QMetaClassInfo>
+#include <QMetaProperty>
 #include <QPainter>
 #include <QPixmap>
 #include <QScopeGuard>
@@ -48,6 +49,45 @@ void NameAsCaption(QDesignerFormEditorInterface* core, TQRCustomLabel* label)
     }
 }
 
+// How to make each class of ours, for MeansValue().
+QHash<const QMetaObject*, QWidget* (*)(QWidget*)>& Makers()
+{
+    static QHash<const QMetaObject*, QWidget* (*)(QWidget*)> makers;
+    return makers;
+}
+
+// True when the stored text Designer holds means the value the control has now: read by a new
+// control of its class, it is written back as that value. A layout's "2172.229166666667" is then
+// kept, though the form saver would write the same number as "2172.22916666667".
+bool MeansValue(const TCustomControl& control, const QString& name, const QString& held, const QVariant& now)
+{
+    QWidget* (*make)(QWidget*) = Makers().value(control.metaObject());
+    if (!make)
+        return false;
+    const std::unique_ptr<QWidget> made(make(nullptr));
+    auto* sample = qobject_cast<TCustomControl*>(made.get());
+    // Only asked what a value means: it never lays itself out.
+    sample->BeginLoading();
+    if (!sample->ReadStoredValue(name, held))
+        return false;
+    for (const TStoredValue& stored : sample->StoredValues())
+        if (name == QLatin1String(stored.Name) && stored.Get)
+            return stored.Get(*sample).toString() == now.toString();
+    return false;
+}
+
+// True when the form saver has a rule for the value: it belongs to a published property ("Font.Name"
+// to Font) or has a name of its own. Values it has no rule for are kept as Designer read them.
+bool SaverRules(const TCustomControl& control, const QString& name)
+{
+    const qsizetype dot = name.indexOf(u'.');
+    if (dot < 0)
+        return true;
+    const TPublishedList published = control.Published();
+    return std::any_of(published.cbegin(), published.cend(),
+        [&](const TPublishedProperty& p) { return QLatin1String(p.Name) == QStringView(name).left(dot); });
+}
+
 // The stored values as Designer last gave them to each control. Designer keeps a string in a type
 // of its own that holds whether it is translated, which a plugin can neither make nor read: the
 // string is seen as Designer sets it on the control, and given back only when the control's value
@@ -66,9 +106,27 @@ public:
             return;
         FValues.insert(control, {});
         control->installEventFilter(this);
-        connect(control, &QObject::destroyed, this, [this, control] { FValues.remove(control); });
+        connect(control, &QObject::destroyed, this, [this, control] {
+            FValues.remove(control);
+            FLoaded.remove(control);
+        });
     }
     QVariant Value(const QObject* control, const QString& name) const { return FValues.value(control).value(name); }
+    // What a control stores once it has loaded: until that changes, Designer's copies of its values
+    // are the layout's own, kept as they were read (a value the form saver would add or write
+    // otherwise, such as a default frame side, is not added by opening and saving).
+    void Loaded(const TCustomControl& control) { FLoaded.insert(&control, Stored(control)); }
+    // True once the control stores other values, or a place or size other, than it loaded with.
+    bool Edited(const TCustomControl& control)
+    {
+        const auto it = FLoaded.constFind(&control);
+        if (it == FLoaded.cend())
+            return true;
+        if (*it == Stored(control))
+            return false;
+        FLoaded.erase(it);
+        return true;
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -88,9 +146,38 @@ protected:
     }
 
 private:
+    static TStoredValues Stored(const TCustomControl& control)
+    {
+        TStoredValues values = SavedValues(control);
+        values.append({ QStringLiteral("geometry"), control.geometry() });
+        return values;
+    }
+
     QHash<const QObject*, QHash<QString, QVariant>> FValues;
+    QHash<const QObject*, TStoredValues> FLoaded;
     QDesignerFormEditorInterface* FCore = nullptr;
 };
+
+// Designer makes a control and then sets its values one by one, in an order of its own: the files
+// it saves hold the Qt properties first (geometry, ParentFont, Caption, AutoSize), then ours
+// (Font.*). While it does, the control is loading, as in the form loader, so that a caption given
+// before AutoSize false or before its font does not size the label; Loaded() then does that work once.
+void EndLoading(TCustomControl* control)
+{
+    if (!control->Loading())
+        return;
+    control->Loaded();
+    TDesignerValues::Instance().Loaded(*control);
+}
+
+// Every control of a form, parents before their children, as the form loader ends them.
+void EndLoading(QWidget* root)
+{
+    if (auto* control = qobject_cast<TCustomControl*>(root))
+        EndLoading(control);
+    for (TCustomControl* control : root->findChildren<TCustomControl*>())
+        EndLoading(control);
+}
 
 // The widget box's icons, drawn on a 32-pixel square: what each control looks like on a page.
 namespace Icons {
@@ -230,6 +317,9 @@ void KeepStoredValues(QDesignerFormEditorInterface* core, QDesignerFormWindowInt
     keeping = true;
     const auto done = qScopeGuard([] { keeping = false; });
     for (TCustomControl* control : form->mainContainer()->findChildren<TCustomControl*>()) {
+        // Half set, a control's values are not yet what it stores; unedited, it keeps the layout's.
+        if (control->Loading() || !TDesignerValues::Instance().Edited(*control))
+            continue;
         auto* sheet = qt_extension<QDesignerPropertySheetExtension*>(core->extensionManager(), control);
         auto* dynamic = qt_extension<QDesignerDynamicPropertySheetExtension*>(core->extensionManager(), control);
         if (!sheet || !dynamic)
@@ -238,7 +328,7 @@ void KeepStoredValues(QDesignerFormEditorInterface* core, QDesignerFormWindowInt
         for (int index = sheet->count() - 1; index >= 0; --index) {
             const QString name = sheet->propertyName(index);
             const bool stillSaved = std::any_of(saved.cbegin(), saved.cend(), [&](const auto& v) { return v.first == name; });
-            if (dynamic->isDynamicProperty(index) && control->StoresValue(name) && !stillSaved)
+            if (dynamic->isDynamicProperty(index) && control->StoresValue(name) && !stillSaved && SaverRules(*control, name))
                 dynamic->removeDynamicProperty(index);
         }
         for (const auto& [name, value] : saved) {
@@ -251,7 +341,8 @@ void KeepStoredValues(QDesignerFormEditorInterface* core, QDesignerFormWindowInt
             } else if (const QVariant held = sheet->property(index); held.metaType() == given.metaType()) {
                 if (held != given)
                     sheet->setProperty(index, given);
-            } else if (TDesignerValues::Instance().Value(control, name).toString() != value.toString()) {
+            } else if (const QString read = TDesignerValues::Instance().Value(control, name).toString();
+                       read != value.toString() && !MeansValue(*control, name, read, value)) {
                 // A string Designer read from the layout is of its own type, which takes no value
                 // from here: it is made anew.
                 dynamic->removeDynamicProperty(index);
@@ -323,6 +414,11 @@ void TWidgetPlugin::initialize(QDesignerFormEditorInterface* core)
     QDesignerFormWindowManagerInterface* manager = core->formWindowManager();
     connect(manager, &QDesignerFormWindowManagerInterface::formWindowAdded, core,
         [core](QDesignerFormWindowInterface* form) {
+            // An opened form has all its values once it is the form's main container.
+            connect(form, &QDesignerFormWindowInterface::mainContainerChanged, core, [](QWidget* main) {
+                if (main)
+                    EndLoading(main);
+            });
             connect(form, &QDesignerFormWindowInterface::changed, core, [core, form] { KeepStoredValues(core, form); });
             connect(form, &QDesignerFormWindowInterface::geometryChanged, core, [core, form] { KeepStoredValues(core, form); });
         });
@@ -331,8 +427,23 @@ void TWidgetPlugin::initialize(QDesignerFormEditorInterface* core)
 QWidget* TWidgetPlugin::createWidget(QWidget* parent)
 {
     QWidget* widget = FEntry.Create(parent);
-    if (auto* control = qobject_cast<TCustomControl*>(widget))
+    if (auto* control = qobject_cast<TCustomControl*>(widget)) {
         TDesignerValues::Instance().Watch(control, FCore);
+        control->BeginLoading();
+        // Designer sets a pasted, dropped or previewed control, or one of an opened form, before it
+        // returns to its event loop: loading ends there at the latest, and Designer's copies of the
+        // values are then made what the control stores.
+        QMetaObject::invokeMethod(
+            control,
+            [core = FCore, control] {
+                if (!control->Loading())
+                    return;
+                EndLoading(control);
+                if (QDesignerFormWindowInterface* form = QDesignerFormWindowInterface::findFormWindow(control))
+                    KeepStoredValues(core, form);
+            },
+            Qt::QueuedConnection);
+    }
     if (auto* label = qobject_cast<TQRCustomLabel*>(widget); label && FEntry.CaptionFromName)
         CaptionFollowsName(FCore, label);
     return widget;
@@ -372,10 +483,65 @@ QString TWidgetPlugin::domXml() const
 
 namespace {
 
+// What makes a control's size: its properties and stored values, and its font, as text.
+QStringList SizingValues(const TCustomControl& control)
+{
+    QStringList values;
+    const QMetaObject* meta = control.metaObject();
+    for (int i = TCustomControl::staticMetaObject.propertyOffset(); i < meta->propertyCount(); ++i) {
+        const QMetaProperty property = meta->property(i);
+        const QByteArrayView name(property.name());
+        if (name != "Left" && name != "Top" && name != "Width" && name != "Height")
+            values.append(property.read(&control).toString());
+    }
+    for (const auto& [name, value] : SavedValues(control))
+        values.append(name + u'=' + value.toString());
+    values.append(control.Font()->ToQFont().toString());
+    return values;
+}
+
+// A control as Designer holds it. Until one of its values changes, it keeps the size its layout
+// gave it: an auto-sized label whose stored box is not the one it works out now (a layout made
+// with other fonts) is saved as it was read, and takes its own size at the first change, as
+// auto-sizing always does after a change.
+template <class T>
+class TInDesigner final : public T {
+public:
+    using T::T;
+
+    void SetBounds(int left, int top, int width, int height) override
+    {
+        if (HoldsSize()) {
+            width = this->Width();
+            height = this->Height();
+        }
+        T::SetBounds(left, top, width, height);
+    }
+    void Loaded() override
+    {
+        FHolding = true;
+        T::Loaded();
+        FLoadedValues = SizingValues(*this);
+    }
+
+private:
+    bool HoldsSize()
+    {
+        if (FHolding && !FLoadedValues.isEmpty() && SizingValues(*this) != FLoadedValues) {
+            FHolding = false;
+            FLoadedValues.clear();
+        }
+        return FHolding;
+    }
+
+    bool FHolding = false;
+    QStringList FLoadedValues;
+};
+
 template <class T>
 QWidget* Make(QWidget* parent)
 {
-    return new T(parent);
+    return new TInDesigner<T>(parent);
 }
 
 } // namespace
@@ -405,6 +571,8 @@ TSkewlinePlugins::TSkewlinePlugins(QObject* parent)
         { &TQRSysData::staticMetaObject, tr("A report label printing the page number, page count, date, time or title"),
             Icons::SysData, false, { 80, 17 }, Make<TQRSysData> },
     };
-    for (const TWidgetPlugin::TEntry& entry : entries)
+    for (const TWidgetPlugin::TEntry& entry : entries) {
+        Makers().insert(entry.Meta, entry.Create);
         FWidgets.append(new TWidgetPlugin(entry, this));
+    }
 }

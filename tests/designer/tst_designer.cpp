@@ -12,13 +12,16 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QBuffer>
 #include <QClipboard>
 #include <QDir>
 #include <QFileInfo>
 #include <QPluginLoader>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QUndoStack>
 #include <QXmlStreamReader>
 #include <QUiLoader>
 #include <QtDesigner/QDesignerComponents>
@@ -65,6 +68,62 @@ QString UicCode(const QString& layout)
     return QString::fromUtf8(uic.readAllStandardOutput());
 }
 
+// A set of Qt's flags as its number: Designer writes "Qt::AlignLeft|Qt::AlignTop" with the
+// AlignLeading that means AlignLeft.
+QString FlagsValue(const QString& set)
+{
+    int value = 0;
+    for (const QString& key : set.split(u'|')) {
+        bool found = false;
+        for (int i = 0; i < Qt::staticMetaObject.enumeratorCount() && !found; ++i) {
+            const int flag = Qt::staticMetaObject.enumerator(i).keyToValue(key.mid(key.indexOf(u':') + 2).toLatin1(), &found);
+            if (found)
+                value |= flag;
+        }
+        if (!found)
+            return set;
+    }
+    return QString::number(value);
+}
+
+// Every value a layout stores, by control and name ("Title/geometry"), as its text ("rect: 0 4 500 24").
+QMap<QString, QString> StoredProperties(const QByteArray& layout)
+{
+    QMap<QString, QString> values;
+    QXmlStreamReader xml(layout);
+    QStringList widgets;
+    QString key, value;
+    int depth = 0, propertyDepth = -1;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isStartElement()) {
+            ++depth;
+            if (xml.name() == u"widget") {
+                widgets.append(xml.attributes().value("name").toString());
+            } else if (xml.name() == u"property" && propertyDepth < 0 && !widgets.isEmpty()) {
+                propertyDepth = depth;
+                key = widgets.last() + u'/' + xml.attributes().value("name").toString();
+                value.clear();
+            } else if (propertyDepth >= 0) {
+                // Designer keeps names as <cstring> where a layout may have <string>: the same value.
+                const QString type = xml.name() == u"cstring" ? QStringLiteral("string") : xml.name().toString();
+                value += (value.isEmpty() ? QString() : QStringLiteral(" ")) + type + u':';
+            }
+        } else if (xml.isCharacters() && propertyDepth >= 0 && !xml.isWhitespace()) {
+            value += value.endsWith(QStringLiteral("set:")) ? FlagsValue(xml.text().toString()) : xml.text().toString();
+        } else if (xml.isEndElement()) {
+            if (depth == propertyDepth) {
+                values.insert(key, value);
+                propertyDepth = -1;
+            } else if (xml.name() == u"widget") {
+                widgets.removeLast();
+            }
+            --depth;
+        }
+    }
+    return values;
+}
+
 QByteArray ReadAll(const QString& path)
 {
     QFile file(path);
@@ -81,13 +140,45 @@ class tst_Designer : public QObject {
     // A form window of Qt Designer's own, without its main window, holding the layout at path.
     QDesignerFormWindowInterface* OpenInDesigner(const QString& path)
     {
-        QDesignerFormWindowInterface* window = FCore->formWindowManager()->createFormWindow(nullptr);
+        return OpenInDesigner(path, ReadAll(path));
+    }
+    // The same with what the file at path holds given as contents, as Designer opens a file. The
+    // window sits in a frame of its own, as Designer's windows do; deleting the frame closes it.
+    QDesignerFormWindowInterface* OpenInDesigner(const QString& path, QByteArray contents)
+    {
+        QDesignerFormWindowInterface* window = FCore->formWindowManager()->createFormWindow(new QWidget);
         window->setFileName(path);
-        QFile file(path);
+        QBuffer file(&contents);
         QString problem;
         if (!file.open(QIODevice::ReadOnly) || !window->setContents(&file, &problem))
             qWarning("Designer cannot open %s: %s", qPrintable(path), qPrintable(problem));
         return window;
+    }
+
+    // The window shown and painted at its form's size, as Designer opens a form before a user can
+    // edit or save it.
+    bool ShowInDesigner(QDesignerFormWindowInterface* window)
+    {
+        FCore->formWindowManager()->setActiveFormWindow(window);
+        window->resize(window->mainContainer()->size());
+        window->parentWidget()->resize(window->size());
+        window->parentWidget()->show();
+        if (!QTest::qWaitForWindowExposed(window->parentWidget()))
+            return false;
+        QCoreApplication::processEvents();
+        return true;
+    }
+
+    // One control's stored values in a saved layout, its place left out.
+    static QMap<QString, QString> ValuesOf(const QByteArray& layout, const QString& name)
+    {
+        QMap<QString, QString> values;
+        const QMap<QString, QString> all = StoredProperties(layout);
+        for (auto it = all.cbegin(); it != all.cend(); ++it)
+            if (it.key().startsWith(name + u'/'))
+                values.insert(it.key().mid(name.size() + 1),
+                    it.key().endsWith("/geometry") ? it.value().mid(it.value().indexOf("width:")) : it.value());
+        return values;
     }
 
 private slots:
@@ -100,6 +191,7 @@ private slots:
         FCore->setWidgetBox(QDesignerComponents::createWidgetBox(FCore, nullptr));
         FCore->setPropertyEditor(QDesignerComponents::createPropertyEditor(FCore, nullptr));
         FCore->setObjectInspector(QDesignerComponents::createObjectInspector(FCore, nullptr));
+        FCore->setActionEditor(QDesignerComponents::createActionEditor(FCore, nullptr));
         QDesignerComponents::createTaskMenu(FCore, this);
         QDesignerComponents::initializePlugins(FCore);
         FCore->setIntegration(new QDesignerIntegration(FCore, this));
@@ -155,6 +247,164 @@ private slots:
         }
         QCOMPARE(TWarnings::Caught(), QStringList());
         QCOMPARE(StoredValues(saved, "saved by Designer"), StoredValues(ReadAll(path), file));
+    }
+
+    // Every layout of the tree, as the build finds them.
+    void everyLayout_data()
+    {
+        QTest::addColumn<QString>("path");
+        const QStringList paths = QString(SKEWLINE_LAYOUTS).split(u'|', Qt::SkipEmptyParts);
+        for (const QString& path : paths)
+            QTest::newRow(qPrintable(QDir(SKEWLINE_SOURCE_DIR).relativeFilePath(path))) << path;
+    }
+
+    // Opened in Designer, shown and saved without an edit, a layout stores every value it held,
+    // and again when the saved one is opened and saved: Designer reads its own files with the Qt
+    // properties first (geometry, ParentFont, Caption, AutoSize), then ours (Font.*). Of the form
+    // itself Designer keeps the size; it saves every form at 0, 0, and one without a size at the
+    // size it shows it.
+    void everyLayoutKeptByDesigner_data() { everyLayout_data(); }
+    void everyLayoutKeptByDesigner()
+    {
+        QFETCH(QString, path);
+        const QByteArray original = ReadAll(path);
+        QMap<QString, QString> stored = StoredProperties(original);
+        QVERIFY2(stored.size() > 10, "the layout stores values");
+        QXmlStreamReader reader(original);
+        while (!reader.atEnd() && !(reader.readNext() == QXmlStreamReader::StartElement && reader.name() == u"widget")) { }
+        const QString form = reader.attributes().value("name").toString() + "/geometry";
+        const auto formSize = [&](QMap<QString, QString>& values) {
+            if (!stored.contains(form))
+                values.remove(form);
+            else if (values.contains(form))
+                values[form] = values[form].mid(values[form].indexOf("width:"));
+        };
+        formSize(stored);
+        QByteArray saved = original;
+        for (int round = 1; round <= 2; ++round) {
+            QDesignerFormWindowInterface* window = OpenInDesigner(path, saved);
+            const auto closed = qScopeGuard([frame = window->parentWidget()] { delete frame; });
+            QVERIFY(ShowInDesigner(window));
+            saved = window->contents().toUtf8();
+            QMap<QString, QString> kept = StoredProperties(saved);
+            formSize(kept);
+            QStringList changes;
+            for (auto it = stored.cbegin(); it != stored.cend(); ++it)
+                if (kept.value(it.key(), "(none)") != it.value())
+                    changes.append(it.key() + ": " + it.value() + " -> " + kept.value(it.key(), "(none)"));
+            for (auto it = kept.cbegin(); it != kept.cend(); ++it)
+                if (!stored.contains(it.key()))
+                    changes.append(it.key() + ": (none) -> " + it.value());
+            QVERIFY2(changes.isEmpty(),
+                qPrintable(QStringLiteral("open and save %1: %2 of %3 stored values changed\n").arg(round).arg(changes.size()).arg(stored.size())
+                    + changes.join(u'\n')));
+        }
+    }
+
+    // The order Designer writes a label's values in, which a second open reads them in: a caption
+    // before AutoSize false, both before the label's font.
+    void designerWritesQtPropertiesFirst()
+    {
+        const QString path = QDir(SKEWLINE_SOURCE_DIR).filePath("examples/column-headers/column-headers.ui");
+        QDesignerFormWindowInterface* window = OpenInDesigner(path);
+        const QString saved = window->contents();
+        delete window->parentWidget();
+        QXmlStreamReader xml(saved);
+        QStringList names;
+        int depth = 0;
+        while (!xml.atEnd()) {
+            xml.readNext();
+            if (xml.isStartElement() && xml.name() == u"widget" && (depth > 0 || xml.attributes().value("name") == u"Title"))
+                ++depth;
+            else if (xml.isEndElement() && xml.name() == u"widget" && depth > 0)
+                --depth;
+            else if (depth == 1 && xml.isStartElement() && xml.name() == u"property")
+                names.append(xml.attributes().value("name").toString());
+        }
+        QCOMPARE(names, QStringList({ "geometry", "ParentFont", "Caption", "AutoSize", "Font.Color", "Font.Height", "Font.Name", "Font.Style" }));
+    }
+
+    // Once a form is open, a change sizes an auto-sized label as anywhere, whether the size its
+    // layout stored was its own or not; a label of fixed size keeps its size. Undone, the caption
+    // is the stored one again.
+    void changedInDesigner_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("autoSized");
+        QTest::newRow("turned month, stored box not its own") << "examples/column-headers/column-headers.ui" << "CaptionJanuary" << true;
+        QTest::newRow("report title, stored width not its own") << "demo/resources/Rpdemo.ui" << "QRLabel1" << true;
+        QTest::newRow("label of fixed size") << "examples/column-headers/column-headers.ui" << "Title" << false;
+    }
+    void changedInDesigner()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, name);
+        QFETCH(bool, autoSized);
+        const QString path = QDir(SKEWLINE_SOURCE_DIR).filePath(file);
+        QDesignerFormWindowInterface* window = OpenInDesigner(path);
+        const auto closed = qScopeGuard([frame = window->parentWidget()] { delete frame; });
+        QVERIFY(ShowInDesigner(window));
+        auto* label = window->mainContainer()->findChild<TQRCustomLabel*>(name);
+        QVERIFY(label);
+        const QSize stored = label->size();
+        QCOMPARE(QStringLiteral("width:%1 height:%2").arg(stored.width()).arg(stored.height()),
+            ValuesOf(ReadAll(path), name).value("geometry"));
+        const QString caption = label->Caption();
+        QVERIFY2(!autoSized || label->sizeHint().width() != stored.width(), "the layout's size is not the label's own");
+        window->clearSelection();
+        window->selectWidget(label, true);
+        window->cursor()->setProperty("Caption", QString("Sales by month"));
+        label->repaint();
+        if (autoSized) {
+            QCOMPARE(label->width(), label->sizeHint().width());
+            QVERIFY(label->width() != stored.width());
+        } else {
+            QCOMPARE(label->size(), stored);
+        }
+        window->commandHistory()->undo();
+        QCOMPARE(label->Caption(), caption);
+    }
+
+    // A label copied and pasted, deleted and brought back by undo, keeps every stored value,
+    // though Designer gives it its caption before its AutoSize false and its font.
+    void pastedAndUndoneInDesigner()
+    {
+        const QString path = QDir(SKEWLINE_SOURCE_DIR).filePath("examples/column-headers/column-headers.ui");
+        QDesignerFormWindowInterface* window = OpenInDesigner(path);
+        const auto closed = qScopeGuard([frame = window->parentWidget()] { delete frame; });
+        QVERIFY(ShowInDesigner(window));
+        const QMap<QString, QString> stored = ValuesOf(ReadAll(path), "Title");
+        auto* title = window->mainContainer()->findChild<TQRLabel*>("Title");
+        QVERIFY(title);
+        window->clearSelection();
+        window->selectWidget(title, true);
+        QDesignerFormWindowManagerInterface* manager = FCore->formWindowManager();
+        QAction* copyAction = manager->action(QDesignerFormWindowManagerInterface::CopyAction);
+        QTRY_VERIFY(copyAction->isEnabled());
+        copyAction->trigger();
+        QVERIFY2(QApplication::clipboard()->text().contains("Title"), "Designer copies the label");
+        window->clearSelection();
+        window->selectWidget(title->parentWidget(), true);
+        QAction* paste = manager->action(QDesignerFormWindowManagerInterface::PasteAction);
+        QTRY_VERIFY(paste->isEnabled());
+        paste->trigger();
+        QCoreApplication::processEvents();
+        const QList<TQRLabel*> labels = title->parentWidget()->findChildren<TQRLabel*>();
+        QCOMPARE(labels.size(), 2);
+        TQRLabel* copy = labels[0] == title ? labels[1] : labels[0];
+        QCOMPARE(copy->size(), title->size());
+        QCOMPARE(ValuesOf(window->contents().toUtf8(), copy->objectName()), stored);
+
+        window->clearSelection();
+        window->selectWidget(title, true);
+        QAction* deleteAction = manager->action(QDesignerFormWindowManagerInterface::DeleteAction);
+        QTRY_VERIFY(deleteAction->isEnabled());
+        deleteAction->trigger();
+        QVERIFY(!ValuesOf(window->contents().toUtf8(), "Title").contains("Caption"));
+        window->commandHistory()->undo();
+        QCoreApplication::processEvents();
+        QCOMPARE(ValuesOf(window->contents().toUtf8(), "Title"), stored);
     }
 
     // Main.ui's white panel, saved by Designer, is white in uic's code too: Designer reads a colour
