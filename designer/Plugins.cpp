@@ -503,11 +503,29 @@ QStringList SizingValues(const TCustomControl& control)
 // A control as Designer holds it. Until one of its values changes, it keeps the size its layout
 // gave it: an auto-sized label whose stored box is not the one it works out now (a layout made
 // with other fonts) is saved as it was read, and takes its own size at the first change, as
-// auto-sizing always does after a change.
+// auto-sizing always does after a change. Its widget font, which Designer's property editor
+// shows, is in points, as a user gives a font ("Arial, 9" rather than 12 pixels).
 template <class T>
 class TInDesigner final : public T {
 public:
     using T::T;
+
+    bool event(QEvent* event) override
+    {
+        // The font in points means the one the control has: it is not taken back as a new one.
+        if (event->type() == QEvent::FontChange && FShowingPoints)
+            return QWidget::event(event);
+        const bool handled = T::event(event);
+        if ((event->type() == QEvent::FontChange || event->type() == QEvent::Polish)
+            && this->testAttribute(Qt::WA_SetFont) && this->font().pixelSize() > 0) {
+            QFont font = this->font();
+            font.setPointSize(this->Font()->Size());
+            FShowingPoints = true;
+            this->setFont(font);
+            FShowingPoints = false;
+        }
+        return handled;
+    }
 
     void SetBounds(int left, int top, int width, int height) override
     {
@@ -535,6 +553,7 @@ private:
     }
 
     bool FHolding = false;
+    bool FShowingPoints = false;
     QStringList FLoadedValues;
 };
 

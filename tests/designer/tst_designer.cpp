@@ -21,6 +21,10 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QTreeWidget>
+#include <QtDesigner/QDesignerPropertyEditorInterface>
+#include <QtDesigner/QDesignerPropertySheetExtension>
+#include <QtDesigner/QExtensionManager>
 #include <QUndoStack>
 #include <QXmlStreamReader>
 #include <QUiLoader>
@@ -407,6 +411,58 @@ private slots:
         QCOMPARE(ValuesOf(window->contents().toUtf8(), "Title"), stored);
     }
 
+    // Designer's property editor shows a control's font as a user gives one: its name, its size in
+    // points and its style, whether the font is the control's own or its report's; so shown,
+    // nothing of it is stored anew.
+    void fontShownInDesigner_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<bool>("bold");
+        QTest::addColumn<bool>("underline");
+        QTest::newRow("own font, bold") << "examples/column-headers/column-headers.ui" << "Title" << "[Arial, 15]" << true << false;
+        QTest::newRow("own font, bold and underlined") << "demo/resources/Rpdemo.ui" << "QRLabel1" << "[Arial, 18]" << true << true;
+        QTest::newRow("the report's font") << "examples/column-headers/column-headers.ui" << "Store" << "[Arial, 9]" << false << false;
+        QTest::newRow("a turned label's own font") << "examples/column-headers/column-headers.ui" << "CaptionJanuary" << "[Arial, 9]" << false << false;
+    }
+    void fontShownInDesigner()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, name);
+        QFETCH(QString, shown);
+        QFETCH(bool, bold);
+        QFETCH(bool, underline);
+        const QString path = QDir(SKEWLINE_SOURCE_DIR).filePath(file);
+        QDesignerFormWindowInterface* window = OpenInDesigner(path);
+        const auto closed = qScopeGuard([frame = window->parentWidget()] { delete frame; });
+        QVERIFY(ShowInDesigner(window));
+        auto* control = window->mainContainer()->findChild<TCustomControl*>(name);
+        QVERIFY(control);
+        window->clearSelection();
+        window->selectWidget(control, true);
+        FCore->propertyEditor()->setObject(control);
+        QCoreApplication::processEvents();
+        QStringList rows;
+        for (QTreeWidget* tree : FCore->propertyEditor()->findChildren<QTreeWidget*>())
+            for (QTreeWidgetItem* item : tree->findItems("font", Qt::MatchExactly | Qt::MatchRecursive)) {
+                rows.append(item->text(1));
+                for (int i = 0; i < item->childCount(); ++i)
+                    if (item->child(i)->text(0) == u"Point Size")
+                        rows.append(item->child(i)->text(1));
+            }
+        QCOMPARE(rows, QStringList({ shown, QString::number(control->Font()->Size()) }));
+        auto* sheet = qt_extension<QDesignerPropertySheetExtension*>(FCore->extensionManager(), control);
+        QVERIFY(sheet);
+        const QFont font = sheet->property(sheet->indexOf("font")).value<QFont>();
+        QCOMPARE(font.family(), control->Font()->Name());
+        QCOMPARE(font.pointSize(), control->Font()->Size());
+        QCOMPARE(font.bold(), bold);
+        QCOMPARE(font.underline(), underline);
+        QVERIFY(!font.italic());
+        QCOMPARE(ValuesOf(window->contents().toUtf8(), name), ValuesOf(ReadAll(path), name));
+    }
+
     // Main.ui's white panel, saved by Designer, is white in uic's code too: Designer reads a colour
     // without alpha as transparent and saves it so.
     void panelStaysOpaqueThroughDesigner()
@@ -484,6 +540,9 @@ private slots:
         font.setPointSize(14);
         window->cursor()->setProperty("font", font);
         QCOMPARE(label->Font()->Name(), QString("Liberation Serif"));
+        auto* sheet = qt_extension<QDesignerPropertySheetExtension*>(FCore->extensionManager(), label);
+        QVERIFY(sheet);
+        QCOMPARE(sheet->property(sheet->indexOf("font")).value<QFont>().pointSize(), 14);
         const QString saved = window->contents();
         const QString code = UicCode(saved);
         const qsizetype retranslate = code.indexOf("void retranslateUi");
