@@ -78,7 +78,7 @@ bool MeansValue(const TCustomControl& control, const QString& name, const QStrin
 
 // True when the form saver has a rule for the value: it belongs to a published property ("Font.Name"
 // to Font) or has a name of its own. Values it has no rule for are kept as Designer read them.
-bool SaverRules(const TCustomControl& control, const QString& name)
+bool SaverHasRule(const TCustomControl& control, const QString& name)
 {
     const qsizetype dot = name.indexOf(u'.');
     if (dot < 0)
@@ -307,8 +307,9 @@ void SysData(QPainter& p)
 } // namespace Icons
 
 // Qt Designer keeps its own copy of each value it read under a name that is not a property (the
-// dotted ones, such as the size values), and saves that copy. After every change the copies are
-// made what the form saver would store now, so that a moved band or a font of its own is saved.
+// dotted ones, such as the size values), and saves that copy. After every change the copies of an
+// edited control are made what the form saver would store now, so that a moved band or a font of
+// its own is saved.
 void KeepStoredValues(QDesignerFormEditorInterface* core, QDesignerFormWindowInterface* form)
 {
     static bool keeping = false;
@@ -328,7 +329,8 @@ void KeepStoredValues(QDesignerFormEditorInterface* core, QDesignerFormWindowInt
         for (int index = sheet->count() - 1; index >= 0; --index) {
             const QString name = sheet->propertyName(index);
             const bool stillSaved = std::any_of(saved.cbegin(), saved.cend(), [&](const auto& v) { return v.first == name; });
-            if (dynamic->isDynamicProperty(index) && control->StoresValue(name) && !stillSaved && SaverRules(*control, name))
+            if (dynamic->isDynamicProperty(index) && control->StoresValue(name) && !stillSaved
+                && SaverHasRule(*control, name))
                 dynamic->removeDynamicProperty(index);
         }
         for (const auto& [name, value] : saved) {
@@ -431,18 +433,9 @@ QWidget* TWidgetPlugin::createWidget(QWidget* parent)
         TDesignerValues::Instance().Watch(control, FCore);
         control->BeginLoading();
         // Designer sets a pasted, dropped or previewed control, or one of an opened form, before it
-        // returns to its event loop: loading ends there at the latest, and Designer's copies of the
-        // values are then made what the control stores.
+        // returns to its event loop: loading ends there at the latest.
         QMetaObject::invokeMethod(
-            control,
-            [core = FCore, control] {
-                if (!control->Loading())
-                    return;
-                EndLoading(control);
-                if (QDesignerFormWindowInterface* form = QDesignerFormWindowInterface::findFormWindow(control))
-                    KeepStoredValues(core, form);
-            },
-            Qt::QueuedConnection);
+            control, [control] { EndLoading(control); }, Qt::QueuedConnection);
     }
     if (auto* label = qobject_cast<TQRCustomLabel*>(widget); label && FEntry.CaptionFromName)
         CaptionFollowsName(FCore, label);
@@ -491,8 +484,11 @@ QStringList SizingValues(const TCustomControl& control)
     for (int i = TCustomControl::staticMetaObject.propertyOffset(); i < meta->propertyCount(); ++i) {
         const QMetaProperty property = meta->property(i);
         const QByteArrayView name(property.name());
-        if (name != "Left" && name != "Top" && name != "Width" && name != "Height")
-            values.append(property.read(&control).toString());
+        if (name == "Left" || name == "Top" || name == "Width" || name == "Height")
+            continue;
+        const QVariant value = property.read(&control);
+        values.append(
+            value.typeId() == QMetaType::QStringList ? value.toStringList().join(u'\n') : value.toString());
     }
     for (const auto& [name, value] : SavedValues(control))
         values.append(name + u'=' + value.toString());
@@ -510,6 +506,22 @@ class TInDesigner final : public T {
 public:
     using T::T;
 
+    void SetBounds(int left, int top, int width, int height) override
+    {
+        if (HoldsSize()) {
+            width = this->Width();
+            height = this->Height();
+        }
+        T::SetBounds(left, top, width, height);
+    }
+    void Loaded() override
+    {
+        FHolding = true;
+        T::Loaded();
+        FLoadedValues = SizingValues(*this);
+    }
+
+protected:
     bool event(QEvent* event) override
     {
         // The font in points means the one the control has: it is not taken back as a new one.
@@ -525,21 +537,6 @@ public:
             FShowingPoints = false;
         }
         return handled;
-    }
-
-    void SetBounds(int left, int top, int width, int height) override
-    {
-        if (HoldsSize()) {
-            width = this->Width();
-            height = this->Height();
-        }
-        T::SetBounds(left, top, width, height);
-    }
-    void Loaded() override
-    {
-        FHolding = true;
-        T::Loaded();
-        FLoadedValues = SizingValues(*this);
     }
 
 private:

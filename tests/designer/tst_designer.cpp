@@ -21,20 +21,20 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTreeWidget>
-#include <QtDesigner/QDesignerPropertyEditorInterface>
-#include <QtDesigner/QDesignerPropertySheetExtension>
-#include <QtDesigner/QExtensionManager>
+#include <QUiLoader>
 #include <QUndoStack>
 #include <QXmlStreamReader>
-#include <QUiLoader>
 #include <QtDesigner/QDesignerComponents>
 #include <QtDesigner/QDesignerFormEditorInterface>
 #include <QtDesigner/QDesignerFormWindowCursorInterface>
 #include <QtDesigner/QDesignerFormWindowInterface>
 #include <QtDesigner/QDesignerFormWindowManagerInterface>
 #include <QtDesigner/QDesignerIntegration>
-#include <QTest>
+#include <QtDesigner/QDesignerPropertyEditorInterface>
+#include <QtDesigner/QDesignerPropertySheetExtension>
+#include <QtDesigner/QExtensionManager>
 #include <QtUiPlugin/QDesignerCustomWidgetCollectionInterface>
 #include <QtUiPlugin/QDesignerCustomWidgetInterface>
 
@@ -80,7 +80,8 @@ QString FlagsValue(const QString& set)
     for (const QString& key : set.split(u'|')) {
         bool found = false;
         for (int i = 0; i < Qt::staticMetaObject.enumeratorCount() && !found; ++i) {
-            const int flag = Qt::staticMetaObject.enumerator(i).keyToValue(key.mid(key.indexOf(u':') + 2).toLatin1(), &found);
+            const int flag = Qt::staticMetaObject.enumerator(i).keyToValue(
+                key.mid(key.indexOf(u':') + 2).toLatin1(), &found);
             if (found)
                 value |= flag;
         }
@@ -110,11 +111,13 @@ QMap<QString, QString> StoredProperties(const QByteArray& layout)
                 value.clear();
             } else if (propertyDepth >= 0) {
                 // Designer keeps names as <cstring> where a layout may have <string>: the same value.
-                const QString type = xml.name() == u"cstring" ? QStringLiteral("string") : xml.name().toString();
+                const QString type
+                    = xml.name() == u"cstring" ? QStringLiteral("string") : xml.name().toString();
                 value += (value.isEmpty() ? QString() : QStringLiteral(" ")) + type + u':';
             }
         } else if (xml.isCharacters() && propertyDepth >= 0 && !xml.isWhitespace()) {
-            value += value.endsWith(QStringLiteral("set:")) ? FlagsValue(xml.text().toString()) : xml.text().toString();
+            value += value.endsWith(QStringLiteral("set:")) ? FlagsValue(xml.text().toString())
+                                                            : xml.text().toString();
         } else if (xml.isEndElement()) {
             if (depth == propertyDepth) {
                 values.insert(key, value);
@@ -181,7 +184,8 @@ class tst_Designer : public QObject {
         for (auto it = all.cbegin(); it != all.cend(); ++it)
             if (it.key().startsWith(name + u'/'))
                 values.insert(it.key().mid(name.size() + 1),
-                    it.key().endsWith("/geometry") ? it.value().mid(it.value().indexOf("width:")) : it.value());
+                    it.key().endsWith("/geometry") ? it.value().mid(it.value().indexOf("width:"))
+                                                   : it.value());
         return values;
     }
 
@@ -275,7 +279,8 @@ private slots:
         QMap<QString, QString> stored = StoredProperties(original);
         QVERIFY2(stored.size() > 10, "the layout stores values");
         QXmlStreamReader reader(original);
-        while (!reader.atEnd() && !(reader.readNext() == QXmlStreamReader::StartElement && reader.name() == u"widget")) { }
+        while (!reader.atEnd()
+            && !(reader.readNext() == QXmlStreamReader::StartElement && reader.name() == u"widget")) { }
         const QString form = reader.attributes().value("name").toString() + "/geometry";
         const auto formSize = [&](QMap<QString, QString>& values) {
             if (!stored.contains(form))
@@ -300,7 +305,10 @@ private slots:
                 if (!stored.contains(it.key()))
                     changes.append(it.key() + ": (none) -> " + it.value());
             QVERIFY2(changes.isEmpty(),
-                qPrintable(QStringLiteral("open and save %1: %2 of %3 stored values changed\n").arg(round).arg(changes.size()).arg(stored.size())
+                qPrintable(QStringLiteral("open and save %1: %2 of %3 stored values changed\n")
+                               .arg(round)
+                               .arg(changes.size())
+                               .arg(stored.size())
                     + changes.join(u'\n')));
         }
     }
@@ -318,14 +326,17 @@ private slots:
         int depth = 0;
         while (!xml.atEnd()) {
             xml.readNext();
-            if (xml.isStartElement() && xml.name() == u"widget" && (depth > 0 || xml.attributes().value("name") == u"Title"))
+            if (xml.isStartElement() && xml.name() == u"widget"
+                && (depth > 0 || xml.attributes().value("name") == u"Title"))
                 ++depth;
             else if (xml.isEndElement() && xml.name() == u"widget" && depth > 0)
                 --depth;
             else if (depth == 1 && xml.isStartElement() && xml.name() == u"property")
                 names.append(xml.attributes().value("name").toString());
         }
-        QCOMPARE(names, QStringList({ "geometry", "ParentFont", "Caption", "AutoSize", "Font.Color", "Font.Height", "Font.Name", "Font.Style" }));
+        QCOMPARE(names,
+            QStringList({ "geometry", "ParentFont", "Caption", "AutoSize", "Font.Color", "Font.Height",
+                "Font.Name", "Font.Style" }));
     }
 
     // Once a form is open, a change sizes an auto-sized label as anywhere, whether the size its
@@ -336,9 +347,12 @@ private slots:
         QTest::addColumn<QString>("file");
         QTest::addColumn<QString>("name");
         QTest::addColumn<bool>("autoSized");
-        QTest::newRow("turned month, stored box not its own") << "examples/column-headers/column-headers.ui" << "CaptionJanuary" << true;
-        QTest::newRow("report title, stored width not its own") << "demo/resources/Rpdemo.ui" << "QRLabel1" << true;
-        QTest::newRow("label of fixed size") << "examples/column-headers/column-headers.ui" << "Title" << false;
+        QTest::newRow("turned month, stored box not its own") << "examples/column-headers/column-headers.ui"
+                                                              << "CaptionJanuary" << true;
+        QTest::newRow("report title, stored width not its own") << "demo/resources/Rpdemo.ui"
+                                                                << "QRLabel1" << true;
+        QTest::newRow("label of fixed size") << "examples/column-headers/column-headers.ui"
+                                             << "Title" << false;
     }
     void changedInDesigner()
     {
@@ -355,7 +369,8 @@ private slots:
         QCOMPARE(QStringLiteral("width:%1 height:%2").arg(stored.width()).arg(stored.height()),
             ValuesOf(ReadAll(path), name).value("geometry"));
         const QString caption = label->Caption();
-        QVERIFY2(!autoSized || label->sizeHint().width() != stored.width(), "the layout's size is not the label's own");
+        QVERIFY2(!autoSized || label->sizeHint().width() != stored.width(),
+            "the layout's size is not the label's own");
         window->clearSelection();
         window->selectWidget(label, true);
         window->cursor()->setProperty("Caption", QString("Sales by month"));
@@ -421,10 +436,18 @@ private slots:
         QTest::addColumn<QString>("shown");
         QTest::addColumn<bool>("bold");
         QTest::addColumn<bool>("underline");
-        QTest::newRow("own font, bold") << "examples/column-headers/column-headers.ui" << "Title" << "[Arial, 15]" << true << false;
-        QTest::newRow("own font, bold and underlined") << "demo/resources/Rpdemo.ui" << "QRLabel1" << "[Arial, 18]" << true << true;
-        QTest::newRow("the report's font") << "examples/column-headers/column-headers.ui" << "Store" << "[Arial, 9]" << false << false;
-        QTest::newRow("a turned label's own font") << "examples/column-headers/column-headers.ui" << "CaptionJanuary" << "[Arial, 9]" << false << false;
+        QTest::newRow("own font, bold") << "examples/column-headers/column-headers.ui"
+                                        << "Title"
+                                        << "[Arial, 15]" << true << false;
+        QTest::newRow("own font, bold and underlined") << "demo/resources/Rpdemo.ui"
+                                                       << "QRLabel1"
+                                                       << "[Arial, 18]" << true << true;
+        QTest::newRow("the report's font") << "examples/column-headers/column-headers.ui"
+                                           << "Store"
+                                           << "[Arial, 9]" << false << false;
+        QTest::newRow("a turned label's own font") << "examples/column-headers/column-headers.ui"
+                                                   << "CaptionJanuary"
+                                                   << "[Arial, 9]" << false << false;
     }
     void fontShownInDesigner()
     {
