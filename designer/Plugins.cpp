@@ -428,7 +428,10 @@ void TWidgetPlugin::initialize(QDesignerFormEditorInterface* core)
 
 QWidget* TWidgetPlugin::createWidget(QWidget* parent)
 {
-    QWidget* widget = FEntry.Create(parent);
+    // Without Designer (QUiLoader with the plugin), a control is made as a program makes it.
+    if (!FCore)
+        return FEntry.Create(parent);
+    QWidget* widget = FEntry.CreateInDesigner(parent);
     if (auto* control = qobject_cast<TCustomControl*>(widget)) {
         TDesignerValues::Instance().Watch(control, FCore);
         control->BeginLoading();
@@ -557,7 +560,7 @@ private:
 template <class T>
 QWidget* Make(QWidget* parent)
 {
-    return new TInDesigner<T>(parent);
+    return new T(parent);
 }
 
 } // namespace
@@ -567,25 +570,25 @@ TSkewlinePlugins::TSkewlinePlugins(QObject* parent)
 {
     const QList<TWidgetPlugin::TEntry> entries {
         { &TSkewline::staticMetaObject, tr("A report label whose caption is turned by any whole angle"),
-            Icons::Skewline, false, { 86, 86 }, Make<TSkewline>, true },
+            Icons::Skewline, false, { 86, 86 }, Make<TSkewline>, Make<TInDesigner<TSkewline>>, true },
         { &TSkewlineMemo::staticMetaObject, tr("Wrapped lines turned by any whole angle: headers over narrow columns"),
-            Icons::SkewlineMemo, false, { 60, 120 }, Make<TSkewlineMemo> },
+            Icons::SkewlineMemo, false, { 60, 120 }, Make<TSkewlineMemo>, Make<TInDesigner<TSkewlineMemo>> },
         { &TQuickRep::staticMetaObject, tr("A report: its page, bands and printing"), Icons::Report,
-            true, { 816, 400 }, Make<TQuickRep> },
+            true, { 816, 400 }, Make<TQuickRep>, Make<TInDesigner<TQuickRep>> },
         { &TQRBand::staticMetaObject, tr("A band of a report: title, page header, detail, footer or summary"),
-            Icons::Band, true, { 710, 100 }, Make<TQRBand> },
+            Icons::Band, true, { 710, 100 }, Make<TQRBand>, Make<TInDesigner<TQRBand>> },
         { &TQRChildBand::staticMetaObject, tr("A band printed after its parent band"), Icons::ChildBand, true,
-            { 710, 60 }, Make<TQRChildBand> },
+            { 710, 60 }, Make<TQRChildBand>, Make<TInDesigner<TQRChildBand>> },
         { &TQRGroup::staticMetaObject, tr("A group header band: printed where a field's value changes, with its footer band"),
-            Icons::Group, true, { 710, 40 }, Make<TQRGroup> },
+            Icons::Group, true, { 710, 40 }, Make<TQRGroup>, Make<TInDesigner<TQRGroup>> },
         { &TQRLabel::staticMetaObject, tr("A report label: one line, or wrapped at its width"),
-            Icons::Label, false, { 120, 17 }, Make<TQRLabel>, true },
+            Icons::Label, false, { 120, 17 }, Make<TQRLabel>, Make<TInDesigner<TQRLabel>>, true },
         { &TQRMemo::staticMetaObject, tr("A report label of several lines"), Icons::Memo, false,
-            { 200, 60 }, Make<TQRMemo> },
+            { 200, 60 }, Make<TQRMemo>, Make<TInDesigner<TQRMemo>> },
         { &TQRDBText::staticMetaObject, tr("A report label printing a field of the current record, or a total of it"),
-            Icons::DBText, false, { 80, 17 }, Make<TQRDBText> },
+            Icons::DBText, false, { 80, 17 }, Make<TQRDBText>, Make<TInDesigner<TQRDBText>> },
         { &TQRSysData::staticMetaObject, tr("A report label printing the page number, page count, date, time or title"),
-            Icons::SysData, false, { 80, 17 }, Make<TQRSysData> },
+            Icons::SysData, false, { 80, 17 }, Make<TQRSysData>, Make<TInDesigner<TQRSysData>> },
     };
     for (const TWidgetPlugin::TEntry& entry : entries) {
         Makers().insert(entry.Meta, entry.Create);

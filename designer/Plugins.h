@@ -24,6 +24,8 @@ public:
         bool Container;
         QSize Size;
         QWidget* (*Create)(QWidget* parent);
+        // The same as Designer holds it: see TInDesigner in Plugins.cpp.
+        QWidget* (*CreateInDesigner)(QWidget* parent);
         // A new one from the widget box shows its name as its caption.
         bool CaptionFromName = false;
     };
