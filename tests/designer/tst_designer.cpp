@@ -19,7 +19,6 @@
 #include <QPluginLoader>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
@@ -32,7 +31,9 @@
 #include <QtDesigner/QDesignerFormWindowInterface>
 #include <QtDesigner/QDesignerFormWindowManagerInterface>
 #include <QtDesigner/QDesignerIntegration>
+#include <QtDesigner/QDesignerObjectInspectorInterface>
 #include <QtDesigner/QDesignerPropertyEditorInterface>
+#include <QtDesigner/QDesignerWidgetBoxInterface>
 #include <QtDesigner/QDesignerPropertySheetExtension>
 #include <QtDesigner/QExtensionManager>
 #include <QtUiPlugin/QDesignerCustomWidgetCollectionInterface>
@@ -143,6 +144,9 @@ class tst_Designer : public QObject {
     Q_OBJECT
 
     QDesignerFormEditorInterface* FCore = nullptr;
+    std::vector<std::unique_ptr<QWidget>> FFrames;
+    // Designer's widget box, property editor and object inspector, windows of their own.
+    std::vector<std::unique_ptr<QWidget>> FTools;
 
     // A form window of Qt Designer's own, without its main window, holding the layout at path.
     QDesignerFormWindowInterface* OpenInDesigner(const QString& path)
@@ -150,10 +154,11 @@ class tst_Designer : public QObject {
         return OpenInDesigner(path, ReadAll(path));
     }
     // The same with what the file at path holds given as contents, as Designer opens a file. The
-    // window sits in a frame of its own, as Designer's windows do; deleting the frame closes it.
+    // window sits in a frame of its own, as Designer's windows do, closed once the test is done.
     QDesignerFormWindowInterface* OpenInDesigner(const QString& path, QByteArray contents)
     {
-        QDesignerFormWindowInterface* window = FCore->formWindowManager()->createFormWindow(new QWidget);
+        FFrames.push_back(std::make_unique<QWidget>());
+        QDesignerFormWindowInterface* window = FCore->formWindowManager()->createFormWindow(FFrames.back().get());
         window->setFileName(path);
         QBuffer file(&contents);
         QString problem;
@@ -196,13 +201,23 @@ private slots:
         QCoreApplication::addLibraryPath(QFileInfo(SKEWLINE_DESIGNER_PLUGIN).absolutePath() + "/..");
         QDesignerComponents::initializeResources();
         FCore = QDesignerComponents::createFormEditor(this);
-        FCore->setWidgetBox(QDesignerComponents::createWidgetBox(FCore, nullptr));
-        FCore->setPropertyEditor(QDesignerComponents::createPropertyEditor(FCore, nullptr));
-        FCore->setObjectInspector(QDesignerComponents::createObjectInspector(FCore, nullptr));
-        FCore->setActionEditor(QDesignerComponents::createActionEditor(FCore, nullptr));
+        FTools.emplace_back(QDesignerComponents::createWidgetBox(FCore, nullptr));
+        FCore->setWidgetBox(static_cast<QDesignerWidgetBoxInterface*>(FTools.back().get()));
+        FTools.emplace_back(QDesignerComponents::createPropertyEditor(FCore, nullptr));
+        FCore->setPropertyEditor(static_cast<QDesignerPropertyEditorInterface*>(FTools.back().get()));
+        FTools.emplace_back(QDesignerComponents::createObjectInspector(FCore, nullptr));
+        FCore->setObjectInspector(static_cast<QDesignerObjectInspectorInterface*>(FTools.back().get()));
         QDesignerComponents::createTaskMenu(FCore, this);
         QDesignerComponents::initializePlugins(FCore);
         FCore->setIntegration(new QDesignerIntegration(FCore, this));
+    }
+
+    void cleanup() { FFrames.clear(); }
+    // The tools before the form editor, which they refer to.
+    void cleanupTestCase()
+    {
+        FTools.clear();
+        delete FCore;
     }
 
     void layouts_data()
@@ -292,8 +307,7 @@ private slots:
         QByteArray saved = original;
         for (int round = 1; round <= 2; ++round) {
             QDesignerFormWindowInterface* window = OpenInDesigner(path, saved);
-            const auto closed = qScopeGuard([frame = window->parentWidget()] { delete frame; });
-            QVERIFY(ShowInDesigner(window));
+                QVERIFY(ShowInDesigner(window));
             saved = window->contents().toUtf8();
             QMap<QString, QString> kept = StoredProperties(saved);
             formSize(kept);
@@ -320,7 +334,6 @@ private slots:
         const QString path = QDir(SKEWLINE_SOURCE_DIR).filePath("examples/column-headers/column-headers.ui");
         QDesignerFormWindowInterface* window = OpenInDesigner(path);
         const QString saved = window->contents();
-        delete window->parentWidget();
         QXmlStreamReader xml(saved);
         QStringList names;
         int depth = 0;
@@ -361,7 +374,6 @@ private slots:
         QFETCH(bool, autoSized);
         const QString path = QDir(SKEWLINE_SOURCE_DIR).filePath(file);
         QDesignerFormWindowInterface* window = OpenInDesigner(path);
-        const auto closed = qScopeGuard([frame = window->parentWidget()] { delete frame; });
         QVERIFY(ShowInDesigner(window));
         auto* label = window->mainContainer()->findChild<TQRCustomLabel*>(name);
         QVERIFY(label);
@@ -391,7 +403,6 @@ private slots:
     {
         const QString path = QDir(SKEWLINE_SOURCE_DIR).filePath("examples/column-headers/column-headers.ui");
         QDesignerFormWindowInterface* window = OpenInDesigner(path);
-        const auto closed = qScopeGuard([frame = window->parentWidget()] { delete frame; });
         QVERIFY(ShowInDesigner(window));
         const QMap<QString, QString> stored = ValuesOf(ReadAll(path), "Title");
         auto* title = window->mainContainer()->findChild<TQRLabel*>("Title");
@@ -458,7 +469,6 @@ private slots:
         QFETCH(bool, underline);
         const QString path = QDir(SKEWLINE_SOURCE_DIR).filePath(file);
         QDesignerFormWindowInterface* window = OpenInDesigner(path);
-        const auto closed = qScopeGuard([frame = window->parentWidget()] { delete frame; });
         QVERIFY(ShowInDesigner(window));
         auto* control = window->mainContainer()->findChild<TCustomControl*>(name);
         QVERIFY(control);
