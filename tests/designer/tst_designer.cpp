@@ -33,8 +33,8 @@
 #include <QtDesigner/QDesignerIntegration>
 #include <QtDesigner/QDesignerObjectInspectorInterface>
 #include <QtDesigner/QDesignerPropertyEditorInterface>
-#include <QtDesigner/QDesignerWidgetBoxInterface>
 #include <QtDesigner/QDesignerPropertySheetExtension>
+#include <QtDesigner/QDesignerWidgetBoxInterface>
 #include <QtDesigner/QExtensionManager>
 #include <QtUiPlugin/QDesignerCustomWidgetCollectionInterface>
 #include <QtUiPlugin/QDesignerCustomWidgetInterface>
@@ -158,7 +158,8 @@ class tst_Designer : public QObject {
     QDesignerFormWindowInterface* OpenInDesigner(const QString& path, QByteArray contents)
     {
         FFrames.push_back(std::make_unique<QWidget>());
-        QDesignerFormWindowInterface* window = FCore->formWindowManager()->createFormWindow(FFrames.back().get());
+        QDesignerFormWindowInterface* window
+            = FCore->formWindowManager()->createFormWindow(FFrames.back().get());
         window->setFileName(path);
         QBuffer file(&contents);
         QString problem;
@@ -307,7 +308,7 @@ private slots:
         QByteArray saved = original;
         for (int round = 1; round <= 2; ++round) {
             QDesignerFormWindowInterface* window = OpenInDesigner(path, saved);
-                QVERIFY(ShowInDesigner(window));
+            QVERIFY(ShowInDesigner(window));
             saved = window->contents().toUtf8();
             QMap<QString, QString> kept = StoredProperties(saved);
             formSize(kept);
