@@ -278,6 +278,9 @@ private slots:
     {
         QTest::addColumn<QString>("path");
         const QStringList paths = QString(SKEWLINE_LAYOUTS).split(u'|', Qt::SkipEmptyParts);
+        QVERIFY2(paths.contains(QDir(SKEWLINE_DEMO_RESOURCES).filePath("Main.ui"))
+                && paths.contains(QDir(SKEWLINE_SOURCE_DIR).filePath("examples/column-headers/column-headers.ui")),
+            "the build finds the demo's layouts and the examples'");
         for (const QString& path : paths)
             QTest::newRow(qPrintable(QDir(SKEWLINE_SOURCE_DIR).relativeFilePath(path))) << path;
     }
