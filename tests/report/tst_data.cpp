@@ -401,6 +401,11 @@ private slots:
         const QString query = Query;
         QTest::newRow("missing file") << "missing.db" << query << "amount" << "missing.db does not exist" << "DatabaseName";
         QTest::newRow("outside the folder") << "../outside.db" << query << "amount" << "is outside the folder" << "DatabaseName";
+        QTest::newRow("a link leading outside")
+            << "link.db" << query << "amount"
+            << QString("link.db leads to %1/outside.db, which is outside the folder %1/layouts")
+                   .arg(QFileInfo(FDir.path()).canonicalFilePath())
+            << "DatabaseName";
         QTest::newRow("not a database") << "notes.db" << query << "amount" << "is not a readable SQLite database"
                                         << "DatabaseName";
         QTest::newRow("refused query") << "sales.db" << "SELECT x FROM nowhere" << "amount"
@@ -446,6 +451,7 @@ private slots:
         QDir().mkpath(FDir.filePath("layouts"));
         QFile::copy(FDatabase, FDir.filePath("layouts/sales.db"));
         QFile::copy(FDatabase, FDir.filePath("outside.db"));
+        QFile::link("../outside.db", FDir.filePath("layouts/link.db"));
         QFile notes(FDir.filePath("layouts/notes.db"));
         QVERIFY(notes.open(QIODevice::WriteOnly));
         notes.write(QByteArray(4096, 'x'));

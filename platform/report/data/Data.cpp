@@ -163,8 +163,13 @@ private:
             Refuse(QStringLiteral("the database %1 does not exist").arg(path));
         const QString real = info.canonicalFilePath();
         const QString root = folder.canonicalPath();
-        if (real.isEmpty() || root.isEmpty() || !real.startsWith(root + u'/'))
+        if (real.isEmpty() || root.isEmpty() || !real.startsWith(root + u'/')) {
+            // Reached through a link, the name alone does not say where it went.
+            if (!real.isEmpty() && real != path)
+                Refuse(QStringLiteral("the database %1 leads to %2, which is outside the folder %3, where a layout's files must be")
+                           .arg(path, real, root));
             Refuse(QStringLiteral("the database %1 is outside the folder %2, where a layout's files must be").arg(path, root));
+        }
         if (!QFileInfo(real).isFile())
             Refuse(QStringLiteral("the database %1 is not a regular file").arg(path));
         QSqlDatabase db = Add("QSQLITE", "libqt6sql6-sqlite");
