@@ -93,6 +93,7 @@ TPublishedList TQRGroup::Published() const
         {
             { "Expression", TStoreRule::WhenNotEmpty },
             { "FooterBand", TStoreRule::WhenNotEmpty },
+            { "ReprintOnNewPage", TStoreRule::WhenNonZero },
         });
     return list;
 }

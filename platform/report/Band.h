@@ -85,13 +85,15 @@ private:
 
 /// A group header band: printed before the first record and again wherever the value of the field
 /// Expression changes from one record to the next, with its footer band (a band of type
-/// rbGroupFooter named by FooterBand) printed after each group's last record. Groups nest in the
-/// order of the layout: the first is the outermost.
+/// rbGroupFooter named by FooterBand) printed after each group's last record, and, with
+/// ReprintOnNewPage, again atop each page the group continues on. Groups nest in the order of the
+/// layout: the first is the outermost.
 class SKEWLINE_PLATFORM_EXPORT TQRGroup : public TQRBand {
     Q_OBJECT
     Q_CLASSINFO("IncludeFile", "<Skewline/report/Band.h>")
     Q_PROPERTY(QString Expression READ Expression WRITE SetExpression)
     Q_PROPERTY(QString FooterBand READ FooterBandName WRITE SetFooterBandName)
+    Q_PROPERTY(bool ReprintOnNewPage READ ReprintOnNewPage WRITE SetReprintOnNewPage)
 
 public:
     /// A group header band in a report.
@@ -105,10 +107,17 @@ public:
     QString FooterBandName() const { return FFooterBand; }
     /// Sets the name of the band printed after each group.
     void SetFooterBandName(const QString& name) { FFooterBand = name; }
+    /// True when the header prints again at the top of each new page its group continues on
+    /// (below the page's and the column's headers), so that a page never starts a group's records,
+    /// inner groups or footer under no heading; off by default.
+    bool ReprintOnNewPage() const { return FReprintOnNewPage; }
+    /// Sets ReprintOnNewPage().
+    void SetReprintOnNewPage(bool reprint) { FReprintOnNewPage = reprint; }
 
     TPublishedList Published() const override;
 
 private:
     QString FExpression;
     QString FFooterBand;
+    bool FReprintOnNewPage = false;
 };

@@ -176,6 +176,7 @@ struct TQuickRep::TRun {
     long double Top = 0;
     long double Limit = 0;
     int Column = 0; // the column the body bands fill, from 0
+    qsizetype OpenGroups = 0; // the outermost groups whose records, inner groups or footer are still to come
     long double ColumnTop = 0; // where the columns start, below the page's headers
     bool Fresh = false; // nothing printed in the column below its headers
     bool Titled = false; // the page holds the title
@@ -447,6 +448,28 @@ void TQuickRep::StartPage(TRun& run)
                                .arg(Millimetres(run.Top - FPage.Values[TQRPage::Top]), Millimetres(footers),
                                    Millimetres(PageSize().height() - FPage.Values[TQRPage::Top] - FPage.Values[TQRPage::Bottom])),
             objectName());
+    ReprintGroupHeaders(run);
+}
+
+void TQuickRep::ReprintGroupHeaders(TRun& run)
+{
+    // They stand where the page's headers end, as headers do: they neither break the page nor
+    // leave it empty for a band that starts one.
+    long double height = 0;
+    for (qsizetype g = 0; g < run.OpenGroups; ++g)
+        if (run.Groups[g].Header->ReprintOnNewPage())
+            height += ChainHeight(run, *run.Groups[g].Header);
+    if (height == 0)
+        return;
+    if (run.Top + height > run.Limit + Slack)
+        throw EReportError(QStringLiteral("the group headers printed again atop page %1 take %2 mm, and the page has room for "
+                                          "%3 mm below its headers and above its footer")
+                               .arg(run.Page)
+                               .arg(Millimetres(height), Millimetres(run.Limit - run.Top)),
+            run.Groups[0].Header->objectName(), QStringLiteral("ReprintOnNewPage"));
+    for (qsizetype g = 0; g < run.OpenGroups; ++g)
+        if (run.Groups[g].Header->ReprintOnNewPage())
+            run.Top = PrintChain(run, *run.Groups[g].Header, ColumnLeft(0), run.Top);
 }
 
 void TQuickRep::EndPage(TRun& run, bool last)
@@ -508,6 +531,7 @@ int TQuickRep::RunPass(TRun& run)
         printer.EndDoc();
         return 1;
     }
+    run.OpenGroups = 0;
     StartPage(run);
     const bool any = more;
     const qsizetype groups = run.Groups.size();
@@ -527,9 +551,11 @@ int TQuickRep::RunPass(TRun& run)
             // Footers print with the group's last record as the current one.
             std::swap(run.Record, previous);
             ++FPrintSerial;
-            for (qsizetype g = groups - 1; g >= from; --g)
+            for (qsizetype g = groups - 1; g >= from; --g) {
                 if (run.Groups[g].Footer)
                     PrintBody(run, *run.Groups[g].Footer);
+                run.OpenGroups = g;
+            }
             std::swap(run.Record, previous);
             ++FPrintSerial;
         }
@@ -537,7 +563,9 @@ int TQuickRep::RunPass(TRun& run)
             for (const TRun::TTotal& total : run.Totals)
                 if (total.Group == g)
                     total.Label->ResetTotal();
+            run.OpenGroups = g;
             PrintBody(run, *run.Groups[g].Header);
+            run.OpenGroups = g + 1;
         }
         for (const TRun::TTotal& total : run.Totals)
             total.Label->AddToTotal(run.Record.value(total.Field));
@@ -549,9 +577,11 @@ int TQuickRep::RunPass(TRun& run)
         first = false;
     }
     if (any)
-        for (qsizetype g = groups - 1; g >= 0; --g)
+        for (qsizetype g = groups - 1; g >= 0; --g) {
             if (run.Groups[g].Footer)
                 PrintBody(run, *run.Groups[g].Footer);
+            run.OpenGroups = g;
+        }
     PrintTypes(run, rbSummary, true);
     EndPage(run, true);
     printer.EndDoc();

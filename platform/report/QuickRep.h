@@ -254,6 +254,8 @@ private:
     /// One pass over the records onto FPrinter; the number of pages.
     int RunPass(TRun& run);
     void StartPage(TRun& run);
+    /// The headers of the groups that go on past the page's start, where they print again.
+    void ReprintGroupHeaders(TRun& run);
     void EndPage(TRun& run, bool last);
     void NewPage(TRun& run);
     /// A band and its child bands where the report stands, each on a new page where it does not fit.

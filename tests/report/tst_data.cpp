@@ -24,6 +24,7 @@
 #include <QStandardItemModel>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QRegularExpression>
 #include <QTest>
 #include <QThread>
 
@@ -515,6 +516,7 @@ private slots:
         group->setObjectName("Group");
         group->SetExpression("region");
         group->SetFooterBandName("Footer");
+        group->SetReprintOnNewPage(true);
         auto* footer = new TQRBand(report);
         footer->setObjectName("Footer");
         footer->SetBandType(rbGroupFooter);
@@ -534,6 +536,11 @@ private slots:
         QCOMPARE(copy->Locale(), QString("de_DE"));
         QCOMPARE(loaded.findChild<TQRGroup*>("Group")->Expression(), QString("region"));
         QCOMPARE(loaded.findChild<TQRGroup*>("Group")->FooterBandName(), QString("Footer"));
+        QVERIFY(loaded.findChild<TQRGroup*>("Group")->ReprintOnNewPage());
+        QVERIFY2(QString::fromUtf8(saved).contains(QRegularExpression(R"(name="ReprintOnNewPage"[^>]*>\s*<bool>true</bool>)")),
+            "stored when on");
+        group->SetReprintOnNewPage(false);
+        QVERIFY2(!SaveLayout(form).contains("ReprintOnNewPage"), "left out when off, as layouts before it");
         QCOMPARE(loaded.findChild<TQRBand*>("Footer")->BandType(), rbGroupFooter);
         auto* sum = loaded.findChild<TQRDBText*>("Sum");
         QCOMPARE(sum->DataField(), QString("amount"));

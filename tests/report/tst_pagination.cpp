@@ -6,6 +6,7 @@
 #include <Skewline/graphics/Color.h>
 #include <Skewline/report/Band.h>
 #include <Skewline/report/DBText.h>
+#include <Skewline/report/Label.h>
 #include <Skewline/report/Preview.h>
 #include <Skewline/report/QuickRep.h>
 #include <Skewline/report/Units.h>
@@ -355,6 +356,129 @@ private slots:
         }
         // Every record once, in order, the summary after the last.
         QCOMPARE(body, ExpectedBody(records, perGroup, false));
+    }
+
+    void aGroupsHeaderPrintsAgainAtopEachPageItContinuesOn_data()
+    {
+        QTest::addColumn<int>("records");
+        QTest::addColumn<int>("perGroup");
+        QTest::addColumn<int>("detail"); // the detail band's height
+        QTest::addColumn<bool>("reprint");
+        // 1300 units for the body on the first page, 1400 on the others; a header and a footer of 50.
+        QTest::newRow("off: as before") << 60 << 25 << 100 << false;
+        QTest::newRow("on") << 60 << 25 << 100 << true;
+        QTest::newRow("on, breaks at every place in a group") << 400 << 9 << 30 << true;
+        QTest::newRow("on, a footer alone atop a page") << 13 << 10 << 125 << true;
+    }
+    void aGroupsHeaderPrintsAgainAtopEachPageItContinuesOn()
+    {
+        QFETCH(int, records);
+        QFETCH(int, perGroup);
+        QFETCH(int, detail);
+        QFETCH(bool, reprint);
+        TQuickRep report;
+        SquarePage(report);
+        const auto model = Records(records, perGroup);
+        report.SetDataSet(model.get());
+        QList<TPrinted> log;
+        AddBand(report, "PH", rbPageHeader, 200, log);
+        AddBand(report, "T", rbTitle, 100, log);
+        AddBand(report, "CH", rbColumnHeader, 100, log);
+        auto* group = AddBand<TQRGroup>(report, "GH", rbGroupHeader, 50, log);
+        group->SetExpression("grp");
+        group->SetFooterBandName("GF");
+        group->SetReprintOnNewPage(reprint);
+        AddBand(report, "GF", rbGroupFooter, 50, log);
+        AddBand(report, "D", rbDetail, detail, log);
+        AddBand(report, "S", rbSummary, 100, log);
+        AddBand(report, "PF", rbPageFooter, 100, log);
+        const int pages = int(report.PreparePages().size());
+        QVERIFY(pages > 1);
+
+        const QStringList fixed { "PH", "T", "CH", "PF" };
+        QStringList body;
+        int reprinted = 0, continued = 0;
+        for (int page = 1; page <= pages; ++page) {
+            QList<TPrinted> on = OnPage(log, page);
+            on.removeIf([&](const TPrinted& p) { return fixed.contains(p.Band); });
+            const QString where = QString("page %1:\n%2").arg(page).arg(Printed(on));
+            QVERIFY2(!on.isEmpty(), qPrintable(where));
+            // The group goes on where the page before ended inside it: after anything but its footer.
+            const QList<TPrinted> before = OnPage(log, page - 1);
+            const auto last = std::find_if(before.crbegin(), before.crend(), [&](const TPrinted& p) { return !fixed.contains(p.Band); });
+            const bool goesOn = page > 1 && last != before.crend() && last->Band != "GF";
+            continued += goesOn;
+            if (goesOn && reprint) {
+                // Atop the page, below its header and the column header, for the record printing then.
+                QVERIFY2(on.first().Band == "GH" && on.first().Top == 100 + 200 + 100, qPrintable(where));
+                QVERIFY2(on.size() > 1 && on[1].Band != "GH", qPrintable(where));
+                QVERIFY2((on.first().Record - 1) / perGroup == (on[1].Record - 1) / perGroup, qPrintable(where));
+                on.removeFirst();
+                ++reprinted;
+            }
+            for (const TPrinted& p : std::as_const(on))
+                body.append(QString("%1#%2").arg(p.Band).arg(p.Record));
+        }
+        QVERIFY2(continued > 0, "a group goes on past a page's start");
+        QCOMPARE(reprinted, reprint ? continued : 0);
+        // Besides those, every band once, in its order.
+        QCOMPARE(body, ExpectedBody(records, perGroup, false));
+    }
+
+    void theReprintedHeaderIsInThePdfsText_data()
+    {
+        QTest::addColumn<bool>("reprint");
+        QTest::newRow("off") << false;
+        QTest::newRow("on") << true;
+    }
+    void theReprintedHeaderIsInThePdfsText()
+    {
+        QFETCH(bool, reprint);
+        // 30 packages of one owner and 10 of another: the first owner's run from page 1 onto page 2.
+        QStandardItemModel model(40, 2);
+        model.setHorizontalHeaderLabels({ "owner", "package" });
+        for (int r = 0; r < 40; ++r) {
+            model.setData(model.index(r, 0), r < 30 ? "admin" : "guest");
+            model.setData(model.index(r, 1), QString("package%1").arg(r + 1, 2, 10, QChar('0')));
+        }
+        TQuickRep report;
+        SquarePage(report);
+        report.SetDataSet(&model);
+        const auto band = [&](const char* name, TQRBandType type, int height) {
+            auto* b = type == rbGroupHeader ? new TQRGroup(&report) : new TQRBand(&report);
+            b->setObjectName(name);
+            b->SetBandType(type);
+            b->SetSizeValue(TQRPrintable::szWidth, 1800);
+            b->SetSizeValue(TQRPrintable::szHeight, height);
+            return b;
+        };
+        auto* header = static_cast<TQRGroup*>(band("OwnerHeader", rbGroupHeader, 60));
+        header->SetExpression("owner");
+        header->SetReprintOnNewPage(reprint);
+        auto* caption = new TQRLabel(header);
+        caption->SetCaption("Owner:");
+        caption->SetBounds(0, 2, 60, 17);
+        auto* owner = new TQRDBText(header);
+        owner->SetDataField("owner");
+        owner->SetBounds(70, 2, 100, 17);
+        auto* package = new TQRDBText(band("Detail", rbDetail, 60));
+        package->SetDataField("package");
+        package->SetBounds(20, 2, 150, 17);
+        const QString pdf = FDir.filePath(QString("reprint-%1.pdf").arg(reprint));
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        printer.setResolution(300);
+        printer.setFullPage(true);
+        report.PrintTo(printer);
+        const QStringList pages = PdfText(pdf).split('\f', Qt::SkipEmptyParts);
+        QCOMPARE(pages.size(), 2);
+        // 1800 units hold the header and 29 packages: page 2 goes on with admin's last package.
+        QVERIFY2(pages[0].simplified().startsWith("Owner: admin package01"), qPrintable(pages[0]));
+        const QString second = pages[1].simplified();
+        QVERIFY2(second.contains("package30 Owner: guest package31"), qPrintable(second));
+        QVERIFY2(second.startsWith("Owner: admin package30") == reprint, qPrintable(second));
+        QCOMPARE(second.count("Owner:"), reprint ? 2 : 1);
     }
 
     void pageNOfMOnEveryPage()
