@@ -22,6 +22,7 @@
 #include <QDir>
 #include <QScopeGuard>
 #include <QStandardPaths>
+#include <QScreen>
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QStyle>
@@ -149,6 +150,7 @@ TQRStandardPreview::TQRStandardPreview(TQuickRep* report, QList<TRecordedPage> p
         FReport->ApplyPrinterSettings(*FPrinter);
 
     auto* toolbar = new QToolBar(this);
+    FToolBar = toolbar;
     toolbar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     // Every button is reached by Tab, names itself to a screen reader and shows its keys.
     auto add = [&](const QString& name, const QString& text, QStyle::StandardPixmap icon, auto slot,
@@ -242,7 +244,7 @@ void TQRStandardPreview::Run(TQuickRep& report)
     TQRStandardPreview preview(&report, std::move(pages), report.PageSize(), report.ReportTitle());
     QEventLoop loop;
     connect(&preview, &TQRStandardPreview::Closed, &loop, &QEventLoop::quit);
-    preview.showMaximized();
+    preview.ShowLarge();
     loop.exec();
 }
 
@@ -251,8 +253,37 @@ void TQRStandardPreview::Show(QList<TRecordedPage> pages, QSizeF pageSize, const
     TQRStandardPreview preview(nullptr, std::move(pages), pageSize, title);
     QEventLoop loop;
     connect(&preview, &TQRStandardPreview::Closed, &loop, &QEventLoop::quit);
-    preview.showMaximized();
+    preview.ShowLarge();
     loop.exec();
+}
+
+void TQRStandardPreview::ShowLarge()
+{
+    // A window manager maximises it; without one (a kiosk, a remote or virtual display) a window
+    // that only asks to be maximised opens at its smallest, a strip under the tool bar.
+    const QRect area = screen()->availableGeometry();
+    QRect frame(QPoint(), area.size() * 0.9);
+    frame.moveCenter(area.center());
+    setGeometry(frame);
+    showMaximized();
+}
+
+void TQRStandardPreview::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    FitToolBar();
+}
+
+void TQRStandardPreview::FitToolBar()
+{
+    // Past its width a tool bar hides its last buttons behind an extension arrow, where nobody
+    // looks for Print or Close.
+    for (const Qt::ToolButtonStyle style : { Qt::ToolButtonTextBesideIcon, Qt::ToolButtonTextUnderIcon }) {
+        FToolBar->setToolButtonStyle(style);
+        if (FToolBar->sizeHint().width() <= width())
+            return;
+    }
+    FToolBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
 }
 
 void TQRStandardPreview::SetCurrentPage(int page)

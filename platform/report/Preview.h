@@ -16,6 +16,7 @@
 class QAction;
 class QLabel;
 class QScrollArea;
+class QToolBar;
 class TQuickRep;
 
 /// The window that shows a report's recorded pages: zoom modes, paging, printing, saving and
@@ -87,6 +88,9 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     /// Follows the view's size, and zooms with Ctrl and the mouse wheel.
     bool eventFilter(QObject* watched, QEvent* event) override;
+    /// Keeps every tool bar button in the window: the names beside the glyphs, under them, or
+    /// only the glyphs (with the names as tool tips), whichever fits the width.
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void Print();
@@ -95,6 +99,9 @@ private:
     void LoadFile();
     void UpdateView();
     void Fail(const QString& message);
+    void FitToolBar();
+    /// Opens the window at most of the screen, and asks for it maximised.
+    void ShowLarge();
 
     TQuickRep* FReport;
     QList<TRecordedPage> FPages;
@@ -105,6 +112,7 @@ private:
     TZoomMode FZoomMode = TZoomMode::PageWidth;
     double FCustomScale = 1;
     QScrollArea* FScroll;
+    QToolBar* FToolBar;
     QWidget* FPageView;
     QLabel* FStatus;
     std::unique_ptr<QPrinter> FPrinter;

@@ -26,6 +26,9 @@
 #include <QTimer>
 #include <QAccessible>
 #include <QToolBar>
+#include <QScreen>
+#include <QTextStream>
+#include <QWindow>
 #include <QDialogButtonBox>
 #include <QPushButton>
 #include <QSpinBox>
@@ -73,6 +76,64 @@ TDrawOp Run(const QString& text, const QString& family, int pixelSize, QPointF a
 
 // Device rows at 96 ppi of a position in report units.
 int Row(long double units) { return int(std::nearbyintl(units * 96 / 254)); }
+
+// What a preview shows of itself on an X display: its size, the screen's, and each tool bar
+// button that stands whole inside the window, one line each.
+QStringList Shown(const TQRStandardPreview& preview)
+{
+    QStringList lines { QString("window %1 %2").arg(preview.width()).arg(preview.height()),
+        QString("screen %1 %2").arg(preview.screen()->availableGeometry().width()).arg(preview.screen()->availableGeometry().height()) };
+    const auto* toolbar = preview.findChild<QToolBar*>();
+    for (QAction* action : toolbar->actions()) {
+        const QWidget* button = toolbar->widgetForAction(action);
+        if (action->isSeparator() || !button)
+            continue;
+        const QRect inWindow(button->mapTo(&preview, QPoint()), button->size());
+        if (button->isVisible() && preview.rect().contains(inWindow))
+            lines.append("button " + action->objectName());
+    }
+    return lines;
+}
+
+// The screen test's own process, on the X display it was given: opens the demo's preview as a
+// user does, writes what it shows as it opens and at 1024 pixels wide, with a screenshot of each.
+int ShowOnScreen(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    const QString shots = qEnvironmentVariable("SKEWLINE_PREVIEW_SCREEN");
+    TfrmMain main;
+    frmMain = &main;
+    TrepDemo report;
+    repDemo = &report;
+    TfrmAbout about;
+    frmAbout = &about;
+    main.show();
+    QTextStream out(stdout);
+    const auto settled = [](TQRStandardPreview& preview) {
+        // Drawn, and laid out at the size the display gave it.
+        for (int i = 0; i < 20; ++i) {
+            QCoreApplication::processEvents();
+            QTest::qWait(25);
+        }
+        return preview.windowHandle() && preview.windowHandle()->isExposed();
+    };
+    When([] { return !Previews().isEmpty(); },
+        [&] {
+            TQRStandardPreview* preview = Previews().first();
+            const bool exposed = settled(*preview);
+            out << "exposed " << exposed << "\n" << Shown(*preview).join("\n") << "\n";
+            preview->screen()->grabWindow(0).save(shots + "/opened.png");
+            out << "at 1024\n";
+            preview->resize(1024, preview->height());
+            settled(*preview);
+            out << Shown(*preview).join("\n") << "\n";
+            preview->screen()->grabWindow(0).save(shots + "/1024.png");
+            out.flush();
+            preview->close();
+        });
+    QTest::mouseClick(main.BitBtn2, Qt::LeftButton);
+    return 0;
+}
 
 } // namespace
 
@@ -531,6 +592,68 @@ private slots:
         QCOMPARE(opened, 0);
     }
 
+    void opensLargeWithEveryButtonOnAnXDisplay_data()
+    {
+        QTest::addColumn<QSize>("screen");
+        QTest::newRow("1024 x 768") << QSize(1024, 768);
+        QTest::newRow("1920 x 1080") << QSize(1920, 1080);
+    }
+    void opensLargeWithEveryButtonOnAnXDisplay()
+    {
+        QFETCH(QSize, screen);
+        // A display of its own with no window manager, as a kiosk or a virtual display has.
+        QProcess xvfb;
+        xvfb.start("Xvfb", { "-displayfd", "1", "-nolisten", "tcp", "-screen", "0",
+                               QString("%1x%2x24").arg(screen.width()).arg(screen.height()) });
+        const auto stop = qScopeGuard([&xvfb] {
+            xvfb.terminate();
+            xvfb.waitForFinished();
+        });
+        QVERIFY2(xvfb.waitForStarted(), "Xvfb starts");
+        QString display;
+        for (int i = 0; i < 100 && !display.endsWith('\n'); ++i) {
+            xvfb.waitForReadyRead(100);
+            display += QString::fromLatin1(xvfb.readAllStandardOutput());
+        }
+        QVERIFY2(!display.trimmed().isEmpty(), "Xvfb names its display");
+        // Kept beside the test, to be looked at.
+        const QString shots
+            = QString("%1/screenshots/preview-%2x%3").arg(QCoreApplication::applicationDirPath()).arg(screen.width()).arg(screen.height());
+        QDir().mkpath(shots);
+        QProcess shown;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "xcb");
+        env.insert("DISPLAY", ":" + display.trimmed());
+        env.insert("SKEWLINE_PREVIEW_SCREEN", shots);
+        shown.setProcessEnvironment(env);
+        shown.start(QCoreApplication::applicationFilePath());
+        QVERIFY(shown.waitForFinished(60000));
+        QCOMPARE(shown.exitCode(), 0);
+        const QStringList parts = QString::fromUtf8(shown.readAllStandardOutput()).split("at 1024\n");
+        QVERIFY2(parts.size() == 2, qPrintable(parts.join("|") + shown.readAllStandardError()));
+        const QStringList opened = parts[0].trimmed().split('\n');
+        const QStringList narrow = parts[1].trimmed().split('\n');
+        QCOMPARE(opened.value(0), QString("exposed 1"));
+        const auto size = [](const QString& line) {
+            const QStringList n = line.split(' ');
+            return QSize(n.value(1).toInt(), n.value(2).toInt());
+        };
+        const QSize window = size(opened.value(1));
+        QCOMPARE(size(opened.value(2)), screen);
+        QVERIFY2(window.width() >= screen.width() * 8 / 10 && window.height() >= screen.height() * 8 / 10
+                && window.width() <= screen.width() && window.height() <= screen.height(),
+            qPrintable(opened.join(", ")));
+        // Every action of the tool bar has its button in the window, as it opens and at 1024 pixels.
+        QStringList buttons;
+        for (const char* name : { "ZoomFit", "Zoom100", "ZoomWidth", "ZoomIn", "ZoomOut", "FirstPage", "PreviousPage", "NextPage",
+                 "LastPage", "PrinterSetup", "Print", "Save", "Load", "Close" })
+            buttons.append(QString("button ") + name);
+        QCOMPARE(opened.mid(3), buttons);
+        QCOMPARE(size(narrow.value(0)).width(), 1024);
+        QCOMPARE(narrow.mid(2), buttons);
+        qInfo("screenshots in %s", qPrintable(shots));
+    }
+
     void twoWindowsReturnInReverseOrder()
     {
         QStringList returned;
@@ -555,5 +678,14 @@ private slots:
     }
 };
 
-QTEST_MAIN(tst_Preview)
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsSet("SKEWLINE_PREVIEW_SCREEN"))
+        return ShowOnScreen(argc, argv);
+    QApplication app(argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    tst_Preview test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_preview.moc"
