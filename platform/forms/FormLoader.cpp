@@ -813,6 +813,22 @@ void TFormLoader::Build(
         if (auto* control = qobject_cast<TCustomControl*>(widget))
             control->Loaded();
     }
+    NoteLayoutLines(data);
+}
+
+void TFormLoader::NoteLayoutLines(const QByteArray& data) const
+{
+    // A report tells of its printables' faults by the line that holds them.
+    if (std::none_of(FCreated.cbegin(), FCreated.cend(), [](QWidget* w) { return qobject_cast<TQRPrintable*>(w); }))
+        return;
+    QHash<QString, int> lines;
+    QXmlStreamReader xml(data);
+    while (!xml.atEnd() && !xml.hasError())
+        if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == QLatin1String("widget"))
+            lines.insert(xml.attributes().value(QLatin1String("name")).toString(), int(xml.lineNumber()));
+    for (QWidget* widget : FCreated)
+        if (auto* printable = qobject_cast<TQRPrintable*>(widget))
+            printable->SetLayoutLine(lines.value(printable->objectName()));
 }
 
 QWidget* TFormLoader::createWidget(const QString& className, QWidget* parent, const QString& name)

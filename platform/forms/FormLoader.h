@@ -90,6 +90,8 @@ private:
     void Build(const QByteArray& data, const QString& name, QWidget* form, TRoot root, const QString& folder,
         bool check);
     void Validate(const QString& path, const QByteArray& data);
+    /// Gives each report printable made the line of the layout that holds it.
+    void NoteLayoutLines(const QByteArray& data) const;
     const QMetaObject* MetaObjectFor(const QString& className) const;
     TCustomControl* SampleOf(const QString& className);
     /// Why the file a layout names cannot be read; empty when it can. Counts its pixels.

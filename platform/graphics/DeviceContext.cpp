@@ -16,6 +16,8 @@ int LiveContexts = 0;
 
 } // namespace
 
+TTextWatch::~TTextWatch() = default;
+
 TDeviceContext::TDeviceContext(QPainter* painter, int pixelsPerInchX, int pixelsPerInchY)
     : Font(StockFont())
     , Pen(StockPen())

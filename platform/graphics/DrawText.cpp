@@ -92,12 +92,33 @@ int Skewline::Gdi::DrawText(HDC dc, const QString& text, int count, RECT& rect, 
     const double sx = dc->TextScaleX(), sy = dc->TextScaleY();
     const auto deviceY = [&](qsizetype line) { return int(std::lround(double(line) * lineHeight * sy)); };
     QPainter* painter = dc->Painter();
-    if (!dc->Draws())
+    if (!dc->Draws() && !dc->Watch)
         return deviceY(sources.size());
     const bool measured = (format & (DT_RIGHT | DT_CENTER)) || dc->BkMode == OPAQUE;
     QList<TTextLine> lines;
     for (QStringView source : sources)
         lines.append(LayOutLine(source, format, fm, measured));
+    // Where each line lands: its start on the device, by the alignment.
+    const auto lineStart = [&](qsizetype i) {
+        const int width = dc->ScalesText() ? int(std::lround(lines[i].Width * sx)) : lines[i].Width;
+        int x = rect.left;
+        if (format & DT_RIGHT)
+            x = rect.right - width;
+        else if (format & DT_CENTER)
+            x = (rect.left + rect.right - width) / 2;
+        return QPoint(x, rect.top + deviceY(i));
+    };
+    if (dc->Watch) {
+        const RECT* clip = format & DT_NOCLIP ? nullptr : &rect;
+        for (qsizetype i = 0; i < lines.size(); ++i)
+            for (const TTextLine::Run& run : lines[i].Runs)
+                dc->Watch->TextOut(run.Text, *dc->Font,
+                    QTransform::fromTranslate(run.X, 0) * QTransform::fromScale(sx, sy)
+                        * QTransform::fromTranslate(lineStart(i).x(), lineStart(i).y()),
+                    clip);
+    }
+    if (!dc->Draws())
+        return deviceY(sources.size());
 
     TPainterGuard guard(*painter);
     if (!(format & DT_NOCLIP))
@@ -106,14 +127,8 @@ int Skewline::Gdi::DrawText(HDC dc, const QString& text, int count, RECT& rect, 
     painter->setPen(dc->TextColor);
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const TTextLine& line = lines[i];
-        const int width = dc->ScalesText() ? int(std::lround(line.Width * sx)) : line.Width;
-        int x = rect.left;
-        if (format & DT_RIGHT)
-            x = rect.right - width;
-        else if (format & DT_CENTER)
-            x = (rect.left + rect.right - width) / 2;
         // On a scaled device the line is drawn in its own frame; on the screen, where it is.
-        QPoint at(x, rect.top + deviceY(i));
+        QPoint at = lineStart(i);
         std::optional<TPainterGuard> frame;
         if (dc->ScalesText()) {
             frame.emplace(*painter);

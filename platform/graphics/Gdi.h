@@ -22,6 +22,7 @@
 
 class QPaintDevice;
 class QPainter;
+class QTransform;
 class QWidget;
 
 /// The device-context model: records, drawing objects and contexts, in a namespace of their own so
@@ -170,6 +171,16 @@ using HFONT = TFontObject*; ///< a handle to a font
 using HPEN = TPenObject*; ///< a handle to a pen
 using HBRUSH = TBrushObject*; ///< a handle to a brush
 
+/// Told of each run of text a context puts out, drawn or not: where it lands and what clips it, so
+/// that a report can tell what its boxes cut off.
+class SKEWLINE_PLATFORM_EXPORT TTextWatch {
+public:
+    virtual ~TTextWatch();
+    /// text in font: place maps the text's own frame (its cell's top-left corner at the origin, in
+    /// the font's pixels) onto the device; clip is the device rectangle it is clipped to, or null.
+    virtual void TextOut(const QString& text, const TFontObject& font, const QTransform& place, const RECT* clip) = 0;
+};
+
 /// A device context: a painter (or none, for measuring) at a resolution, and what is selected into
 /// it for text output.
 class SKEWLINE_PLATFORM_EXPORT TDeviceContext {
@@ -204,6 +215,8 @@ public:
     QColor TextColor = Qt::black; ///< the colour text is drawn in
     /// Where the drawing is also taken down, step by step; none when nobody keeps it.
     TDrawOps* Record = nullptr;
+    /// Told of every run of text put out; none when nobody asks.
+    TTextWatch* Watch = nullptr;
     /// The steps are the page: the painter only tracks transform and clip, and draws nothing.
     bool RecordOnly = false;
     /// A page (for the preview or a printer), where system colours take the light scheme.

@@ -15,14 +15,8 @@ bool Skewline::Gdi::ExtTextOut(HDC dc, int x, int y, unsigned options, const REC
     if (!dc)
         return false;
     QPainter* painter = dc->Painter();
-    if (!dc->Draws())
+    if (!dc->Draws() && !dc->Watch)
         return true;
-    // Only what differs from the painter's state is set, and only a clip is saved and restored:
-    // a destination such as a PDF writes out every state it is handed again, for every run of text.
-    std::optional<TPainterGuard> clip;
-    const QTransform outside = painter->worldTransform();
-    if (rect && (options & ETO_OPAQUE))
-        PaintFill(dc, ToQRect(*rect), dc->BkColor);
     const TFontObject::TRealization& font = dc->Font->Realization();
     const QString shown = Literal(text, count);
     const TFontObject::TMeasure& measure = font.Measure(shown);
@@ -34,6 +28,16 @@ bool Skewline::Gdi::ExtTextOut(HDC dc, int x, int y, unsigned options, const REC
         local.rotate(angle);
     if (dc->ScalesText())
         local.scale(dc->TextScaleX(), dc->TextScaleY());
+    if (dc->Watch)
+        dc->Watch->TextOut(shown, *dc->Font, local, rect && (options & ETO_CLIPPED) ? rect : nullptr);
+    if (!dc->Draws())
+        return true;
+    // Only what differs from the painter's state is set, and only a clip is saved and restored:
+    // a destination such as a PDF writes out every state it is handed again, for every run of text.
+    std::optional<TPainterGuard> clip;
+    const QTransform outside = painter->worldTransform();
+    if (rect && (options & ETO_OPAQUE))
+        PaintFill(dc, ToQRect(*rect), dc->BkColor);
     // A clip costs the destination work (a PDF clip path for every run of text); glyphs whose ink
     // lies inside the rectangle, with a pixel of the font to spare for its hinting and one of the
     // device for smoothing, cannot be cut and need none.

@@ -36,10 +36,13 @@ void TQRBand::Print(qint16 OfsX, qint16 OfsY)
     canvas.Brush().SetColor(Color());
     canvas.Brush().SetStyle(bsSolid);
     canvas.FillRect(r);
+    report->BandPrinting(*this, r);
     for (QObject* child : children()) {
         auto* printable = qobject_cast<TQRPrintable*>(child);
-        if (printable && printable->Enabled())
+        if (printable && printable->Enabled()) {
+            report->PrintablePrinting(*printable);
             printable->Print(OfsX, OfsY);
+        }
     }
     PrintFrame(r);
 }

@@ -149,8 +149,11 @@ void TQRLabel::Print(qint16 OfsX, qint16 OfsY)
     const long double lineHeight = LineHeight() * Zoom() / 100;
     for (qsizetype i = 0; i < lines.size(); ++i) {
         RECT line { r.left, printer.YPos(top + lineHeight * i), r.right, r.bottom };
-        if (line.top >= r.bottom)
+        if (line.top >= r.bottom) {
+            // The report is told what its box leaves out.
+            report->LinesLeftOut(lines[i], printer.YPos(top + lineHeight * lines.size()), r);
             break;
+        }
         DrawText(canvas.Handle(), lines[i], int(lines[i].size()), line, format);
     }
     PrintFrame(r);

@@ -93,6 +93,11 @@ public:
     void SetZoom(int zoom);
     /// The report the printable is in; none when it is in none.
     TQuickRep* ParentReport() const;
+    /// The line of the stored layout that holds the printable, so that what a report says of it
+    /// can point there; 0 when it was not loaded from a layout.
+    int LayoutLine() const { return FLayoutLine; }
+    /// Sets LayoutLine(); the form loader gives it.
+    void SetLayoutLine(int line) { FLayoutLine = line; }
 
     /// Prints into the report's current page, at the origin of the band being printed.
     virtual void Print(qint16 OfsX, qint16 OfsY);
@@ -141,4 +146,5 @@ private:
     mutable QRect FBoundsInStep;
     int FZoom = 100;
     bool FApplyingSize = false;
+    int FLayoutLine = 0;
 };

@@ -19,6 +19,7 @@
 
 class QPrinter;
 class TQRBand;
+class TQRPrintable;
 
 /// A report that cannot be generated because its layout or its data are at fault. The message says
 /// what and why; Object and Property name the control and the stored value at fault, where there is one.
@@ -68,6 +69,34 @@ struct SKEWLINE_PLATFORM_EXPORT TValueFormat {
     int Decimals = 0; ///< the digits after the decimal point
     int OptionalDecimals = 0; ///< of Decimals, those shown only when needed ('#')
     bool Grouped = false; ///< thousands separators in the integer part
+};
+
+/// A printable whose printed text was cut off by its own box, by a band printed over it or by the
+/// edge of the paper, as a report run found it: what a layout's author is told to fix.
+struct SKEWLINE_PLATFORM_EXPORT TQRCut {
+    /// What cuts the text off.
+    enum class TBy {
+        Box, ///< the printable's own box, which its text is clipped to
+        Band, ///< a band printed later on the page over the part past the printable's band
+        Page, ///< the edge of the paper
+    };
+    /// Which edge of it the text runs past.
+    enum class TEdge { Left, Top, Right, Bottom };
+    /// One edge the text runs past, and at most how far.
+    struct TPart {
+        TBy By = TBy::Box; ///< what cuts it
+        TEdge Edge = TEdge::Right; ///< past which edge of the box, of the printable's band, or of the paper
+        long double Amount = 0; ///< how far the text's ink runs past it, in report units
+        QString Over; ///< for TBy::Band: the band first printed over it
+    };
+    QString Name; ///< the printable's object name
+    int Line = 0; ///< the line of the layout that holds the printable; 0 when it came from none
+    QString Text; ///< the text cut, as it printed the first time it was cut
+    QList<TPart> Parts; ///< each edge it runs past, by what, at most by how much
+    int Page = 0; ///< the first page it was cut on
+    int Prints = 0; ///< how many of its prints were cut
+    /// What is cut, in words: ``"Installed size (KiB)" runs 4.2 mm past the bottom of its box``.
+    QString Description() const;
 };
 
 /// The report: its page, its bands, the zoom it hands to every printable, text measurement on a
@@ -231,6 +260,11 @@ public:
     /// report is generating pages, returns at once. In Skewline::print.
     void Preview();
 
+    /// The printables whose text the latest run (a preview's, a print's, SettleSizes()) cut off, each
+    /// once, in the order they were first cut; a text is cut where more than half a screen pixel
+    /// of its ink is clipped by its box, printed over by a later band or off the paper.
+    const QList<TQRCut>& Cuts() const { return FCuts; }
+
     /// The page and printer-setting values a stored report holds, after the control's own.
     const TStoredTable& StoredValues() const override;
     TPublishedList Published() const override;
@@ -245,6 +279,14 @@ protected:
 
 private:
     struct TRun;
+    class TCutWatch;
+    friend class TQRBand;
+    friend class TQRLabel;
+    /// Called by a band as it prints, with its rectangle on the page, then with each printable in it.
+    void BandPrinting(const TQRBand& band, const Skewline::Gdi::RECT& rect);
+    void PrintablePrinting(const TQRPrintable& printable);
+    /// Called by a label for lines it leaves out below its box: text would reach down to bottom.
+    void LinesLeftOut(const QString& text, int bottom, const Skewline::Gdi::RECT& box);
     /// Lays the report out on the destination; the pages it recorded, if it records them. Where a
     /// label prints the number of pages, a first pass counts them, unless `countPages` is false.
     QList<TRecordedPage> Generate(std::unique_ptr<TQRPrinter> destination, bool keepPages, int* pages = nullptr,
@@ -299,4 +341,5 @@ private:
     std::unique_ptr<TQRPrinter> FPrinter;
     TRun* FRun = nullptr; // the pass being printed, while the report generates
     quint64 FPrintSerial = 0;
+    QList<TQRCut> FCuts;
 };

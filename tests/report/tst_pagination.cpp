@@ -481,6 +481,123 @@ private slots:
         QCOMPARE(second.count("Owner:"), reprint ? 2 : 1);
     }
 
+    void cutTextsAreListed_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QStringList>("cuts"); // each: the printable, what cuts it, which edge, the band over it
+        QTest::newRow("a turned caption past its band, under the next band")
+            << "turned past band" << QStringList { "Cut: Band Bottom Below" };
+        QTest::newRow("a turned caption past its own box") << "turned past box" << QStringList { "Cut: Box Top" };
+        QTest::newRow("a text wider than its box") << "wide text" << QStringList { "Cut: Box Right" };
+        QTest::newRow("a memo's lines below its box") << "memo" << QStringList { "Cut: Box Bottom" };
+        QTest::newRow("a text past the paper") << "past paper" << QStringList { "Cut: Page Right" };
+        QTest::newRow("an auto-sized text in its band") << "fits" << QStringList {};
+        QTest::newRow("a turned caption that fits its box") << "turned fits" << QStringList {};
+        QTest::newRow("past its band's top, over the band before") << "over the band before" << QStringList {};
+        QTest::newRow("past the last band of the page") << "past the last band" << QStringList {};
+    }
+    void cutTextsAreListed()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QStringList, cuts);
+        TQuickRep report;
+        SquarePage(report);
+        // Without records: the title, the column header below it and the summary below that.
+        const auto band = [&](const char* name, TQRBandType type) {
+            auto* b = new TQRBand(&report);
+            b->setObjectName(name);
+            b->SetBandType(type);
+            b->SetSizeValue(TQRPrintable::szWidth, 1800);
+            b->SetSizeValue(TQRPrintable::szHeight, 200); // 76 pixels
+            return b;
+        };
+        TQRBand* title = band("Above", rbTitle);
+        TQRBand* below = band("Below", rbColumnHeader);
+        TQRBand* last = band("Last", rbSummary);
+        const QString caption = "Installed size (KiB)";
+        const auto turned = [&](QWidget* in, bool autoSize, int top, int height) {
+            auto* label = new TSkewline(in);
+            label->SetAutoSize(false);
+            label->SetBounds(10, top, 20, height);
+            label->SetCaption(caption);
+            label->SetEscapement(90);
+            label->SetAutoSize(autoSize);
+            return label;
+        };
+        const auto text = [&](QWidget* in, int left, int top, int width, bool autoSize) {
+            auto* label = new TQRLabel(in);
+            label->SetAutoSize(false);
+            label->SetWordWrap(false);
+            label->SetBounds(left, top, width, 17);
+            label->SetCaption(caption);
+            label->SetAutoSize(autoSize);
+            return label;
+        };
+        QWidget* cut = nullptr;
+        if (kind == "turned past band")
+            cut = turned(title, true, 2, 20);
+        else if (kind == "turned past box")
+            cut = turned(title, false, 2, 60);
+        else if (kind == "turned fits")
+            cut = turned(below, false, 2, 130), below->SetSizeValue(TQRPrintable::szHeight, 360);
+        else if (kind == "wide text")
+            cut = text(title, 10, 2, 40, false);
+        else if (kind == "fits")
+            cut = text(title, 10, 2, 40, true);
+        else if (kind == "past paper")
+            cut = text(title, 640, 2, 40, true);
+        else if (kind == "over the band before")
+            cut = text(below, 10, -8, 40, true);
+        else if (kind == "past the last band")
+            cut = text(last, 10, 70, 40, true);
+        else if (kind == "memo") {
+            auto* memo = new TQRMemo(title);
+            memo->SetAutoSize(false);
+            memo->SetBounds(10, 2, 200, 34);
+            memo->SetLines({ "one", "two", "three", "four", "five" });
+            cut = memo;
+        }
+        QVERIFY(cut);
+        cut->setObjectName("Cut");
+        static_cast<TQRPrintable*>(cut)->SetLayoutLine(12);
+        text(below, 300, 2, 40, true)->setObjectName("Beside");
+
+        static const char* const by[] = { "Box", "Band", "Page" };
+        static const char* const edge[] = { "Left", "Top", "Right", "Bottom" };
+        // Every destination finds the same: the preview's pages and a PDF at 600 dpi.
+        for (const QString& destination : { QString("preview"), QString("pdf") }) {
+            if (destination == "preview") {
+                report.PreparePages();
+            } else {
+                TPdfSettings pdf;
+                pdf.FileName = FDir.filePath("cut.pdf");
+                report.PrintToPdf(pdf);
+            }
+            QStringList found;
+            for (const TQRCut& c : report.Cuts()) {
+                for (const TQRCut::TPart& part : c.Parts) {
+                    found.append(QString("%1: %2 %3 %4").arg(c.Name, by[int(part.By)], edge[int(part.Edge)], part.Over).trimmed());
+                    QVERIFY2(part.Amount > 1, qPrintable(c.Description()));
+                }
+                QCOMPARE(c.Line, 12);
+                QCOMPARE(c.Page, 1);
+                QCOMPARE(c.Prints, 1);
+                QVERIFY2(c.Text == caption || c.Text == "three" || c.Text == "four", qPrintable(c.Text));
+            }
+            QVERIFY2(found == cuts, qPrintable(destination + ": " + found.join(", ")));
+        }
+        if (kind == "turned past band") {
+            // The caption's start, under the next band: as long as the caption less the band's room.
+            const TQRCut& c = report.Cuts().first();
+            const long double room = 200 - TQRPrintable::PixelsToUnits(2, 100);
+            const long double length = TQRPrintable::PixelsToUnits(report.TextWidth(*static_cast<TSkewline*>(cut)->Font(), caption), 100);
+            QVERIFY2(std::abs(c.Parts.first().Amount - (length - room)) < 15, qPrintable(c.Description()));
+            QVERIFY2(c.Description().startsWith(QString("\"%1\" runs ").arg(caption))
+                    && c.Description().contains(" mm past the bottom of its band, where the band \"Below\" prints over it (1 print, first on page 1)"),
+                qPrintable(c.Description()));
+        }
+    }
+
     void pageNOfMOnEveryPage()
     {
         TQuickRep report;

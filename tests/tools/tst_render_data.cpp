@@ -109,6 +109,47 @@ private slots:
         QVERIFY(pages[0].contains(QRegularExpression("Stores:\\s+13")));
     }
 
+    void aCutCaptionIsWarnedOf_data()
+    {
+        QTest::addColumn<bool>("strict");
+        QTest::newRow("a warning") << false;
+        QTest::newRow("--strict: an error") << true;
+    }
+    void aCutCaptionIsWarnedOf()
+    {
+        QFETCH(bool, strict);
+        // January's caption, turned upright and auto-sized, runs past the column header's foot, where
+        // the next band prints over its start.
+        const QString layout = Layout("cut.ui", { { "<string>January</string>", "<string>Installed size (KiB)</string>" } });
+        const QString pdf = FDir.filePath(strict ? "strict.pdf" : "cut.pdf");
+        QFile::remove(pdf);
+        QStringList args { "--report", layout, pdf };
+        if (strict)
+            args.insert(2, "--strict");
+        const TRun run = Render(args);
+        const QStringList lines = run.Err.split('\n', Qt::SkipEmptyParts);
+        const QString warning = QString("%1: line %2: CaptionJanuary: \"Installed size (KiB)\" runs ")
+                                    .arg(layout)
+                                    .arg(LineOf(layout, "name=\"CaptionJanuary\""));
+        QVERIFY2(lines.size() == (strict ? 2 : 1), qPrintable(run.Err));
+        QVERIFY2(lines[0].startsWith(QString("skewline-render: %1").arg(strict ? "error: " : "warning: ") + warning), qPrintable(run.Err));
+        QVERIFY2(lines[0].contains(QRegularExpression(" [0-9]+\\.[0-9] mm past the bottom of its band, where the band \"RegionGroup\" prints over it "
+                                                      "\\(2 prints, first on page 1\\)$")),
+            qPrintable(run.Err));
+        if (strict) {
+            QCOMPARE(run.ExitCode, 1);
+            QCOMPARE(lines[1], QString("skewline-render: %1: 1 control's text is cut off, and --strict makes that an error: nothing is written").arg(layout));
+            QVERIFY2(!QFile::exists(pdf), "nothing written");
+        } else {
+            QCOMPARE(run.ExitCode, 0);
+            QCOMPARE(PdfPages(pdf).size(), 2);
+        }
+        // The example as it stands prints whole: not a word.
+        const TRun whole = Render({ "--report", SKEWLINE_EXAMPLE, "--strict", FDir.filePath("whole.pdf") });
+        QCOMPARE(whole.ExitCode, 0);
+        QCOMPARE(whole.Err, QString());
+    }
+
     void badDataIsRefused_data()
     {
         QTest::addColumn<QStringList>("options");

@@ -47,7 +47,7 @@ namespace {
 const char* const Usage = R"(usage: skewline-render [options] OUTPUT.png|OUTPUT.svg
        skewline-render --page [options] OUTPUT.png|OUTPUT.pdf|OUTPUT.svg|OUTPUT.qrp
        skewline-render --report LAYOUT.ui|- [--data DATABASE] [--query SQL] [--param NAME=VALUE ...]
-                       [--dpi N] OUTPUT.pdf|OUTPUT.png|OUTPUT.svg|OUTPUT.qrp
+                       [--dpi N] [--strict] OUTPUT.pdf|OUTPUT.png|OUTPUT.svg|OUTPUT.qrp
        skewline-render --batch JOBS.jsonl|- [--shard I/N] [--output-dir DIR]
   --caption TEXT        the caption (default "DemoSkewline")
   --angle N             degrees counter-clockwise, any integer (default 45)
@@ -79,6 +79,10 @@ const char* const Usage = R"(usage: skewline-render [options] OUTPUT.png|OUTPUT.
   --query SQL           the query whose rows are the records, instead of the layout's; it only
                         reads, and names its parameters :NAME
   --param NAME=VALUE    binds VALUE to the query's parameter :NAME, as a value, never as SQL
+  --strict              a caption or value that its box, a band printed over it or the paper
+                        cuts off is an error (exit 1, nothing written) instead of a warning;
+                        either way each such control is one line on standard error: its
+                        name, its line in the layout and what is cut
   --format pdf|png|svg|qrp   the output's format, when its name does not say it; OUTPUT "-"
                         writes it to standard output (a PDF unless --format says otherwise)
   --batch FILE          JSON lines, one job a line: {"caption": "A", "angle": 30, "output": "a.png"};
@@ -128,6 +132,7 @@ struct TOptions {
     QString Data;
     std::optional<QString> Query;
     QList<QPair<QString, QString>> Params;
+    bool Strict = false; // a cut caption or value is an error, not a warning
     bool LabelOptions = false; // any option that shapes a label, which a stored report does not take
     std::optional<TOutputFormat> Format;
     QString Output;
@@ -228,8 +233,8 @@ void CheckOutput(TOptions& o)
     const bool pages = o.Page || !o.Report.isEmpty();
     if (!o.Report.isEmpty() && o.LabelOptions)
         throw EUsage(QStringLiteral("--report takes only --data, --query, --param, --dpi, --format and the output"));
-    if (o.Report.isEmpty() && (!o.Data.isEmpty() || o.Query || !o.Params.isEmpty()))
-        throw EUsage(QStringLiteral("--data, --query and --param are for --report"));
+    if (o.Report.isEmpty() && (!o.Data.isEmpty() || o.Query || !o.Params.isEmpty() || o.Strict))
+        throw EUsage(QStringLiteral("--data, --query, --param and --strict are for --report"));
     if (!pages && *o.Format != TOutputFormat::Png && *o.Format != TOutputFormat::Svg)
         throw EUsage(QStringLiteral("a label is written as png or svg, not %1 (a page: --page)")
                          .arg(Output::FormatName(*o.Format)));
@@ -295,6 +300,9 @@ TOptions Parse(const QStringList& args)
             continue;
         } else if (arg == QLatin1String("--report")) {
             o.Report = value();
+            continue;
+        } else if (arg == QLatin1String("--strict")) {
+            o.Strict = true;
             continue;
         } else if (arg == QLatin1String("--data")) {
             o.Data = value();
@@ -610,6 +618,34 @@ QString LocatedMessage(const QString& path, const QByteArray& layout, const ERep
                     : QStringLiteral("%1: %2").arg(where, QString::fromUtf8(error.what()));
 }
 
+QByteArray OneLine(const char* message);
+void Say(const QByteArray& line);
+
+// Each control whose text the run cut off, one line each: the layout, the control's line, its
+// name and what is cut.
+QStringList CutLines(const QString& layout, const TQuickRep& report)
+{
+    QStringList lines;
+    for (const TQRCut& cut : report.Cuts()) {
+        const QString where = cut.Line > 0 ? QStringLiteral("%1: line %2").arg(layout).arg(cut.Line) : layout;
+        lines.append(QStringLiteral("%1: %2: %3").arg(where, cut.Name, cut.Description()));
+    }
+    return lines;
+}
+
+// The cuts on standard error, as warnings; with --strict, as errors that stop the job before its output.
+void ReportCuts(const TOptions& o, const QString& layout, const TQuickRep& report)
+{
+    const QStringList lines = CutLines(layout, report);
+    for (const QString& line : lines)
+        Say(OneLine(((o.Strict ? QStringLiteral("error: ") : QStringLiteral("warning: ")) + line).toUtf8().constData()));
+    if (o.Strict && !lines.isEmpty())
+        throw std::runtime_error(QStringLiteral("%1: %2 cut off, and --strict makes that an error: nothing is written")
+                                     .arg(layout, lines.size() == 1 ? QStringLiteral("1 control's text is")
+                                                                    : QStringLiteral("%1 controls' texts are").arg(lines.size()))
+                                     .toStdString());
+}
+
 // A stored report, run as the preview runs it, every page written out.
 void RenderReport(const TOptions& o, TDone& done)
 {
@@ -630,6 +666,7 @@ void RenderReport(const TOptions& o, TDone& done)
         // A first run lets auto-sizing labels take their sizes, as the preview's window would have;
         // it keeps no page, and refuses a report that cannot print before any output is made.
         report->SettleSizes([&](const TRecordedPage& page) { NoteSubstitutes({ page }, done); });
+        ReportCuts(o, name, *report);
         done.Written = WriteReport(*report, TargetOf(o));
     } catch (const EReportError& refused) {
         // The layout read again only to name a line in the message; the loader bounded its size.
