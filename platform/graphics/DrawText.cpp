@@ -110,12 +110,14 @@ int Skewline::Gdi::DrawText(HDC dc, const QString& text, int count, RECT& rect, 
     };
     if (dc->Watch) {
         const RECT* clip = format & DT_NOCLIP ? nullptr : &rect;
-        for (qsizetype i = 0; i < lines.size(); ++i)
-            for (const TTextLine::Run& run : lines[i].Runs)
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            const QPoint start = lineStart(i);
+            const TTextLine& line = lines[i];
+            for (const TTextLine::Run& run : line.Runs)
                 dc->Watch->TextOut(run.Text, *dc->Font,
-                    QTransform::fromTranslate(run.X, 0) * QTransform::fromScale(sx, sy)
-                        * QTransform::fromTranslate(lineStart(i).x(), lineStart(i).y()),
-                    clip);
+                    QTransform(sx, 0, 0, sy, start.x() + run.X * sx, start.y()), clip,
+                    measured && line.Runs.size() == 1 ? line.Width - run.X : -1);
+        }
     }
     if (!dc->Draws())
         return deviceY(sources.size());

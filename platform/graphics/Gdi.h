@@ -177,8 +177,9 @@ class SKEWLINE_PLATFORM_EXPORT TTextWatch {
 public:
     virtual ~TTextWatch();
     /// text in font: place maps the text's own frame (its cell's top-left corner at the origin, in
-    /// the font's pixels) onto the device; clip is the device rectangle it is clipped to, or null.
-    virtual void TextOut(const QString& text, const TFontObject& font, const QTransform& place, const RECT* clip) = 0;
+    /// the font's pixels) onto the device; clip is the device rectangle it is clipped to, or null;
+    /// advance is the text's advance width in the font's pixels where the output measured it, or -1.
+    virtual void TextOut(const QString& text, const TFontObject& font, const QTransform& place, const RECT* clip, int advance) = 0;
 };
 
 /// A device context: a painter (or none, for measuring) at a resolution, and what is selected into

@@ -29,7 +29,7 @@ bool Skewline::Gdi::ExtTextOut(HDC dc, int x, int y, unsigned options, const REC
     if (dc->ScalesText())
         local.scale(dc->TextScaleX(), dc->TextScaleY());
     if (dc->Watch)
-        dc->Watch->TextOut(shown, *dc->Font, local, rect && (options & ETO_CLIPPED) ? rect : nullptr);
+        dc->Watch->TextOut(shown, *dc->Font, local, rect && (options & ETO_CLIPPED) ? rect : nullptr, measure.Width);
     if (!dc->Draws())
         return true;
     // Only what differs from the painter's state is set, and only a clip is saved and restored:

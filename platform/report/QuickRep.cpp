@@ -10,6 +10,7 @@
 #include "DataSet.h"
 
 #include <QCoreApplication>
+#include <QFontMetrics>
 #include <QLocale>
 #include <QMetaEnum>
 #include <QPageLayout>
@@ -190,14 +191,25 @@ public:
         ++FPrint;
     }
 
-    void TextOut(const QString& text, const TFontObject& font, const QTransform& place, const RECT* clip) override
+    void TextOut(const QString& text, const TFontObject& font, const QTransform& place, const RECT* clip, int advance) override
     {
         if (!FPrintable)
             return;
         const QRectF box = clip ? QRectF(clip->left, clip->top, clip->right - clip->left, clip->bottom - clip->top) : QRectF();
         const TFontObject::TRealization& realized = font.Realization();
-        const QRectF cell = place.mapRect(QRectF(0, 0, realized.Width(text), realized.Height));
-        if ((!clip || box.contains(cell)) && FBand.contains(cell) && FPaper.contains(cell))
+        const auto inside = [&](qreal width) {
+            const QRectF cell = place.mapRect(QRectF(0, 0, width, realized.Height));
+            return (!clip || box.contains(cell)) && FBand.contains(cell) && FPaper.contains(cell);
+        };
+        if (advance < 0) {
+            // Most texts stand well inside their limits: a bound on the width tells, unmeasured.
+            if (&realized != FWidest.first)
+                FWidest = { &realized, QFontMetrics(realized.Font).maxWidth() };
+            if (inside(qreal(FWidest.second) * text.size()))
+                return;
+            advance = realized.Width(text);
+        }
+        if (inside(advance))
             return;
         // The glyphs' outlines, not their box: a turned box's corners are mostly blank.
         QPainterPath outline;
@@ -295,6 +307,7 @@ private:
     QHash<const TQRPrintable*, TNoted> FIndex;
     QList<TPastBand> FPastBand; // on this page
     const TQRPrintable* FPrintable = nullptr;
+    std::pair<const TFontObject::TRealization*, int> FWidest {}; // a font's widest glyph
     quint64 FPrint = 0;
     QRectF FBand;
     QRectF FPaper;
@@ -377,9 +390,10 @@ void TQuickRep::BandPrinting(const TQRBand& band, const RECT& rect)
 {
     if (!FRun || !FRun->Cuts || !FPrinter)
         return;
-    // The context may be new with each page.
+    // The context may be new with each page. A pass that counts pages prints what the next one
+    // prints, which tells of the cuts: it is spared the watching.
     if (HDC dc = FPrinter->Canvas().Handle())
-        dc->Watch = FRun->Cuts.get();
+        dc->Watch = FRun->Counting ? nullptr : FRun->Cuts.get();
     FRun->Cuts->Band(band.objectName(), QRectF(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top));
 }
 
