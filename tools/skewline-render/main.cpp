@@ -734,7 +734,7 @@ struct TBatch {
 bool IsFlag(const QString& key)
 {
     return key == QLatin1String("page") || key == QLatin1String("transparent")
-        || key == QLatin1String("layout");
+        || key == QLatin1String("layout") || key == QLatin1String("strict");
 }
 
 // A command line cannot hold a NUL; a job's file name with one would be cut there when opened,
