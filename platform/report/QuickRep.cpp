@@ -7,14 +7,13 @@
 #include <Skewline/report/PageFile.h>
 #include <Skewline/report/Units.h>
 #include <Skewline/graphics/GdiCalls.h>
+#include "CutWatch.h"
 #include "DataSet.h"
 
 #include <QCoreApplication>
-#include <QFontMetrics>
 #include <QLocale>
 #include <QMetaEnum>
 #include <QPageLayout>
-#include <QPainterPath>
 #include <QScopeGuard>
 #include <QStringList>
 
@@ -144,206 +143,6 @@ QString FormatNumber(long double value, const TValueFormat& format, const TNumbe
 }
 
 } // namespace
-
-// What a run's printables put out, checked against what cuts it: the printable's box (the clip its
-// text is drawn with), bands printed after it on the page, which fill their rectangles over what
-// ran into them, and the paper. The cell of a text decides at once for most; only a cell past a
-// limit has its glyphs' outlines measured. Positions are the printer's device pixels.
-class TQuickRep::TCutWatch final : public TTextWatch {
-public:
-    explicit TCutWatch(QList<TQRCut>& cuts)
-        : FCuts(cuts)
-    {
-    }
-
-    void StartPage(int page, const QRectF& paper, int ppiX, int ppiY)
-    {
-        FPage = page;
-        FPaper = paper;
-        FPpiX = ppiX;
-        FPpiY = ppiY;
-        FPastBand.clear();
-        FPrintable = nullptr;
-    }
-
-    // A band fills its rectangle as it starts: over whatever ran into it from bands before it.
-    void Band(const QString& name, const QRectF& rect)
-    {
-        for (qsizetype i = 0; i < FPastBand.size();) {
-            const TPastBand& past = FPastBand[i];
-            const QRectF under = past.Strip & rect;
-            if (under.width() > Tolerance(FPpiX) && under.height() > Tolerance(FPpiY)) {
-                TQRCut::TPart part = past.Part;
-                part.Over = name;
-                Note(*past.Printable, past.Text, part, past.Print);
-                FPastBand.removeAt(i);
-            } else {
-                ++i;
-            }
-        }
-        FBand = rect;
-        FPrintable = nullptr;
-    }
-
-    void Printable(const TQRPrintable& printable)
-    {
-        FPrintable = &printable;
-        ++FPrint;
-    }
-
-    void TextOut(const QString& text, const TFontObject& font, const QTransform& place, const RECT* clip, int advance) override
-    {
-        if (!FPrintable)
-            return;
-        const QRectF box = clip ? QRectF(clip->left, clip->top, clip->right - clip->left, clip->bottom - clip->top) : QRectF();
-        const TFontObject::TRealization& realized = font.Realization();
-        const auto inside = [&](qreal width) {
-            const QRectF cell = place.mapRect(QRectF(0, 0, width, realized.Height));
-            return (!clip || box.contains(cell)) && FBand.contains(cell) && FPaper.contains(cell);
-        };
-        if (advance < 0) {
-            // Most texts stand well inside their limits: a bound on the width tells, unmeasured.
-            if (&realized != FWidest.first)
-                FWidest = { &realized, QFontMetrics(realized.Font).maxWidth() };
-            if (inside(qreal(FWidest.second) * text.size()))
-                return;
-            advance = realized.Width(text);
-        }
-        if (inside(advance))
-            return;
-        // The glyphs' outlines, not their box: a turned box's corners are mostly blank.
-        QPainterPath outline;
-        outline.addText(QPointF(0, realized.Ascent), realized.Font, text);
-        QRectF ink = place.map(outline).boundingRect();
-        if (ink.isEmpty())
-            return;
-        if (clip) {
-            Past(TQRCut::TBy::Box, text, ink, box);
-            ink &= box;
-        }
-        Past(TQRCut::TBy::Page, text, ink, FPaper);
-        ink &= FPaper;
-        if (ink.isEmpty())
-            return;
-        // What runs past its band is cut only where a later band prints over it.
-        const auto strip = [&](TQRCut::TEdge edge, qreal amount, const QRectF& where) {
-            if (amount > Tolerance(edge == TQRCut::TEdge::Left || edge == TQRCut::TEdge::Right ? FPpiX : FPpiY))
-                FPastBand.append({ FPrintable, text, FPrint, { TQRCut::TBy::Band, edge, Units(edge, amount), {} }, where });
-        };
-        strip(TQRCut::TEdge::Left, FBand.left() - ink.left(), QRectF(QPointF(ink.left(), ink.top()), QPointF(FBand.left(), ink.bottom())));
-        strip(TQRCut::TEdge::Top, FBand.top() - ink.top(), QRectF(QPointF(ink.left(), ink.top()), QPointF(ink.right(), FBand.top())));
-        strip(TQRCut::TEdge::Right, ink.right() - FBand.right(),
-            QRectF(QPointF(FBand.right(), ink.top()), QPointF(ink.right(), ink.bottom())));
-        strip(TQRCut::TEdge::Bottom, ink.bottom() - FBand.bottom(),
-            QRectF(QPointF(ink.left(), FBand.bottom()), QPointF(ink.right(), ink.bottom())));
-    }
-
-    // Lines a label leaves out below its box: its text would have reached down to bottom.
-    void LeftOut(const QString& text, int bottom, const RECT& box)
-    {
-        if (FPrintable && bottom - box.bottom > Tolerance(FPpiY))
-            Note(*FPrintable, text, { TQRCut::TBy::Box, TQRCut::TEdge::Bottom, Units(TQRCut::TEdge::Bottom, bottom - box.bottom), {} },
-                FPrint);
-    }
-
-private:
-    struct TPastBand {
-        const TQRPrintable* Printable;
-        QString Text;
-        quint64 Print;
-        TQRCut::TPart Part;
-        QRectF Strip; // the ink past the band's edge
-    };
-
-    // Half a screen pixel on the device: less is smoothing, not a glyph's part.
-    static qreal Tolerance(int ppi) { return 0.5 * ppi / Units::ScreenPpi; }
-
-    long double Units(TQRCut::TEdge edge, qreal pixels) const
-    {
-        return Units::FromPixels(pixels, edge == TQRCut::TEdge::Left || edge == TQRCut::TEdge::Right ? FPpiX : FPpiY);
-    }
-
-    void Past(TQRCut::TBy by, const QString& text, const QRectF& ink, const QRectF& limit)
-    {
-        const std::pair<TQRCut::TEdge, qreal> past[] = {
-            { TQRCut::TEdge::Left, limit.left() - ink.left() },
-            { TQRCut::TEdge::Top, limit.top() - ink.top() },
-            { TQRCut::TEdge::Right, ink.right() - limit.right() },
-            { TQRCut::TEdge::Bottom, ink.bottom() - limit.bottom() },
-        };
-        for (const auto& [edge, amount] : past)
-            if (amount > Tolerance(edge == TQRCut::TEdge::Left || edge == TQRCut::TEdge::Right ? FPpiX : FPpiY))
-                Note(*FPrintable, text, { by, edge, Units(edge, amount), {} }, FPrint);
-    }
-
-    void Note(const TQRPrintable& printable, const QString& text, const TQRCut::TPart& part, quint64 print)
-    {
-        auto it = FIndex.find(&printable);
-        if (it == FIndex.end()) {
-            TQRCut cut;
-            cut.Name = printable.objectName();
-            cut.Line = printable.LayoutLine();
-            cut.Text = text.trimmed();
-            cut.Page = FPage;
-            FCuts.append(cut);
-            it = FIndex.insert(&printable, { FCuts.size() - 1, 0 });
-        }
-        TQRCut& cut = FCuts[it->Index];
-        if (std::exchange(it->Print, print) != print)
-            ++cut.Prints;
-        for (TQRCut::TPart& known : cut.Parts)
-            if (known.By == part.By && known.Edge == part.Edge) {
-                known.Amount = std::max(known.Amount, part.Amount);
-                return;
-            }
-        cut.Parts.append(part);
-    }
-
-    struct TNoted {
-        qsizetype Index; // in FCuts
-        quint64 Print; // the print last counted
-    };
-    QList<TQRCut>& FCuts;
-    QHash<const TQRPrintable*, TNoted> FIndex;
-    QList<TPastBand> FPastBand; // on this page
-    const TQRPrintable* FPrintable = nullptr;
-    std::pair<const TFontObject::TRealization*, int> FWidest {}; // a font's widest glyph
-    quint64 FPrint = 0;
-    QRectF FBand;
-    QRectF FPaper;
-    int FPage = 0;
-    int FPpiX = Units::ScreenPpi;
-    int FPpiY = Units::ScreenPpi;
-};
-
-QString TQRCut::Description() const
-{
-    static const char* const edges[] = { "left", "top", "right", "bottom" };
-    QStringList parts;
-    for (const TPart& part : Parts) {
-        const QString mm = QString::number(double(part.Amount / 10), 'f', 1);
-        const char* edge = edges[int(part.Edge)];
-        switch (part.By) {
-        case TBy::Box:
-            parts.append(QStringLiteral("%1 mm past the %2 of its box").arg(mm, QLatin1String(edge)));
-            break;
-        case TBy::Band:
-            parts.append(QStringLiteral("%1 mm past the %2 of its band, where the band \"%3\" prints over it")
-                             .arg(mm, QLatin1String(edge), part.Over));
-            break;
-        case TBy::Page:
-            parts.append(QStringLiteral("%1 mm past the %2 edge of the paper").arg(mm, QLatin1String(edge)));
-            break;
-        }
-    }
-    const QString all = parts.size() > 1 ? parts.mid(0, parts.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" and ") + parts.last()
-                                         : parts.value(0);
-    return QStringLiteral("\"%1\" runs %2 (%3 %4, first on page %5)")
-        .arg(Text, all)
-        .arg(Prints)
-        .arg(Prints == 1 ? QStringLiteral("print") : QStringLiteral("prints"))
-        .arg(Page);
-}
 
 // One generation of the report: its bands sorted out, its records, and where printing stands.
 struct TQuickRep::TRun {
@@ -735,7 +534,6 @@ int TQuickRep::RunPass(TRun& run)
 {
     TQRPrinter& printer = *FPrinter;
     printer.BeginDoc(PageSize());
-    FCuts.clear();
     run.Cuts = std::make_unique<TCutWatch>(FCuts);
     run.Page = 0;
     run.DetailNo = 0;

@@ -279,7 +279,6 @@ protected:
 
 private:
     struct TRun;
-    class TCutWatch;
     friend class TQRBand;
     friend class TQRLabel;
     /// Called by a band as it prints, with its rectangle on the page, then with each printable in it.
