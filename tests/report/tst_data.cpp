@@ -537,6 +537,8 @@ private slots:
         QCOMPARE(loaded.findChild<TQRGroup*>("Group")->Expression(), QString("region"));
         QCOMPARE(loaded.findChild<TQRGroup*>("Group")->FooterBandName(), QString("Footer"));
         QVERIFY(loaded.findChild<TQRGroup*>("Group")->ReprintOnNewPage());
+        const QMetaObject& meta = TQRGroup::staticMetaObject;
+        QVERIFY2(meta.property(meta.indexOfProperty("ReprintOnNewPage")).isDesignable(), "Qt Designer shows it");
         QVERIFY2(QString::fromUtf8(saved).contains(QRegularExpression(R"(name="ReprintOnNewPage"[^>]*>\s*<bool>true</bool>)")),
             "stored when on");
         group->SetReprintOnNewPage(false);

@@ -362,33 +362,48 @@ private slots:
     {
         QTest::addColumn<int>("records");
         QTest::addColumn<int>("perGroup");
+        QTest::addColumn<int>("perInner"); // records to an inner group; 0: none
         QTest::addColumn<int>("detail"); // the detail band's height
         QTest::addColumn<bool>("reprint");
-        // 1300 units for the body on the first page, 1400 on the others; a header and a footer of 50.
-        QTest::newRow("off: as before") << 60 << 25 << 100 << false;
-        QTest::newRow("on") << 60 << 25 << 100 << true;
-        QTest::newRow("on, breaks at every place in a group") << 400 << 9 << 30 << true;
-        QTest::newRow("on, a footer alone atop a page") << 13 << 10 << 125 << true;
+        QTest::addColumn<bool>("reprintInner");
+        // 1300 units for the body on the first page, 1400 on the others; headers and footers of 50.
+        QTest::newRow("off: as before") << 60 << 25 << 0 << 100 << false << false;
+        QTest::newRow("on") << 60 << 25 << 0 << 100 << true << false;
+        QTest::newRow("on, breaks at every place in a group") << 400 << 9 << 0 << 30 << true << false;
+        QTest::newRow("on, a footer alone atop a page") << 13 << 10 << 0 << 125 << true << false;
+        QTest::newRow("nested, both on") << 300 << 20 << 5 << 40 << true << true;
+        QTest::newRow("nested, the inner on") << 300 << 20 << 5 << 40 << false << true;
     }
     void aGroupsHeaderPrintsAgainAtopEachPageItContinuesOn()
     {
         QFETCH(int, records);
         QFETCH(int, perGroup);
+        QFETCH(int, perInner);
         QFETCH(int, detail);
         QFETCH(bool, reprint);
+        QFETCH(bool, reprintInner);
         TQuickRep report;
         SquarePage(report);
         const auto model = Records(records, perGroup);
+        model->insertColumn(3);
+        model->setHeaderData(3, Qt::Horizontal, "sub");
+        for (int r = 0; r < records; ++r)
+            model->setData(model->index(r, 3), perInner > 0 ? r / perInner + 1 : 1);
         report.SetDataSet(model.get());
         QList<TPrinted> log;
         AddBand(report, "PH", rbPageHeader, 200, log);
         AddBand(report, "T", rbTitle, 100, log);
         AddBand(report, "CH", rbColumnHeader, 100, log);
-        auto* group = AddBand<TQRGroup>(report, "GH", rbGroupHeader, 50, log);
-        group->SetExpression("grp");
-        group->SetFooterBandName("GF");
-        group->SetReprintOnNewPage(reprint);
-        AddBand(report, "GF", rbGroupFooter, 50, log);
+        const auto group = [&](const char* header, const char* footer, const char* field, bool again) {
+            auto* band = AddBand<TQRGroup>(report, header, rbGroupHeader, 50, log);
+            band->SetExpression(field);
+            band->SetFooterBandName(footer);
+            band->SetReprintOnNewPage(again);
+            AddBand(report, footer, rbGroupFooter, 50, log);
+        };
+        group("GH", "GF", "grp", reprint);
+        if (perInner > 0)
+            group("IH", "IF", "sub", reprintInner);
         AddBand(report, "D", rbDetail, detail, log);
         AddBand(report, "S", rbSummary, 100, log);
         AddBand(report, "PF", rbPageFooter, 100, log);
@@ -403,26 +418,52 @@ private slots:
             on.removeIf([&](const TPrinted& p) { return fixed.contains(p.Band); });
             const QString where = QString("page %1:\n%2").arg(page).arg(Printed(on));
             QVERIFY2(!on.isEmpty(), qPrintable(where));
-            // The group goes on where the page before ended inside it: after anything but its footer.
+            // A group goes on where the page before ended inside it: after its header or its
+            // records, not after its footer (nor, for an inner group, after the outer header).
             const QList<TPrinted> before = OnPage(log, page - 1);
             const auto last = std::find_if(before.crbegin(), before.crend(), [&](const TPrinted& p) { return !fixed.contains(p.Band); });
-            const bool goesOn = page > 1 && last != before.crend() && last->Band != "GF";
-            continued += goesOn;
-            if (goesOn && reprint) {
-                // Atop the page, below its header and the column header, for the record printing then.
-                QVERIFY2(on.first().Band == "GH" && on.first().Top == 100 + 200 + 100, qPrintable(where));
-                QVERIFY2(on.size() > 1 && on[1].Band != "GH", qPrintable(where));
-                QVERIFY2((on.first().Record - 1) / perGroup == (on[1].Record - 1) / perGroup, qPrintable(where));
-                on.removeFirst();
-                ++reprinted;
+            const QString ended = page > 1 && last != before.crend() ? last->Band : QString("GF");
+            const bool outerGoesOn = ended != "GF";
+            const bool innerGoesOn = perInner > 0 && !QStringList { "GF", "IF", "GH" }.contains(ended);
+            continued += outerGoesOn;
+            QStringList again;
+            if (outerGoesOn && reprint)
+                again.append("GH");
+            if (innerGoesOn && reprintInner)
+                again.append("IH");
+            // Atop the page, below its header and the column header, for the record printing then,
+            // outermost first.
+            QVERIFY2(on.size() > again.size(), qPrintable(where));
+            for (qsizetype i = 0; i < again.size(); ++i) {
+                QVERIFY2(on[i].Band == again[i] && on[i].Top == 100 + 200 + 100 + 50 * i, qPrintable(where));
+                QVERIFY2(on[i].Record == on[again.size()].Record, qPrintable(where));
             }
-            for (const TPrinted& p : std::as_const(on))
+            QVERIFY2(on[again.size()].Band != (again.isEmpty() ? QString() : again.last()), qPrintable(where));
+            reprinted += again.size();
+            for (const TPrinted& p : on.mid(again.size()))
                 body.append(QString("%1#%2").arg(p.Band).arg(p.Record));
         }
         QVERIFY2(continued > 0, "a group goes on past a page's start");
-        QCOMPARE(reprinted, reprint ? continued : 0);
+        if (!reprint && !reprintInner)
+            QCOMPARE(reprinted, 0);
+        else
+            QVERIFY(reprinted > 0);
         // Besides those, every band once, in its order.
-        QCOMPARE(body, ExpectedBody(records, perGroup, false));
+        QStringList expected;
+        for (int id = 1; id <= records; ++id) {
+            const bool lastOne = id == records;
+            if ((id - 1) % perGroup == 0)
+                expected.append(QString("GH#%1").arg(id));
+            if (perInner > 0 && (id - 1) % perInner == 0)
+                expected.append(QString("IH#%1").arg(id));
+            expected.append(QString("D#%1").arg(id));
+            if (perInner > 0 && (id % perInner == 0 || lastOne))
+                expected.append(QString("IF#%1").arg(id));
+            if (id % perGroup == 0 || lastOne)
+                expected.append(QString("GF#%1").arg(id));
+        }
+        expected.append(QString("S#%1").arg(records));
+        QCOMPARE(body, expected);
     }
 
     void theReprintedHeaderIsInThePdfsText_data()
