@@ -628,9 +628,10 @@ private slots:
         shown.setProcessEnvironment(env);
         shown.start(QCoreApplication::applicationFilePath());
         QVERIFY(shown.waitForFinished(60000));
-        QCOMPARE(shown.exitCode(), 0);
+        const QString errors = QString::fromUtf8(shown.readAllStandardError());
+        QVERIFY2(shown.exitStatus() == QProcess::NormalExit && shown.exitCode() == 0, qPrintable(errors));
         const QStringList parts = QString::fromUtf8(shown.readAllStandardOutput()).split("at 1024\n");
-        QVERIFY2(parts.size() == 2, qPrintable(parts.join("|") + shown.readAllStandardError()));
+        QVERIFY2(parts.size() == 2, qPrintable(parts.join("|") + errors));
         const QStringList opened = parts[0].trimmed().split('\n');
         const QStringList narrow = parts[1].trimmed().split('\n');
         QCOMPARE(opened.value(0), QString("exposed 1"));
