@@ -5,7 +5,15 @@
 // many pages of as many lines of text: what it keeps for each page until the file's end (the
 // offsets of the page's objects, which the cross-reference table at the end lists) grows with the
 // pages for any program, so the report's own memory is its peak above the floor's.
+//
+// Then the report as whole processes against its floor, bench_data_floor, a plain QSqlQuery and
+// QPdfWriter program printing the same words at the same places, at 1,000, 10,000 and 100,000
+// records: the processes run in turns, round after round, and the medians count. A ratio is
+// printed only when `pdftotext -bbox` reads the same words within 0.5 pt from both files. Where a
+// Python with ReportLab is found, data_reportlab.py prints the report as a peer, checked alike.
+//   bench_data --compare A.pdf B.pdf    the words of two files compared as the benchmark does
 
+#include "PdfWords.h"
 #include "Ratios.h"
 #include <Skewline/Skewline.h>
 #include <Skewline/report/Band.h>
@@ -19,13 +27,23 @@
 #include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <vector>
 
+#include <fcntl.h>
 #include <malloc.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+extern char** environ;
 
 using namespace Platform;
 
@@ -242,11 +260,171 @@ void PrintRecords(benchmark::State& state)
 BENCHMARK(PrintRecords)->Name("BM_Pdf1000Records")->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(PrintRecords)->Name("BM_Pdf100000Records")->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(1);
 
+// What one whole process took: from its start to its end, and the processor time it used.
+struct TProcessRun {
+    double Seconds = 0, CpuSeconds = 0, PeakMB = 0;
+    bool Ok = false;
+};
+
+TProcessRun RunProcess(std::vector<std::string> args)
+{
+    std::vector<char*> argv;
+    for (std::string& arg : args)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    TProcessRun run;
+    const auto start = std::chrono::steady_clock::now();
+    pid_t pid = 0;
+    int status = 0;
+    struct rusage usage {};
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0 && wait4(pid, &status, 0, &usage) == pid)
+        run.Ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    run.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    run.CpuSeconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    run.PeakMB = double(usage.ru_maxrss) / 1024;
+    posix_spawn_file_actions_destroy(&actions);
+    return run;
+}
+
+double Median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+    return values[values.size() / 2];
+}
+
+// A Python that has ReportLab, or an empty text.
+std::string PythonWithReportLab()
+{
+    static const std::string found = [] {
+        QStringList candidates;
+        const QString onPath = QStandardPaths::findExecutable(QStringLiteral("python3"));
+        if (!onPath.isEmpty())
+            candidates << onPath;
+        candidates << QStringLiteral("/usr/bin/python3");
+        for (const QString& python : candidates) {
+            QProcess probe;
+            probe.start(python, { QStringLiteral("-c"), QStringLiteral("import reportlab") });
+            if (probe.waitForFinished(-1) && probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0)
+                return python.toStdString();
+        }
+        return std::string();
+    }();
+    return found;
+}
+
+// The machine's load over the last minute, as the kernel counts it.
+double LoadAverage()
+{
+    double load = 0;
+    return getloadavg(&load, 1) == 1 ? load : 0;
+}
+
+// One program of the comparison: how it is started, and what its runs took.
+struct TContender {
+    std::string Name;
+    std::vector<std::string> Command;
+    QString Pdf;
+    std::vector<double> Seconds, CpuSeconds, PeakMB;
+};
+
+// The report, the floor and (where found) ReportLab, each a process of its own, printing the same
+// report over `rows` records: one round a benchmark iteration, the programs' order turning each
+// round so none always runs first; the benchmark's time is the report's.
+void ReportAgainstFloor(benchmark::State& state)
+{
+    const int rows = int(state.range(0));
+    const QString database = Database(rows);
+    const auto pdf = [rows](const char* name) { return Folder().filePath(QString("%1-%2.pdf").arg(name).arg(rows)); };
+    std::vector<TContender> contenders {
+        { "report", { QCoreApplication::applicationFilePath().toStdString(), "--print-once", database.toStdString(), pdf("report").toStdString() }, pdf("report"), {}, {}, {} },
+        { "floor", { BENCH_DATA_FLOOR, database.toStdString(), pdf("floor").toStdString() }, pdf("floor"), {}, {}, {} },
+    };
+    const std::string python = PythonWithReportLab();
+    if (!python.empty())
+        contenders.push_back({ "reportlab", { python, BENCH_DATA_REPORTLAB, database.toStdString(), pdf("reportlab").toStdString() }, pdf("reportlab"), {}, {}, {} });
+    const double load = LoadAverage();
+    size_t round = 0;
+    for (auto _ : state) {
+        for (size_t i = 0; i < contenders.size(); ++i) {
+            TContender& contender = contenders[(round + i) % contenders.size()];
+            const TProcessRun run = RunProcess(contender.Command);
+            if (!run.Ok) {
+                state.SkipWithError((contender.Name + " failed: " + contender.Command[0]).c_str());
+                return;
+            }
+            contender.Seconds.push_back(run.Seconds);
+            contender.CpuSeconds.push_back(run.CpuSeconds);
+            contender.PeakMB.push_back(run.PeakMB);
+            if (contender.Name == "report")
+                state.SetIterationTime(run.Seconds);
+        }
+        ++round;
+    }
+    QString why;
+    const std::optional<TPdfPages> reportWords = PdfWords(contenders[0].Pdf, &why);
+    const std::optional<TPdfPages> floorWords = reportWords ? PdfWords(contenders[1].Pdf, &why) : std::nullopt;
+    if (!floorWords) {
+        state.SkipWithError(("no ratio: the words cannot be compared: " + why).toStdString().c_str());
+        return;
+    }
+    if (const QString differs = DifferentWords(*reportWords, *floorWords, QStringLiteral("the report"), QStringLiteral("the floor")); !differs.isEmpty()) {
+        state.SkipWithError(("no ratio: the floor does not print what the report prints: " + differs).toStdString().c_str());
+        return;
+    }
+    const auto seconds = [](const TContender& c) { return Median(c.Seconds); };
+    const auto bytes = [](const TContender& c) { return double(QFileInfo(c.Pdf).size()); };
+    const TContender &report = contenders[0], &floor = contenders[1];
+    state.counters["load"] = load;
+    state.counters["pages"] = double(reportWords->size());
+    state.counters["floor_ms"] = seconds(floor) * 1000;
+    state.counters["us_per_record"] = seconds(report) * 1e6 / rows;
+    state.counters["floor_us_per_record"] = seconds(floor) * 1e6 / rows;
+    state.counters["x_floor"] = seconds(report) / seconds(floor);
+    state.counters["x_floor_cpu"] = Median(report.CpuSeconds) / Median(floor.CpuSeconds);
+    state.counters["x_floor_size"] = bytes(report) / bytes(floor);
+    state.counters["report_MB"] = Median(report.PeakMB);
+    state.counters["floor_MB"] = Median(floor.PeakMB);
+    if (contenders.size() < 3)
+        return;
+    const TContender& peer = contenders[2];
+    const std::optional<TPdfPages> peerWords = PdfWords(peer.Pdf, &why);
+    const QString differs = peerWords ? DifferentWords(*reportWords, *peerWords, QStringLiteral("the report"), QStringLiteral("ReportLab's"))
+                                      : why;
+    if (!differs.isEmpty()) {
+        std::printf("no ReportLab ratio at %d records: %s\n", rows, differs.toLocal8Bit().constData());
+        return;
+    }
+    state.counters["reportlab_ms"] = seconds(peer) * 1000;
+    state.counters["reportlab_x_floor"] = seconds(peer) / seconds(floor);
+    state.counters["reportlab_x_floor_size"] = bytes(peer) / bytes(floor);
+    state.counters["x_reportlab"] = seconds(report) / seconds(peer);
+}
+
+// Seven rounds at each size; the rounds are the repetitions, so the command line's do not multiply them.
+BENCHMARK(ReportAgainstFloor)->Name("BM_Floor1000Records")->Arg(1000)->Iterations(7)->Repetitions(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(ReportAgainstFloor)->Name("BM_Floor10000Records")->Arg(10000)->Iterations(7)->Repetitions(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(ReportAgainstFloor)->Name("BM_Floor100000Records")->Arg(100000)->Iterations(7)->Repetitions(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    // The processes it starts need no display either.
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication app(argc, argv);
+    if (argc == 4 && std::string(argv[1]) == "--compare") {
+        QString why;
+        const std::optional<TPdfPages> a = PdfWords(QString::fromLocal8Bit(argv[2]), &why);
+        const std::optional<TPdfPages> b = a ? PdfWords(QString::fromLocal8Bit(argv[3]), &why) : std::nullopt;
+        const QString differs = b ? DifferentWords(*a, *b, QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3])) : why;
+        std::printf("%s\n", differs.isEmpty() ? "the same words at the same places (within 0.5 pt)" : differs.toLocal8Bit().constData());
+        return differs.isEmpty() ? 0 : 1;
+    }
     // A process of its own for the resident peak: "--print-once DATABASE PDF" prints the report
     // over DATABASE once, as a program that prints it would, and writes its peak in kB.
     if (argc == 4 && std::string(argv[1]) == "--print-once") {
@@ -262,7 +440,19 @@ int main(int argc, char** argv)
             { "BM_Pdf100000Records", "BM_Pdf1000Records", "peak_heap_KB" },
             { "BM_Pdf100000Records", "BM_Pdf1000Records", "floor_heap_KB" },
             { "BM_Pdf100000Records", "BM_Pdf1000Records", "own_heap_KB" },
-            { "BM_Pdf100000Records", "BM_Pdf1000Records", "process_peak_MB" } });
+            { "BM_Pdf100000Records", "BM_Pdf1000Records", "process_peak_MB" },
+            { "BM_Floor100000Records", "BM_Floor1000Records", "us_per_record" },
+            { "BM_Floor100000Records", "BM_Floor1000Records", "report_MB" } });
+    std::vector<TRatioReporter::TRatioCounter> ratios;
+    for (const char* size : { "1000", "10000", "100000" }) {
+        const std::string name = std::string("BM_Floor") + size + "Records";
+        ratios.push_back({ name, "x_floor", "bench_data_floor (time)" });
+        ratios.push_back({ name, "x_floor_size", "bench_data_floor (PDF size)" });
+        ratios.push_back({ name, "reportlab_x_floor", "bench_data_floor (ReportLab's time)" });
+        ratios.push_back({ name, "reportlab_x_floor_size", "bench_data_floor (ReportLab's PDF size)" });
+        ratios.push_back({ name, "x_reportlab", "data_reportlab.py (time)" });
+    }
+    reporter.SetRatioCounters(std::move(ratios));
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;
