@@ -34,6 +34,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -262,7 +263,7 @@ BENCHMARK(PrintRecords)->Name("BM_Pdf100000Records")->Arg(100000)->Unit(benchmar
 
 // What one whole process took: from its start to its end, and the processor time it used.
 struct TProcessRun {
-    double Seconds = 0, CpuSeconds = 0, PeakMB = 0;
+    double Seconds = 0, CpuSeconds = 0;
     bool Ok = false;
 };
 
@@ -284,7 +285,6 @@ TProcessRun RunProcess(std::vector<std::string> args)
         run.Ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     run.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     run.CpuSeconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-    run.PeakMB = double(usage.ru_maxrss) / 1024;
     posix_spawn_file_actions_destroy(&actions);
     return run;
 }
@@ -329,7 +329,7 @@ struct TContender {
     std::string Name;
     std::vector<std::string> Command;
     QString Pdf;
-    std::vector<double> Seconds, CpuSeconds, PeakMB;
+    std::vector<double> Seconds, CpuSeconds;
 };
 
 // The report, the floor and (where found) ReportLab, each a process of its own, printing the same
@@ -341,12 +341,12 @@ void ReportAgainstFloor(benchmark::State& state)
     const QString database = Database(rows);
     const auto pdf = [rows](const char* name) { return Folder().filePath(QString("%1-%2.pdf").arg(name).arg(rows)); };
     std::vector<TContender> contenders {
-        { "report", { QCoreApplication::applicationFilePath().toStdString(), "--print-once", database.toStdString(), pdf("report").toStdString() }, pdf("report"), {}, {}, {} },
-        { "floor", { BENCH_DATA_FLOOR, database.toStdString(), pdf("floor").toStdString() }, pdf("floor"), {}, {}, {} },
+        { "report", { QCoreApplication::applicationFilePath().toStdString(), "--print-once", database.toStdString(), pdf("report").toStdString() }, pdf("report"), {}, {} },
+        { "floor", { BENCH_DATA_FLOOR, database.toStdString(), pdf("floor").toStdString() }, pdf("floor"), {}, {} },
     };
     const std::string python = PythonWithReportLab();
     if (!python.empty())
-        contenders.push_back({ "reportlab", { python, BENCH_DATA_REPORTLAB, database.toStdString(), pdf("reportlab").toStdString() }, pdf("reportlab"), {}, {}, {} });
+        contenders.push_back({ "reportlab", { python, BENCH_DATA_REPORTLAB, database.toStdString(), pdf("reportlab").toStdString() }, pdf("reportlab"), {}, {} });
     const double load = LoadAverage();
     size_t round = 0;
     for (auto _ : state) {
@@ -359,17 +359,23 @@ void ReportAgainstFloor(benchmark::State& state)
             }
             contender.Seconds.push_back(run.Seconds);
             contender.CpuSeconds.push_back(run.CpuSeconds);
-            contender.PeakMB.push_back(run.PeakMB);
             if (contender.Name == "report")
                 state.SetIterationTime(run.Seconds);
         }
         ++round;
     }
-    QString why;
-    const std::optional<TPdfPages> reportWords = PdfWords(contenders[0].Pdf, &why);
-    const std::optional<TPdfPages> floorWords = reportWords ? PdfWords(contenders[1].Pdf, &why) : std::nullopt;
-    if (!floorWords) {
-        state.SkipWithError(("no ratio: the words cannot be compared: " + why).toStdString().c_str());
+    // pdftotext takes longer over these files than the programs took to write them: the files are
+    // read at once.
+    std::vector<QString> why(contenders.size());
+    std::vector<std::future<std::optional<TPdfPages>>> reading;
+    for (size_t i = 0; i < contenders.size(); ++i)
+        reading.push_back(std::async(std::launch::async, [&, i] { return PdfWords(contenders[i].Pdf, &why[i]); }));
+    std::vector<std::optional<TPdfPages>> words;
+    for (auto& read : reading)
+        words.push_back(read.get());
+    const std::optional<TPdfPages>&reportWords = words[0], &floorWords = words[1];
+    if (!reportWords || !floorWords) {
+        state.SkipWithError(("no ratio: the words cannot be compared: " + why[0] + why[1]).toStdString().c_str());
         return;
     }
     if (const QString differs = DifferentWords(*reportWords, *floorWords, QStringLiteral("the report"), QStringLiteral("the floor")); !differs.isEmpty()) {
@@ -387,14 +393,12 @@ void ReportAgainstFloor(benchmark::State& state)
     state.counters["x_floor"] = seconds(report) / seconds(floor);
     state.counters["x_floor_cpu"] = Median(report.CpuSeconds) / Median(floor.CpuSeconds);
     state.counters["x_floor_size"] = bytes(report) / bytes(floor);
-    state.counters["report_MB"] = Median(report.PeakMB);
-    state.counters["floor_MB"] = Median(floor.PeakMB);
     if (contenders.size() < 3)
         return;
     const TContender& peer = contenders[2];
-    const std::optional<TPdfPages> peerWords = PdfWords(peer.Pdf, &why);
+    const std::optional<TPdfPages>& peerWords = words[2];
     const QString differs = peerWords ? DifferentWords(*reportWords, *peerWords, QStringLiteral("the report"), QStringLiteral("ReportLab's"))
-                                      : why;
+                                      : why[2];
     if (!differs.isEmpty()) {
         std::printf("no ReportLab ratio at %d records: %s\n", rows, differs.toLocal8Bit().constData());
         return;
@@ -441,8 +445,7 @@ int main(int argc, char** argv)
             { "BM_Pdf100000Records", "BM_Pdf1000Records", "floor_heap_KB" },
             { "BM_Pdf100000Records", "BM_Pdf1000Records", "own_heap_KB" },
             { "BM_Pdf100000Records", "BM_Pdf1000Records", "process_peak_MB" },
-            { "BM_Floor100000Records", "BM_Floor1000Records", "us_per_record" },
-            { "BM_Floor100000Records", "BM_Floor1000Records", "report_MB" } });
+            { "BM_Floor100000Records", "BM_Floor1000Records", "us_per_record" } });
     std::vector<TRatioReporter::TRatioCounter> ratios;
     for (const char* size : { "1000", "10000", "100000" }) {
         const std::string name = std::string("BM_Floor") + size + "Records";
