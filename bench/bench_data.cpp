@@ -297,7 +297,8 @@ double Median(std::vector<double> values)
     return values[values.size() / 2];
 }
 
-// A Python that has ReportLab, or an empty text.
+// A Python that has ReportLab, or an empty text: the interpreter itself, not a launcher in front
+// of it (such as pyenv's), whose start would count against ReportLab.
 std::string PythonWithReportLab()
 {
     static const std::string found = [] {
@@ -308,9 +309,11 @@ std::string PythonWithReportLab()
         candidates << QStringLiteral("/usr/bin/python3");
         for (const QString& python : candidates) {
             QProcess probe;
-            probe.start(python, { QStringLiteral("-c"), QStringLiteral("import reportlab") });
-            if (probe.waitForFinished(-1) && probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0)
-                return python.toStdString();
+            probe.start(python, { QStringLiteral("-c"), QStringLiteral("import reportlab, sys; print(sys.executable)") });
+            if (probe.waitForFinished(-1) && probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0) {
+                const QString interpreter = QString::fromLocal8Bit(probe.readAllStandardOutput()).trimmed();
+                return (interpreter.isEmpty() ? python : interpreter).toStdString();
+            }
         }
         return std::string();
     }();
@@ -449,11 +452,12 @@ int main(int argc, char** argv)
     std::vector<TRatioReporter::TRatioCounter> ratios;
     for (const char* size : { "1000", "10000", "100000" }) {
         const std::string name = std::string("BM_Floor") + size + "Records";
-        ratios.push_back({ name, "x_floor", "bench_data_floor (time)" });
-        ratios.push_back({ name, "x_floor_size", "bench_data_floor (PDF size)" });
+        ratios.push_back({ name, "x_floor", "bench_data_floor (the report's time)" });
+        ratios.push_back({ name, "x_floor_cpu", "bench_data_floor (the report's processor time)" });
+        ratios.push_back({ name, "x_floor_size", "bench_data_floor (the report's PDF size)" });
         ratios.push_back({ name, "reportlab_x_floor", "bench_data_floor (ReportLab's time)" });
         ratios.push_back({ name, "reportlab_x_floor_size", "bench_data_floor (ReportLab's PDF size)" });
-        ratios.push_back({ name, "x_reportlab", "data_reportlab.py (time)" });
+        ratios.push_back({ name, "x_reportlab", "data_reportlab.py (the report's time)" });
     }
     reporter.SetRatioCounters(std::move(ratios));
     benchmark::RunSpecifiedBenchmarks(&reporter);
