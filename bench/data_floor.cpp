@@ -41,7 +41,7 @@ struct TCaption {
 };
 constexpr std::array<TCaption, 5> Captions { { { "Number", 48 }, { "Store", 32.96 }, { "Units", 32 }, { "Price", 29.92 }, { "Sold", 26.88 } } };
 
-// Breaks the pages: where each band goes, and when a page is full. Draw is null while counting.
+// Breaks the pages: where each band goes, and when a page is full. The painter is null while counting.
 class TPages {
 public:
     TPages(QPdfWriter* writer, QPainter* painter, int count)
@@ -155,6 +155,8 @@ int main(int argc, char** argv)
     QPainter painter(&writer);
     // Laid out in pixels of the 96-ppi page, as the report is.
     painter.scale(writer.resolution() / 96.0, writer.resolution() / 96.0);
+    // The face the report's labels print in on Debian (their PDF embeds DejaVu Sans), at their 11
+    // pixels and, as they print, without pair kerning.
     QFont font(QStringLiteral("DejaVu Sans"));
     font.setPixelSize(11);
     font.setKerning(false);
