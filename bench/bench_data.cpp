@@ -335,8 +335,8 @@ struct TContender {
     std::vector<double> Seconds, CpuSeconds;
 };
 
-// The report, the floor and (where found) ReportLab, each a process of its own, printing the same
-// report over `rows` records: one round a benchmark iteration, the programs' order turning each
+// The report, the floor, the render tool and (where found) ReportLab, each a process of its own,
+// printing the same report over `rows` records: one round a benchmark iteration, the programs' order turning each
 // round so none always runs first; the benchmark's time is the report's.
 void ReportAgainstFloor(benchmark::State& state)
 {
@@ -347,6 +347,10 @@ void ReportAgainstFloor(benchmark::State& state)
         { "report", { QCoreApplication::applicationFilePath().toStdString(), "--print-once", database.toStdString(), pdf("report").toStdString() }, pdf("report"), {}, {} },
         { "floor", { BENCH_DATA_FLOOR, database.toStdString(), pdf("floor").toStdString() }, pdf("floor"), {}, {} },
     };
+#ifdef SKEWLINE_RENDER
+    // The same report stored as a layout, run by the render tool: what a user runs without a program.
+    contenders.push_back({ "skewline-render", { SKEWLINE_RENDER, "--report", BENCH_DATA_LAYOUT, "--data", database.toStdString(), pdf("tool").toStdString() }, pdf("tool"), {}, {} });
+#endif
     const std::string python = PythonWithReportLab();
     if (!python.empty())
         contenders.push_back({ "reportlab", { python, BENCH_DATA_REPORTLAB, database.toStdString(), pdf("reportlab").toStdString() }, pdf("reportlab"), {}, {} });
@@ -396,20 +400,22 @@ void ReportAgainstFloor(benchmark::State& state)
     state.counters["x_floor"] = seconds(report) / seconds(floor);
     state.counters["x_floor_cpu"] = Median(report.CpuSeconds) / Median(floor.CpuSeconds);
     state.counters["x_floor_size"] = bytes(report) / bytes(floor);
-    if (contenders.size() < 3)
-        return;
-    const TContender& peer = contenders[2];
-    const std::optional<TPdfPages>& peerWords = words[2];
-    const QString differs = peerWords ? DifferentWords(*reportWords, *peerWords, QStringLiteral("the report"), QStringLiteral("ReportLab's"))
-                                      : why[2];
-    if (!differs.isEmpty()) {
-        std::printf("no ReportLab ratio at %d records: %s\n", rows, differs.toLocal8Bit().constData());
-        return;
+    // The render tool and ReportLab count where they print what the report prints.
+    for (size_t i = 2; i < contenders.size(); ++i) {
+        const TContender& other = contenders[i];
+        const QString name = QString::fromStdString(other.Name);
+        const QString differs = words[i] ? DifferentWords(*reportWords, *words[i], QStringLiteral("the report"), name) : why[i];
+        if (!differs.isEmpty()) {
+            std::printf("no ratio for %s at %d records: %s\n", other.Name.c_str(), rows, differs.toLocal8Bit().constData());
+            continue;
+        }
+        const std::string key = other.Name == "reportlab" ? "reportlab" : "tool";
+        state.counters[key + "_ms"] = seconds(other) * 1000;
+        state.counters[key + "_x_floor"] = seconds(other) / seconds(floor);
+        state.counters[key + "_x_floor_size"] = bytes(other) / bytes(floor);
+        if (key == "reportlab")
+            state.counters["x_reportlab"] = seconds(report) / seconds(other);
     }
-    state.counters["reportlab_ms"] = seconds(peer) * 1000;
-    state.counters["reportlab_x_floor"] = seconds(peer) / seconds(floor);
-    state.counters["reportlab_x_floor_size"] = bytes(peer) / bytes(floor);
-    state.counters["x_reportlab"] = seconds(report) / seconds(peer);
 }
 
 // Seven rounds at each size; the rounds are the repetitions, so the command line's do not multiply them.
@@ -455,6 +461,8 @@ int main(int argc, char** argv)
         ratios.push_back({ name, "x_floor", "bench_data_floor (the report's time)" });
         ratios.push_back({ name, "x_floor_cpu", "bench_data_floor (the report's processor time)" });
         ratios.push_back({ name, "x_floor_size", "bench_data_floor (the report's PDF size)" });
+        ratios.push_back({ name, "tool_x_floor", "bench_data_floor (skewline-render's time)" });
+        ratios.push_back({ name, "tool_x_floor_size", "bench_data_floor (skewline-render's PDF size)" });
         ratios.push_back({ name, "reportlab_x_floor", "bench_data_floor (ReportLab's time)" });
         ratios.push_back({ name, "reportlab_x_floor_size", "bench_data_floor (ReportLab's PDF size)" });
         ratios.push_back({ name, "x_reportlab", "data_reportlab.py (the report's time)" });
