@@ -9,8 +9,9 @@
 // Then the report as whole processes against its floor, bench_data_floor, a plain QSqlQuery and
 // QPdfWriter program printing the same words at the same places, at 1,000, 10,000 and 100,000
 // records: the processes run in turns, round after round, and the medians count. A ratio is
-// printed only when `pdftotext -bbox` reads the same words within 0.5 pt from both files. Where a
-// Python with ReportLab is found, data_reportlab.py prints the report as a peer, checked alike.
+// printed only when `pdftotext -bbox` reads the same words within 0.5 pt from both files. The
+// render tool prints the same report from a stored layout (data_sales.ui), and where a Python with
+// ReportLab is found, data_reportlab.py prints it as a peer; both are checked alike.
 //   bench_data --compare A.pdf B.pdf    the words of two files compared as the benchmark does
 
 #include "PdfWords.h"
