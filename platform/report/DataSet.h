@@ -34,8 +34,9 @@ struct TDataSource {
     QVariantMap Params;
     QString Folder; // an SQLite file is read from here and below
     bool ServerAllowed = false;
-    int QueryTimeLimit = 60; // seconds an SQLite query may run between two records
+    int QueryTimeLimit = 60; // seconds a query may run, from its start to its last record
     qint64 RecordLimit = 0; // the most records read; 0: no limit
+    bool PrivilegedRoleAllowed = false; // a server's role may do more than read
 };
 
 // Whether the report has records to read at all: a model, or a query.

@@ -4,40 +4,81 @@
 
 #include <QAtomicInt>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QSqlError>
+#include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QSqlResult>
 #include <QUrl>
 #include <QUrlQuery>
 
+#include <libpq-fe.h>
 #include <sqlite3.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <functional>
+#include <mutex>
+#include <thread>
 
 namespace {
 
+// A text as a message shows it: one line, control characters escaped, so that a value, a file's
+// name or a server's words cannot move the cursor, retitle a terminal or start a line of their own.
+QString Shown(const QString& text)
+{
+    QString shown;
+    shown.reserve(text.size());
+    for (const QChar ch : text) {
+        const char16_t c = ch.unicode();
+        if (c == u'\n')
+            shown += QLatin1String("\\n");
+        else if (c == u'\r')
+            shown += QLatin1String("\\r");
+        else if (c == u'\t')
+            shown += QLatin1String("\\t");
+        else if (c < 0x20 || (c >= 0x7F && c < 0xA0))
+            shown += QStringLiteral("\\x%1").arg(unsigned(c), 2, 16, QChar(u'0'));
+        else
+            shown += ch;
+    }
+    return shown;
+}
+
 [[noreturn]] void Refuse(const QString& message, const char* property = "DatabaseName")
 {
-    throw EReportError(message, {}, QString::fromLatin1(property));
+    throw EReportError(Shown(message), {}, QString::fromLatin1(property));
 }
 
 // The largest text or blob a query of a layout's may give or read: a report prints at most a few
 // thousand characters of a value, and a query asking for a billion bytes would take gigabytes.
 constexpr int LargestValueBytes = 16 * 1024 * 1024;
+// All of one record's values together, as the database gives them.
+constexpr qint64 LargestRecordBytes = 64 * 1024 * 1024;
+// What SQLite may take of the heap for the queries of the process, its sorting and temporary
+// tables included: they are kept in memory, never in files, and a query that needs more is refused.
+constexpr sqlite3_int64 SqliteHeapBytes = 256 * 1024 * 1024;
+
+QString Megabytes(qint64 bytes) { return QString::number(bytes / (1024 * 1024)); }
 
 // What a query of a layout's may do in an SQLite database: read, and call functions, but for those
 // that reach past the data: load_extension loads a library, and fts3_tokenizer hands out and takes
-// the address of a tokenizer's code, which a database's own full-text tables then call.
+// the address of a tokenizer's code, which a database's own full-text tables then call; printf
+// and format, whose width or precision runs one call for many seconds that nothing can interrupt.
 int ReadOnly(void*, int action, const char*, const char* function, const char*, const char*)
 {
     switch (action) {
     case SQLITE_FUNCTION:
-        return qstricmp(function, "load_extension") == 0 || qstricmp(function, "fts3_tokenizer") == 0
-            ? SQLITE_DENY
-            : SQLITE_OK;
+        for (const char* refused : { "load_extension", "fts3_tokenizer", "printf", "format" })
+            if (qstricmp(function, refused) == 0)
+                return SQLITE_DENY;
+        return SQLITE_OK;
     case SQLITE_SELECT:
     case SQLITE_READ:
     case SQLITE_RECURSIVE:
@@ -45,6 +86,96 @@ int ReadOnly(void*, int action, const char*, const char* function, const char*, 
     default:
         return SQLITE_DENY;
     }
+}
+
+// Stops the query once it has run for its time, from a thread of its own: the database's own way to
+// stop what it runs (SQLite's interrupt, a server's cancel request), so that the time holds whatever
+// step the query is in.
+class TWatchdog {
+public:
+    TWatchdog(std::chrono::milliseconds limit, std::function<void()> stop)
+        : FThread([this, limit, stop = std::move(stop)] {
+            std::unique_lock lock(FMutex);
+            if (!FWake.wait_for(lock, limit, [this] { return FDone; })) {
+                FFired = true;
+                stop();
+            }
+        })
+    {
+    }
+    ~TWatchdog() { Disarm(); }
+    // The query is done: nothing is stopped after this returns.
+    void Disarm()
+    {
+        {
+            const std::lock_guard lock(FMutex);
+            FDone = true;
+        }
+        FWake.notify_all();
+        if (FThread.joinable())
+            FThread.join();
+    }
+    bool Fired() const { return FFired; }
+
+private:
+    std::mutex FMutex;
+    std::condition_variable FWake;
+    bool FDone = false;
+    std::atomic<bool> FFired = false;
+    std::thread FThread;
+};
+
+// A server's notices, which libpq would write to standard error as they come: one line each.
+void ShowNotice(void*, const char* message)
+{
+    const QString line = Shown(QString::fromUtf8(message).trimmed());
+    std::fprintf(stderr, "database server: %s\n", line.toUtf8().constData());
+}
+
+// The date and time types of a server, read from its own text: Qt's reading takes only years 1 to
+// 9999, and drops an era and the infinities.
+QVariant ServerDateTime(QMetaType::Type type, const QByteArray& raw)
+{
+    if (raw == "infinity" || raw == "-infinity")
+        return QString::fromLatin1(raw);
+    QByteArray text = raw;
+    const bool bc = text.endsWith(" BC");
+    if (bc)
+        text.chop(3);
+    static const QRegularExpression form(
+        QStringLiteral(R"(^(\d{4,})-(\d\d)-(\d\d)(?:[ T](\d\d):(\d\d):(\d\d)(?:\.(\d{1,6}))?([+-]\d\d(?::?\d\d){0,2})?)?$)"));
+    if (type == QMetaType::QTime) {
+        const QTime time = QTime::fromString(QString::fromLatin1(text), Qt::ISODateWithMs);
+        return time.isValid() ? QVariant(time) : QVariant(QString::fromLatin1(raw));
+    }
+    const auto m = form.match(QString::fromLatin1(text));
+    if (!m.hasMatch())
+        return QString::fromLatin1(raw);
+    bool ok = false;
+    const qint64 year = m.capturedView(1).toLongLong(&ok);
+    if (!ok || year > 1000000000)
+        return QString::fromLatin1(raw);
+    // 1 BC is year -1 to Qt, which has no year 0.
+    const QDate date(int(bc ? -year : year), m.capturedView(2).toInt(), m.capturedView(3).toInt());
+    if (!date.isValid())
+        return QString::fromLatin1(raw);
+    if (type == QMetaType::QDate || m.capturedLength(4) == 0)
+        return date;
+    const int ms = m.capturedLength(7) > 0 ? m.captured(7).leftJustified(3, u'0').left(3).toInt() : 0;
+    const QTime time(m.capturedView(4).toInt(), m.capturedView(5).toInt(), m.capturedView(6).toInt(), ms);
+    int offset = 0;
+    if (m.capturedLength(8) > 0) {
+        const QString zone = m.captured(8).remove(u':');
+        const int sign = zone.startsWith(u'-') ? -1 : 1;
+        offset = sign * (zone.mid(1, 2).toInt() * 3600 + zone.mid(3, 2).toInt() * 60 + zone.mid(5, 2).toInt());
+    }
+    return QDateTime(date, time, Qt::OffsetFromUTC, offset);
+}
+
+// Whether a driver's handle is of the type named (libpq's types by their typedef or their struct).
+bool IsHandle(const QVariant& handle, const char* name, const char* structName)
+{
+    return qstrcmp(handle.typeName(), name) == 0 || qstrcmp(handle.typeName(), structName) == 0;
 }
 
 // A query's rows, read forward once: nothing of them is kept but the current one.
@@ -57,10 +188,12 @@ public:
     // Opened apart from the constructor, so that a refusal still closes the connection.
     void Open(const TDataSource& source)
     {
-        const QUrl url(source.DatabaseName);
-        const bool server = url.scheme() == QLatin1String("postgresql") || url.scheme() == QLatin1String("postgres");
+        FLimitSeconds = source.QueryTimeLimit;
+        // A server by its URL's scheme, even in a URL that cannot be read further.
+        static const QRegularExpression scheme(QStringLiteral("^postgres(ql)?:"), QRegularExpression::CaseInsensitiveOption);
+        FServer = scheme.match(source.DatabaseName).hasMatch();
         QString sql = source.SQL;
-        if (server) {
+        if (FServer) {
             // Qt's PostgreSQL driver prepares a query by sending "PREPARE name AS " and its text as
             // one simple query, which runs every statement in it: "...; COMMIT; DELETE ..." would
             // end the read-only transaction and write. A query for a server is one statement, with
@@ -71,14 +204,14 @@ public:
                 Refuse(QStringLiteral("a query for a database server is one statement, with no ';' but at its end "
                                       "(bind a value that holds one as a parameter)"),
                     "SQL");
-            OpenServer(source, url);
+            OpenServer(source);
         } else {
             OpenFile(source);
         }
         FQuery = std::make_unique<QSqlQuery>(QSqlDatabase::database(FConnection, false));
         FQuery->setForwardOnly(true);
         if (!FQuery->prepare(sql))
-            Refuse(QStringLiteral("the database refuses the query: %1").arg(FQuery->lastError().text()), "SQL");
+            RefuseQuery(QStringLiteral("the database refuses the query: %1"));
         for (auto it = source.Params.cbegin(); it != source.Params.cend(); ++it) {
             // Bound by name, never put into the query's text.
             const QRegularExpression placeholder(QStringLiteral(":%1\\b").arg(QRegularExpression::escape(it.key())));
@@ -86,15 +219,18 @@ public:
                 Refuse(QStringLiteral("the query has no parameter :%1").arg(it.key()), "SQL");
             FQuery->bindValue(u':' + it.key(), it.value());
         }
-        FQuiet.start();
         if (!FQuery->exec())
             RefuseQuery(QStringLiteral("the database refuses the query: %1"));
         const QSqlRecord record = FQuery->record();
-        for (int i = 0; i < record.count(); ++i)
+        for (int i = 0; i < record.count(); ++i) {
             FFields.append(record.fieldName(i));
+            FTypes.append(QMetaType::Type(record.field(i).metaType().id()));
+        }
     }
     ~TSqlCursor() override
     {
+        // Nothing is stopped while the connection closes.
+        FWatchdog.reset();
         {
             // Rolled back first: a statement of a failed transaction is freed only after it.
             QSqlDatabase db = QSqlDatabase::database(FConnection, false);
@@ -104,45 +240,116 @@ public:
             db.close();
         }
         QSqlDatabase::removeDatabase(FConnection);
+        if (FCancel)
+            PQfreeCancel(FCancel);
     }
     QStringList Fields() const override { return FFields; }
     bool Next() override
     {
-        FQuiet.start();
-        if (FQuery->next())
+        if (FQuery->next()) {
+            if (FServer)
+                CheckServerRecord();
             return true;
+        }
         if (FQuery->lastError().isValid())
             RefuseQuery(QStringLiteral("the database stopped the query: %1"));
+        // Past the last record the query is done, and its time with it.
+        FWatchdog->Disarm();
         return false;
     }
     QList<QVariant> Values() const override
     {
         QList<QVariant> values;
         values.reserve(FFields.size());
-        for (int i = 0; i < FFields.size(); ++i)
-            values.append(FQuery->isNull(i) ? QVariant() : FQuery->value(i));
+        qint64 bytes = 0;
+        for (int i = 0; i < FFields.size(); ++i) {
+            if (FQuery->isNull(i)) {
+                values.append(QVariant());
+                continue;
+            }
+            QVariant value = FServer ? ServerValue(i) : FQuery->value(i);
+            if (value.typeId() == QMetaType::QString)
+                bytes += value.toString().size() * qint64(sizeof(QChar));
+            else if (value.typeId() == QMetaType::QByteArray)
+                bytes += value.toByteArray().size();
+            if (bytes > LargestRecordBytes)
+                RefuseRecord(i);
+            values.append(std::move(value));
+        }
         return values;
     }
 
 private:
     static inline QAtomicInt Serial;
 
-    [[noreturn]] void RefuseQuery(const QString& message) const
+    [[noreturn]] void RefuseRecord(int field) const
     {
-        if (FTimedOut)
-            Refuse(QStringLiteral("the query gave no record for %1 s, the longest it may run between two records")
-                       .arg(FQuietLimitMs / 1000),
-                "SQL");
-        Refuse(message.arg(FQuery->lastError().text()), "SQL");
+        Refuse(QStringLiteral("a record's values pass %1 MB at its field %2, and a record holds at most %1 MB")
+                   .arg(Megabytes(LargestRecordBytes), FFields.value(field)),
+            "SQL");
     }
 
-    // Called by SQLite every so many steps of a query: a query that gives no record for longer
-    // than the limit (one that never ends, from a layout) is interrupted.
-    static int Progress(void* cursor)
+    [[noreturn]] void RefuseQuery(const QString& message) const
     {
-        auto* self = static_cast<TSqlCursor*>(cursor);
-        self->FTimedOut = self->FQuiet.hasExpired(self->FQuietLimitMs);
-        return self->FTimedOut ? 1 : 0;
+        const QSqlError error = FQuery ? FQuery->lastError() : QSqlError();
+        // Stopped by the watchdog, or by the server's own limit on the session's statements.
+        if ((FWatchdog && FWatchdog->Fired()) || (FServer && error.nativeErrorCode() == QLatin1String("57014")))
+            Refuse(QStringLiteral("the query ran for %1 s, the longest a report's query may run (from its start to its "
+                                  "last record)")
+                       .arg(FLimitSeconds),
+                "SQL");
+        if (!FServer && error.nativeErrorCode() == QLatin1String("7"))
+            Refuse(QStringLiteral("the query needs more than %1 MB of SQLite's memory (its sorting and temporary "
+                                  "tables included), the most a report's queries may use")
+                       .arg(Megabytes(SqliteHeapBytes)),
+                "SQL");
+        Refuse(message.arg(error.text()), "SQL");
+    }
+
+    // Qt reads a server's row whole into its values; a row past the limit is refused from the
+    // lengths the server gave, before any of it is read.
+    void CheckServerRecord() const
+    {
+        const QVariant handle = FQuery->result()->handle();
+        auto* result = handle.isValid() && IsHandle(handle, "PGresult*", "pg_result*")
+            ? *static_cast<PGresult* const*>(handle.constData())
+            : nullptr;
+        if (!result)
+            return;
+        qint64 bytes = 0;
+        for (int i = 0; i < PQnfields(result); ++i) {
+            const qint64 length = PQgetlength(result, 0, i);
+            if (length > LargestValueBytes)
+                Refuse(QStringLiteral("the field %1 holds %2 MB, and a value holds at most %3 MB")
+                           .arg(FFields.value(i), Megabytes(length), Megabytes(LargestValueBytes)),
+                    "SQL");
+            bytes += length;
+            if (bytes > LargestRecordBytes)
+                RefuseRecord(i);
+        }
+    }
+
+    // A server's value as Qt reads it, but for those Qt cannot hold, read from the server's text.
+    QVariant ServerValue(int field) const
+    {
+        const QMetaType::Type type = FTypes.value(field);
+        const bool when = type == QMetaType::QDate || type == QMetaType::QTime || type == QMetaType::QDateTime;
+        QVariant value = when ? QVariant() : FQuery->value(field);
+        if (value.isValid() && !value.isNull())
+            return value;
+        const QVariant handle = FQuery->result()->handle();
+        auto* result = handle.isValid() && IsHandle(handle, "PGresult*", "pg_result*")
+            ? *static_cast<PGresult* const*>(handle.constData())
+            : nullptr;
+        if (!result)
+            return value;
+        const QByteArray raw(PQgetvalue(result, 0, field), PQgetlength(result, 0, field));
+        if (when)
+            return ServerDateTime(type, raw);
+        // A number past a double's range, which Qt reads as nothing.
+        if (type == QMetaType::Double)
+            return QString::fromLatin1(TQuickRep::OutOfRangeText);
+        return QString::fromUtf8(raw);
     }
 
     QSqlDatabase Add(const char* driver, const char* package)
@@ -151,6 +358,11 @@ private:
             Refuse(QStringLiteral("the %1 driver of Qt SQL is not installed (Debian package %2)")
                        .arg(QString::fromLatin1(driver), QString::fromLatin1(package)));
         return QSqlDatabase::addDatabase(QString::fromLatin1(driver), FConnection);
+    }
+
+    void Arm(std::function<void()> stop)
+    {
+        FWatchdog = std::make_unique<TWatchdog>(std::chrono::seconds(std::max(FLimitSeconds, 1)), std::move(stop));
     }
 
     void OpenFile(const TDataSource& source)
@@ -173,8 +385,15 @@ private:
         if (!QFileInfo(real).isFile())
             Refuse(QStringLiteral("the database %1 is not a regular file").arg(path));
         QSqlDatabase db = Add("QSQLITE", "libqt6sql6-sqlite");
-        db.setDatabaseName(real);
-        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        // Read as a file that does not change, SQLite makes no file beside it (a write-ahead log's
+        // -wal and -shm, a lock): a layout's folder is left as it was. A database another program
+        // has open for writing, with its log and shared memory beside it, is read through them.
+        const bool live = QFileInfo::exists(real + QLatin1String("-wal")) && QFileInfo::exists(real + QLatin1String("-shm"));
+        QUrl uri = QUrl::fromLocalFile(real);
+        uri.setScheme(QStringLiteral("file"));
+        uri.setQuery(live ? QStringLiteral("mode=ro") : QStringLiteral("mode=ro&immutable=1"));
+        db.setDatabaseName(uri.toString(QUrl::FullyEncoded));
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_OPEN_URI"));
         if (!db.open())
             Refuse(QStringLiteral("the database %1 cannot be opened: %2").arg(path, db.lastError().text()));
         const QVariant handle = db.driver()->handle();
@@ -184,57 +403,135 @@ private:
         if (!sqlite)
             Refuse(QStringLiteral("the database %1 cannot be opened read-only").arg(path));
         // A report reads its rows once, in order: a small page cache keeps memory flat however
-        // large the file (SQLite's default is 2 MB a connection).
+        // large the file (SQLite's default is 2 MB a connection). Sorting and temporary tables stay
+        // in memory, under the heap's limit, instead of in files of any size.
         QSqlQuery(db).exec(QStringLiteral("PRAGMA cache_size = -64"));
+        QSqlQuery(db).exec(QStringLiteral("PRAGMA temp_store = MEMORY"));
+        const sqlite3_int64 heap = sqlite3_hard_heap_limit64(-1);
+        if (heap <= 0 || heap > SqliteHeapBytes)
+            sqlite3_hard_heap_limit64(SqliteHeapBytes);
         // No other file is attached, and the query only reads.
         sqlite3_limit(sqlite, SQLITE_LIMIT_ATTACHED, 0);
         sqlite3_limit(sqlite, SQLITE_LIMIT_LENGTH, LargestValueBytes);
         sqlite3_db_config(sqlite, SQLITE_DBCONFIG_ENABLE_FTS3_TOKENIZER, 0, nullptr);
         sqlite3_set_authorizer(sqlite, ReadOnly, nullptr);
-        FQuietLimitMs = qint64(source.QueryTimeLimit) * 1000;
-        FQuiet.start();
-        sqlite3_progress_handler(sqlite, 10000, Progress, this);
+        Arm([sqlite] { sqlite3_interrupt(sqlite); });
         // A file that is not a database says so here, before the query.
         QSqlQuery probe(db);
         if (!probe.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")))
             Refuse(QStringLiteral("%1 is not a readable SQLite database: %2").arg(path, probe.lastError().text()));
     }
 
-    void OpenServer(const TDataSource& source, const QUrl& url)
+    void OpenServer(const TDataSource& source)
     {
+        const QString name = source.DatabaseName;
+        // A password never stands in the URL, in any of its forms: the user's part of the authority
+        // with a ':' (even one the URL cannot be read past), or a query item. The URL is not repeated.
+        static const QRegularExpression userInfo(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*://([^/?#]*)@"));
+        if (const auto m = userInfo.match(name); m.hasMatch() && m.captured(1).contains(u':'))
+            Refuse(QStringLiteral("a connection URL never holds a password: the driver takes it from PGPASSWORD or the "
+                                  "password file"));
+        const QUrl url(name, QUrl::StrictMode);
+        if (!url.isValid())
+            Refuse(QStringLiteral("the database server's URL is not well formed: write it as "
+                                  "postgresql://user@host:port/name"));
+        const QUrlQuery items(url);
+        for (const auto& [key, value] : items.queryItems(QUrl::FullyDecoded)) {
+            if (key.compare(QLatin1String("password"), Qt::CaseInsensitive) == 0)
+                Refuse(QStringLiteral("a connection URL never holds a password: the driver takes it from PGPASSWORD or "
+                                      "the password file"));
+            if (key != QLatin1String("host"))
+                Refuse(QStringLiteral("the database server's URL takes only ?host=/socket/folder, not ?%1=").arg(key));
+        }
+        const QString shownUrl = url.toString(QUrl::RemovePassword);
         if (!source.ServerAllowed)
             Refuse(QStringLiteral("the report names the database server %1, and a server is used only when the caller allows "
                                   "it (--data)")
-                       .arg(url.toString(QUrl::RemovePassword)));
-        if (!url.password().isEmpty())
-            Refuse(QStringLiteral("a connection URL never holds a password: the driver takes it from PGPASSWORD or the "
-                                  "password file"));
+                       .arg(shownUrl));
         QSqlDatabase db = Add("QPSQL", "libqt6sql6-psql");
         // The host may be a socket's folder, given as ?host=/path as libpq's URLs give it.
-        const QString host = QUrlQuery(url).hasQueryItem(QStringLiteral("host"))
-            ? QUrlQuery(url).queryItemValue(QStringLiteral("host"), QUrl::FullyDecoded)
+        const QString host = items.hasQueryItem(QStringLiteral("host"))
+            ? items.queryItemValue(QStringLiteral("host"), QUrl::FullyDecoded)
             : url.host();
         db.setHostName(host);
         if (url.port() > 0)
             db.setPort(url.port());
         db.setUserName(url.userName());
         db.setDatabaseName(url.path().mid(1));
+        db.setConnectOptions(QStringLiteral("connect_timeout=%1").arg(std::max(FLimitSeconds, 1)));
         if (!db.open())
-            Refuse(QStringLiteral("the database %1 cannot be opened: %2").arg(url.toString(), db.lastError().text()));
+            Refuse(QStringLiteral("the database %1 cannot be opened: %2").arg(shownUrl, db.lastError().text()));
+        const QVariant handle = db.driver()->handle();
+        auto* connection = handle.isValid() && IsHandle(handle, "PGconn*", "pg_conn*")
+            ? *static_cast<PGconn* const*>(handle.constData())
+            : nullptr;
+        if (!connection)
+            Refuse(QStringLiteral("the database %1 cannot be opened: the driver gives no connection").arg(shownUrl));
+        PQsetNoticeProcessor(connection, ShowNotice, nullptr);
+        // The server stops the session's statements at the limit itself; the watchdog's cancel
+        // request stops them as well, should the server's own limit be changed by the query.
+        QSqlQuery session(db);
+        if (!session.exec(QStringLiteral("SET statement_timeout = %1").arg(qint64(std::max(FLimitSeconds, 1)) * 1000)))
+            Refuse(QStringLiteral("the database %1 does not take a time limit: %2").arg(shownUrl, session.lastError().text()));
+        FCancel = PQgetCancel(connection);
+        Arm([cancel = FCancel] {
+            char error[256];
+            if (cancel)
+                PQcancel(cancel, error, int(sizeof error));
+        });
+        if (!source.PrivilegedRoleAllowed)
+            RefusePrivilegedRole(db, shownUrl);
         QSqlQuery readOnly(db);
         FTransaction = db.transaction();
         if (!FTransaction || !readOnly.exec(QStringLiteral("SET TRANSACTION READ ONLY")))
             Refuse(QStringLiteral("the database %1 cannot be read in a read-only transaction: %2")
-                       .arg(url.toString(), readOnly.lastError().text()));
+                       .arg(shownUrl, readOnly.lastError().text()));
+    }
+
+    // A read-only transaction stops writes to tables, not a role's powers over the server: a
+    // superuser's lo_export writes a server file, pg_terminate_backend ends other sessions; a role
+    // that bypasses row security reads rows the tables' policies hide. Such a role, or one it may
+    // become, is refused unless the caller allows it.
+    void RefusePrivilegedRole(QSqlDatabase& db, const QString& shownUrl)
+    {
+        QSqlQuery roles(db);
+        const bool asked = roles.exec(QStringLiteral(
+            "SELECT r.rolname, r.rolsuper, r.rolbypassrls, session_user FROM pg_catalog.pg_roles r "
+            "WHERE pg_catalog.pg_has_role(session_user, r.oid, 'MEMBER') AND (r.rolsuper OR r.rolbypassrls OR r.rolname IN "
+            "('pg_write_server_files', 'pg_read_server_files', 'pg_execute_server_program', 'pg_signal_backend')) "
+            "ORDER BY r.rolname <> session_user, r.rolsuper DESC, r.rolbypassrls DESC, r.rolname"));
+        if (!asked)
+            Refuse(QStringLiteral("the database %1 does not tell what its role may do: %2").arg(shownUrl, roles.lastError().text()));
+        QStringList powers;
+        QString user;
+        while (roles.next()) {
+            user = roles.value(3).toString();
+            const QString role = roles.value(0).toString();
+            if (roles.value(1).toBool())
+                powers.append(QStringLiteral("%1 is a superuser").arg(role));
+            else if (roles.value(2).toBool())
+                powers.append(QStringLiteral("%1 bypasses row security").arg(role));
+            else
+                powers.append(role);
+        }
+        // A superuser may do all of it: nothing more is named.
+        if (powers.size() > 1 && powers.first() == QStringLiteral("%1 is a superuser").arg(user))
+            powers = powers.mid(0, 1);
+        if (!powers.isEmpty())
+            Refuse(QStringLiteral("the role %1 of %2 may do more than read (%3): connect as a role that may only read the "
+                                  "report's tables, or allow it (--allow-privileged-role)")
+                       .arg(user, shownUrl, powers.join(QStringLiteral(", "))));
     }
 
     QString FConnection;
+    bool FServer = false;
     bool FTransaction = false;
-    QElapsedTimer FQuiet; // since the query last gave a record, or was started
-    qint64 FQuietLimitMs = 0;
-    bool FTimedOut = false;
+    int FLimitSeconds = 60;
+    PGcancel* FCancel = nullptr;
+    std::unique_ptr<TWatchdog> FWatchdog;
     std::unique_ptr<QSqlQuery> FQuery;
     QStringList FFields;
+    QList<QMetaType::Type> FTypes;
 };
 
 } // namespace
