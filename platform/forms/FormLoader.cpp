@@ -340,8 +340,16 @@ QString ValueProblem(const QMetaProperty& property, const QString& kind, const Q
         return RealNumberProblem(name, text, kind == QLatin1String("float") ? double(FLT_MAX) : DBL_MAX);
     if (kind == QLatin1String("bool") && text != QLatin1String("true") && text != QLatin1String("false"))
         return QStringLiteral("%1 takes true or false, not \"%2\"").arg(name, text);
-    if (kind == QLatin1String("string"))
+    if (kind == QLatin1String("string")) {
+        // A class names its texts that hold at most so many characters ("Format=255").
+        const int limits = owner->indexOfClassInfo("TextLimits");
+        for (const QByteArray& entry : limits >= 0 ? QByteArray(owner->classInfo(limits).value()).split(',') : QByteArrayList())
+            if (const QByteArrayList parts = entry.split('='); parts.size() == 2 && parts[0] == property.name()
+                && text.size() > parts[1].toLongLong())
+                return QStringLiteral("%1 is %2 characters long, and holds at most %3").arg(name).arg(text.size()).arg(
+                    QString::fromLatin1(parts[1]));
         return TextProblem(text);
+    }
     return {};
 }
 

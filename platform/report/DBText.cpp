@@ -5,6 +5,7 @@
 #include <QMetaEnum>
 
 #include <cmath>
+#include <limits>
 
 using namespace Platform;
 
@@ -89,9 +90,17 @@ QVariant TQRDBText::TotalValue() const
     case qrtSum:
         if (FNumbers == 0)
             return {};
+        if (!(std::fabs(FSum) <= std::numeric_limits<double>::max()))
+            return QString::fromLatin1(TQuickRep::OutOfRangeText);
         return FIntegral && std::fabs(FSum) < 9e15L ? QVariant(qlonglong(FSum)) : QVariant(double(FSum));
-    case qrtAverage:
-        return FNumbers == 0 ? QVariant() : QVariant(double(FSum / FNumbers));
+    case qrtAverage: {
+        if (FNumbers == 0)
+            return {};
+        const long double average = FSum / FNumbers;
+        if (!(std::fabs(average) <= std::numeric_limits<double>::max()))
+            return QString::fromLatin1(TQuickRep::OutOfRangeText);
+        return QVariant(double(average));
+    }
     case qrtMin:
         return FMin;
     case qrtMax:

@@ -19,7 +19,10 @@
  * any text before and after it: "0.00", "#,##0.0", "$#,##0.00", "0 kg". Any other format is a date
  * and time format of Qt's (QLocale::toString): "dd.MM.yyyy", "d MMM yyyy hh:mm"; a text value in
  * ISO 8601 form is read as a date or time for it. NULL prints nothing. A printed text is cut at
- * MaxCaption characters.
+ * MaxCaption characters. Values no format can show print a text of their own: infinities as
+ * Infinity and -Infinity, not-a-number as NaN, a date before year 1 with its era (4713-01-01 BC),
+ * and TQuickRep::OutOfRangeText for a number past a double's range, a date or time the report
+ * cannot hold, and a total past a double's range.
  *
  * Total makes the label print a total of its field instead of its value: over the records of the
  * group whose FooterBand holds the label, or over every record of the report anywhere else (the
@@ -29,6 +32,7 @@
 class SKEWLINE_PLATFORM_EXPORT TQRDBText : public TQRLabel {
     Q_OBJECT
     Q_CLASSINFO("IncludeFile", "<Skewline/report/DBText.h>")
+    Q_CLASSINFO("TextLimits", "Format=255")
     Q_PROPERTY(QString DataField READ DataField WRITE SetDataField)
     Q_PROPERTY(QString Format READ Format WRITE SetFormat)
     Q_PROPERTY(Platform::TQRTotal Total READ Total WRITE SetTotal)
@@ -41,6 +45,9 @@ public:
     QString DataField() const { return FDataField; }
     /// Sets the field printed.
     void SetDataField(const QString& field);
+    /// The longest Format: a layout with a longer one is refused as it loads, and a report whose
+    /// label has one set in code before it prints (a printed text is cut at MaxCaption anyway).
+    static constexpr int MaxFormat = 255;
     /// How numbers and dates print; see the class's description.
     QString Format() const { return FFormat; }
     /// Sets how numbers and dates print.
@@ -59,7 +66,8 @@ public:
     void ResetTotal();
     /// The report adds the current record's value to the total.
     void AddToTotal(const QVariant& value);
-    /// The total so far; null where there is none (a sum of no numbers).
+    /// The total so far; null where there is none (a sum of no numbers), and
+    /// TQuickRep::OutOfRangeText for a sum or an average past a double's range.
     QVariant TotalValue() const;
 
     TPublishedList Published() const override;

@@ -18,6 +18,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <climits>
 
 using namespace Skewline::Gdi;
 
@@ -124,6 +125,27 @@ struct TNumberLocale {
     QString Point;
 };
 
+// A number no pattern can show, as PostgreSQL writes it; empty for a finite one.
+QString NonFinite(long double value)
+{
+    if (std::isnan(value))
+        return QStringLiteral("NaN");
+    if (std::isinf(value))
+        return value < 0 ? QStringLiteral("-Infinity") : QStringLiteral("Infinity");
+    return {};
+}
+
+// A date as ISO 8601 writes it, for any year: Qt writes years 0 to 9999 only. A date before year 1
+// keeps its era as its database writes it (Qt counts 1 BC as year -1).
+QString IsoDate(const QDate& date, bool era = true)
+{
+    const QString text = QStringLiteral("%1-%2-%3")
+                             .arg(std::abs(date.year()), 4, 10, QChar(u'0'))
+                             .arg(date.month(), 2, 10, QChar(u'0'))
+                             .arg(date.day(), 2, 10, QChar(u'0'));
+    return era && date.year() < 0 ? text + QStringLiteral(" BC") : text;
+}
+
 QString FormatNumber(long double value, const TValueFormat& format, const TNumberLocale& locale)
 {
     QString text = (format.Grouped ? locale.Grouped : locale.Ungrouped).toString(double(std::fabs(value)), 'f', format.Decimals);
@@ -217,6 +239,9 @@ void TQuickRep::CheckPage() const
                                .arg(Millimetres(size.width()), Millimetres(size.height()), Millimetres(Units::SmallestPage),
                                    Millimetres(Units::LargestPage)),
             objectName(), QStringLiteral("Page.Values"));
+    if (FPage.Columns < 1 || FPage.Columns > MaxColumns)
+        throw EReportError(QStringLiteral("Page.Columns is %1, and a page has 1 to %2 columns").arg(FPage.Columns).arg(MaxColumns),
+            objectName(), QStringLiteral("Page.Columns"));
     const auto& v = FPage.Values;
     const bool margins = v[TQRPage::Top] >= 0 && v[TQRPage::Bottom] >= 0 && v[TQRPage::Left] >= 0 && v[TQRPage::Right] >= 0
         && v[TQRPage::Top] + v[TQRPage::Bottom] < size.height() && v[TQRPage::Left] + v[TQRPage::Right] < size.width();
@@ -316,7 +341,9 @@ QString TQuickRep::FormatValue(const QVariant& value, const TValueFormat& valueF
     if (valueFormat.Number) {
         bool ok = IsNumber(value);
         const long double v = ok ? value.toDouble() : QLocale::c().toDouble(value.toString().trimmed(), &ok);
-        if (!ok || !std::isfinite(v))
+        if (ok && !std::isfinite(v))
+            return NonFinite(v);
+        if (!ok)
             return value.toString();
         return FRun ? FormatNumber(v, valueFormat, FRun->Numbers) : FormatNumber(v, valueFormat, TNumberLocale(locale));
     }
@@ -331,6 +358,19 @@ QString TQuickRep::FormatValue(const QVariant& value, const TValueFormat& valueF
             when = d;
         else if (const QTime t = QTime::fromString(text, Qt::ISODate); t.isValid())
             when = t;
+    }
+    // A date or time no text can show: past what Qt holds, or made invalid.
+    const bool invalid = (when.typeId() == QMetaType::QDate && !when.toDate().isValid())
+        || (when.typeId() == QMetaType::QTime && !when.toTime().isValid())
+        || (when.typeId() == QMetaType::QDateTime && !when.toDateTime().isValid());
+    if (invalid)
+        return QString::fromLatin1(OutOfRangeText);
+    if (format.isEmpty() && !named && when.typeId() == QMetaType::QDate)
+        return IsoDate(when.toDate());
+    if (format.isEmpty() && !named && when.typeId() == QMetaType::QDateTime) {
+        const QDateTime dt = when.toDateTime();
+        return IsoDate(dt.date(), false) + u' ' + dt.time().toString(QStringLiteral("hh:mm:ss"))
+            + (dt.date().year() < 0 ? QStringLiteral(" BC") : QString());
     }
     switch (when.typeId()) {
     case QMetaType::QDate:
@@ -349,6 +389,8 @@ QString TQuickRep::FormatValue(const QVariant& value, const TValueFormat& valueF
     switch (value.typeId()) {
     case QMetaType::Double:
     case QMetaType::Float:
+        if (!std::isfinite(value.toDouble()))
+            return NonFinite(value.toDouble());
         return locale.toString(value.toDouble(), 'g', 15);
     case QMetaType::Bool:
         return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
@@ -523,7 +565,7 @@ void TQuickRep::NewPage(TRun& run)
 std::unique_ptr<TRecordCursor> TQuickRep::Records() const
 {
     try {
-        return OpenRecords({ FDataSet, FDatabaseName, FSQL, FParams, FDataFolder, FServerAllowed, FQueryTimeLimit, FRecordLimit });
+        return OpenRecords({ FDataSet, FDatabaseName, FSQL, FParams, FDataFolder, FServerAllowed, FQueryTimeLimit, FRecordLimit, FPrivilegedRoleAllowed });
     } catch (const EReportError& error) {
         // The database and the query are the report's values.
         throw EReportError(QString::fromUtf8(error.what()), objectName(), error.Property());
@@ -659,7 +701,7 @@ QList<TRecordedPage> TQuickRep::Generate(std::unique_ptr<TQRPrinter> destination
     }
 
     // The records' fields, read once before any page: every field a control names must be there.
-    run.HasData = HasData({ FDataSet, FDatabaseName, FSQL, FParams, FDataFolder, FServerAllowed, FQueryTimeLimit, FRecordLimit });
+    run.HasData = HasData({ FDataSet, FDatabaseName, FSQL, FParams, FDataFolder, FServerAllowed, FQueryTimeLimit, FRecordLimit, FPrivilegedRoleAllowed });
     if (run.HasData) {
         run.Cursor = Records();
         run.Fields = run.Cursor->Fields();
@@ -711,6 +753,13 @@ QList<TRecordedPage> TQuickRep::Generate(std::unique_ptr<TQRPrinter> destination
         const QString name = printable->property("DataField").toString();
         if (!name.isEmpty())
             field(*printable, name, "DataField");
+        // A format set in code is held to the limit a layout's is held to as it loads.
+        if (auto* text = qobject_cast<TQRDBText*>(printable); text && text->Format().size() > TQRDBText::MaxFormat)
+            throw EReportError(QStringLiteral("%1's Format is %2 characters long, and holds at most %3")
+                                   .arg(text->objectName())
+                                   .arg(text->Format().size())
+                                   .arg(TQRDBText::MaxFormat),
+                text->objectName(), QStringLiteral("Format"));
         if (auto* text = qobject_cast<TQRDBText*>(printable); text && text->Total() != qrtNone)
             run.Totals.append({ text, run.FieldIndex.value(text->DataField()),
                 groupOf(qobject_cast<const TQRBand*>(text->parentWidget())) });
@@ -830,7 +879,8 @@ const TStoredTable& TQuickRep::StoredValues() const
         {
             StoredValue<T>("Page.Columns", [](const T& r) -> QVariant { return r.FPage.Columns; },
                 [](T& r, const QVariant& v) {
-                    const auto columns = StoredInt(v, 1, 100);
+                    // Any whole number: one out of range is refused with the range before the report prints.
+                    const auto columns = StoredInt(v, INT_MIN, INT_MAX);
                     if (columns)
                         r.FPage.Columns = *columns;
                     return columns.has_value();

@@ -181,18 +181,31 @@ public:
     void SetServerAllowed(bool allowed) { FServerAllowed = allowed; }
     /// Whether a server's URL may be connected to.
     bool ServerAllowed() const { return FServerAllowed; }
-    /// The longest an SQLite query may run without giving its next record, in seconds; past it
-    /// the report is refused, so that a query of a layout's that never ends cannot hold a run.
+    /// Whether a server's role may do more than read: be a superuser, bypass row security, write
+    /// or read the server's files, run its programs or signal other sessions (or become a role
+    /// that may). Off unless the caller says so: such a role is refused, since a read-only
+    /// transaction does not stop what it may do.
+    void SetPrivilegedRoleAllowed(bool allowed) { FPrivilegedRoleAllowed = allowed; }
+    /// Whether a server's role may do more than read.
+    bool PrivilegedRoleAllowed() const { return FPrivilegedRoleAllowed; }
+    /// The longest a query may run, from its start to its last record (the report's printing in
+    /// between included), in seconds, for an SQLite file and a server alike: at the limit the
+    /// database is told to stop and the report is refused, so that a query of a layout's that
+    /// never ends, or one step of it that runs long, cannot hold a run.
     void SetQueryTimeLimit(int seconds) { FQueryTimeLimit = seconds; }
-    /// The longest an SQLite query may run without giving its next record, in seconds.
+    /// The longest a query may run, in seconds.
     int QueryTimeLimit() const { return FQueryTimeLimit; }
     /// The most records a report reads; a query that gives more is refused.
     void SetRecordLimit(qint64 records) { FRecordLimit = records; }
     /// The most records a report reads.
     qint64 RecordLimit() const { return FRecordLimit; }
-    /// QueryTimeLimit unless set: a query that sorts or groups a large table gives its first
-    /// record late, and one that gives nothing for this long is taken to run for ever.
+    /// The most columns Page.Columns may share a page into; a report with fewer than 1 or more is refused.
+    static constexpr int MaxColumns = 100;
+    /// QueryTimeLimit unless set: about 200,000 records of a report print in this time.
     static constexpr int DefaultQueryTimeLimit = 60;
+    /// What FormatValue prints for a value no format can show: a number past a double's range, a
+    /// date or time outside what the report can hold, and a total past a double's range.
+    static constexpr char OutOfRangeText[] = "out of range";
     /// RecordLimit unless set: a report of this many records takes about half an hour.
     static constexpr qint64 DefaultRecordLimit = 10'000'000;
     /// The locale numbers and dates print in, such as "de_DE"; empty for the C locale, so that
@@ -333,6 +346,7 @@ private:
     QVariantMap FParams;
     QString FDataFolder;
     bool FServerAllowed = false;
+    bool FPrivilegedRoleAllowed = false;
     int FQueryTimeLimit = DefaultQueryTimeLimit;
     qint64 FRecordLimit = DefaultRecordLimit;
     QString FLocale;
