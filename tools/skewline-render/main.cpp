@@ -47,6 +47,7 @@ namespace {
 const char* const Usage = R"(usage: skewline-render [options] OUTPUT.png|OUTPUT.svg
        skewline-render --page [options] OUTPUT.png|OUTPUT.pdf|OUTPUT.svg|OUTPUT.qrp
        skewline-render --report LAYOUT.ui|- [--data DATABASE] [--query SQL] [--param NAME=VALUE ...]
+                       [--query-time-limit S] [--allow-privileged-role]
                        [--dpi N] [--strict] OUTPUT.pdf|OUTPUT.png|OUTPUT.svg|OUTPUT.qrp
        skewline-render --batch JOBS.jsonl|- [--shard I/N] [--output-dir DIR]
   --caption TEXT        the caption (default "DemoSkewline")
@@ -79,6 +80,11 @@ const char* const Usage = R"(usage: skewline-render [options] OUTPUT.png|OUTPUT.
   --query SQL           the query whose rows are the records, instead of the layout's; it only
                         reads, and names its parameters :NAME
   --param NAME=VALUE    binds VALUE to the query's parameter :NAME, as a value, never as SQL
+  --query-time-limit S  the longest the query may run, from its start to its last record,
+                        1 to 86400 seconds (default 60), for an SQLite file and a server alike
+  --allow-privileged-role   a server's role may do more than read (a superuser, one that
+                        bypasses row security, writes server files or signals sessions);
+                        refused unless given
   --strict              a caption or value that its box, a band printed over it or the paper
                         cuts off is an error (exit 1, nothing written) instead of a warning;
                         either way each such control is one line on standard error: its
@@ -132,6 +138,8 @@ struct TOptions {
     QString Data;
     std::optional<QString> Query;
     QList<QPair<QString, QString>> Params;
+    std::optional<int> QueryTimeLimit;
+    bool PrivilegedRoleAllowed = false;
     bool Strict = false; // a cut caption or value is an error, not a warning
     bool LabelOptions = false; // any option that shapes a label, which a stored report does not take
     std::optional<TOutputFormat> Format;
@@ -232,9 +240,12 @@ void CheckOutput(TOptions& o)
         throw EUsage(QStringLiteral("--layout and an output of \"-\" cannot share standard output"));
     const bool pages = o.Page || !o.Report.isEmpty();
     if (!o.Report.isEmpty() && o.LabelOptions)
-        throw EUsage(QStringLiteral("--report takes only --data, --query, --param, --dpi, --format and the output"));
-    if (o.Report.isEmpty() && (!o.Data.isEmpty() || o.Query || !o.Params.isEmpty() || o.Strict))
-        throw EUsage(QStringLiteral("--data, --query, --param and --strict are for --report"));
+        throw EUsage(QStringLiteral("--report takes only --data, --query, --param, --query-time-limit, "
+                                    "--allow-privileged-role, --strict, --dpi, --format and the output"));
+    if (o.Report.isEmpty()
+        && (!o.Data.isEmpty() || o.Query || !o.Params.isEmpty() || o.QueryTimeLimit || o.PrivilegedRoleAllowed || o.Strict))
+        throw EUsage(QStringLiteral(
+            "--data, --query, --param, --query-time-limit, --allow-privileged-role and --strict are for --report"));
     if (!pages && *o.Format != TOutputFormat::Png && *o.Format != TOutputFormat::Svg)
         throw EUsage(QStringLiteral("a label is written as png or svg, not %1 (a page: --page)")
                          .arg(Output::FormatName(*o.Format)));
@@ -311,6 +322,12 @@ TOptions Parse(const QStringList& args)
             continue;
         } else if (arg == QLatin1String("--query")) {
             o.Query = value();
+            continue;
+        } else if (arg == QLatin1String("--query-time-limit")) {
+            o.QueryTimeLimit = ToInt(value(), arg, 1, 86400);
+            continue;
+        } else if (arg == QLatin1String("--allow-privileged-role")) {
+            o.PrivilegedRoleAllowed = true;
             continue;
         } else if (arg == QLatin1String("--param")) {
             const QString param = value();
@@ -583,6 +600,9 @@ void SetUpData(const TOptions& o, TQuickRep& report)
     }
     if (o.Query)
         report.SetSQL(*o.Query);
+    if (o.QueryTimeLimit)
+        report.SetQueryTimeLimit(*o.QueryTimeLimit);
+    report.SetPrivilegedRoleAllowed(o.PrivilegedRoleAllowed);
     for (const auto& [name, value] : o.Params)
         report.SetParam(name, value);
 }
@@ -677,27 +697,52 @@ void RenderReport(const TOptions& o, TDone& done)
     }
 }
 
+// What ran out, for a job that asked for more memory than the system gave.
+std::string OutOfMemory(const TOptions& o)
+{
+    return QStringLiteral("out of memory while making %1 (%2 needs more memory than there is)")
+        .arg(o.Output, o.Report.isEmpty() ? QStringLiteral("the label") : QStringLiteral("the report ") + o.Report)
+        .toStdString();
+}
+
 // One job, as one call makes it.
 TDone Run(const TOptions& o)
 {
     TDone done;
-    if (!o.Report.isEmpty()) {
-        RenderReport(o, done);
-        return done;
+    try {
+        if (!o.Report.isEmpty()) {
+            RenderReport(o, done);
+            return done;
+        }
+        TScene scene;
+        BuildScene(o, scene);
+        if (o.Page)
+            RenderPage(o, scene, done);
+        else
+            RenderLabel(o, *scene.Label, done);
+    } catch (const std::bad_alloc&) {
+        throw std::runtime_error(OutOfMemory(o));
     }
-    TScene scene;
-    BuildScene(o, scene);
-    if (o.Page)
-        RenderPage(o, scene, done);
-    else
-        RenderLabel(o, *scene.Label, done);
     return done;
 }
 
-// One line, whatever the message held.
+// One line, whatever the message held: line breaks as spaces, other control characters escaped, so
+// that a value or a server's words in it cannot reach the terminal as its commands.
 QByteArray OneLine(const char* message)
 {
-    return QByteArray(message).replace('\n', ' ').replace('\r', ' ');
+    QByteArray line;
+    for (const char* c = message; *c; ++c) {
+        const auto byte = static_cast<unsigned char>(*c);
+        if (byte == '\n' || byte == '\r')
+            line += ' ';
+        else if (byte < 0x20 || byte == 0x7F)
+            line += "\\x" + QByteArray::number(byte, 16).rightJustified(2, '0');
+        else if (byte == 0xC2 && static_cast<unsigned char>(c[1]) >= 0x80 && static_cast<unsigned char>(c[1]) < 0xA0)
+            line += "\\x" + QByteArray::number(static_cast<unsigned char>(*++c), 16);
+        else
+            line += *c;
+    }
+    return line;
 }
 
 void Say(const QByteArray& line)
