@@ -15,6 +15,7 @@
 
 #include <QDialog>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QPrinter>
@@ -25,10 +26,15 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QRegularExpression>
+#include <QTemporaryFile>
 #include <QTest>
 #include <QThread>
 
+#include <fcntl.h>
 #include <unistd.h>
+
+#include <functional>
+#include <limits>
 
 using namespace Platform;
 
@@ -172,6 +178,47 @@ QString Run(const QString& program, const QStringList& args, int* code = nullptr
     return QString::fromUtf8(p.readAll());
 }
 
+// A query with the sales report's fields and more after them.
+QString SalesFields(const QString& more, bool server)
+{
+    return QString("SELECT 1 AS id, 'East' AS region, 'n' AS name, 1 AS amount, %1 AS sold, %2")
+        .arg(server ? "DATE '2024-01-01'" : "'2024-01-01'", more);
+}
+
+// What a call writes to standard error while it runs.
+QByteArray StandardError(const std::function<void()>& call)
+{
+    QTemporaryFile file;
+    file.open();
+    std::fflush(stderr);
+    const int saved = dup(2);
+    dup2(file.handle(), 2);
+    call();
+    std::fflush(stderr);
+    dup2(saved, 2);
+    close(saved);
+    file.seek(0);
+    return file.readAll();
+}
+
+bool HasControlCharacter(const QString& text)
+{
+    return std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x20 || (c.unicode() >= 0x7F && c.unicode() < 0xA0); });
+}
+
+// The one field "v" of a report, as its one record prints it.
+QString PrintedValue(TQuickRep& report, const QString& format = {})
+{
+    TQRBand* band = HeaderBand(report, 40);
+    band->SetBandType(rbDetail);
+    auto* label = new TQRDBText(band);
+    label->SetDataField("v");
+    label->SetFormat(format);
+    label->SetAutoSize(false);
+    label->SetBounds(0, 0, 600, 30);
+    return Texts(report.PreparePages()).first().value(0);
+}
+
 } // namespace
 
 class tst_Data : public QObject {
@@ -184,6 +231,7 @@ class tst_Data : public QObject {
     QString FSocket;
     int FPort = 0;
     QString FServerProblem;
+    bool FReaderMade = false;
 
     // Runs a server program as the postgres user when the test runs as root, which the server refuses.
     QStringList AsServerUser(const QString& program, const QStringList& args) const
@@ -243,25 +291,51 @@ class tst_Data : public QObject {
             return;
         }
         QSqlQuery q(db);
-        for (const QString& s : Statements())
+        // The README's reading role, made as it says; a large object and a function that speaks
+        // for the tests.
+        QFile readme(SKEWLINE_README);
+        readme.open(QIODevice::ReadOnly);
+        const QString text = QString::fromUtf8(readme.readAll());
+        const qsizetype start = text.indexOf("CREATE ROLE report_reader");
+        const QString role = text.mid(start, text.indexOf("\n\n", start) - start);
+        QStringList statements = Statements();
+        for (const QString& line : role.split(';', Qt::SkipEmptyParts))
+            if (!line.trimmed().isEmpty())
+                statements.append(line.trimmed());
+        statements += QStringList { "SELECT lo_from_bytea(4242, 'secret')",
+            "CREATE FUNCTION noisy() RETURNS int LANGUAGE plpgsql AS $$ BEGIN "
+            "RAISE NOTICE E'first line\\nsecond \\x1b]0;owned\\x07 line'; RETURN 1; END $$" };
+        FReaderMade = start >= 0;
+        for (const QString& s : statements)
             if (!q.exec(s)) {
-                FServerProblem = q.lastError().text();
+                FServerProblem = s + ": " + q.lastError().text();
                 return;
             }
     }
+    // The superuser the server was made with.
     QString ServerUrl() const
     {
         return QString("postgresql://postgres@localhost:%1/postgres?host=%2").arg(FPort).arg(FSocket);
+    }
+    // The README's reading role.
+    QString ReaderUrl() const
+    {
+        return QString("postgresql://report_reader@localhost:%1/postgres?host=%2").arg(FPort).arg(FSocket);
     }
 
 private slots:
     void initTestCase()
     {
         QVERIFY(FDir.isValid());
+        // Where SQLite would write its temporary files, watched by the tests.
+        QDir().mkpath(FDir.filePath("sqlite-temp"));
+        qputenv("SQLITE_TMPDIR", FDir.filePath("sqlite-temp").toUtf8());
         FDatabase = FDir.filePath("sales.db");
         MakeSqlite(FDatabase);
         StartServer();
         QSqlDatabase::removeDatabase("maker");
+        if (FServerProblem.isEmpty())
+            QVERIFY2(FReaderMade, "the README says how to make a reading role (CREATE ROLE report_reader ...)");
     }
     void cleanupTestCase()
     {
@@ -335,10 +409,27 @@ private slots:
         lite.Report.SetDataFolder(FDir.path());
         const QList<TRecordedPage> expected = lite.Report.PreparePages();
         TSalesReport server;
-        server.Report.SetDatabaseName(ServerUrl());
+        server.Report.SetDatabaseName(ReaderUrl());
         // Refused until the caller allows a server.
         QVERIFY_THROWS_EXCEPTION(EReportError, server.Report.PreparePages());
         server.Report.SetServerAllowed(true);
+        {
+            // A superuser is refused until the caller allows a role that may do more than read.
+            TSalesReport super;
+            super.Report.SetDatabaseName(ServerUrl());
+            super.Report.SetServerAllowed(true);
+            try {
+                super.Report.PreparePages();
+                QFAIL("a superuser's connection was taken");
+            } catch (const EReportError& error) {
+                QVERIFY2(QString(error.what()).contains("the role postgres of postgresql://postgres@localhost") &&
+                        QString(error.what()).contains("may do more than read (postgres is a superuser): connect as a role that "
+                                                       "may only read the report's tables, or allow it (--allow-privileged-role)"),
+                    error.what());
+            }
+            super.Report.SetPrivilegedRoleAllowed(true);
+            QCOMPARE(Texts(super.Report.PreparePages()), Texts(expected));
+        }
         const QList<TRecordedPage> pages = server.Report.PreparePages();
         QCOMPARE(Texts(pages), Texts(expected));
         QCOMPARE(pages.size(), expected.size());
@@ -427,7 +518,28 @@ private slots:
         QTest::newRow("a query that never gives a record")
             << "sales.db"
             << "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n) SELECT x AS amount FROM n WHERE x < 0"
-            << "amount" << "the query gave no record for 1 s" << "SQL";
+            << "amount" << "the query ran for 1 s, the longest a report's query may run" << "SQL";
+        // One call of printf runs for many seconds, past any interrupt.
+        QTest::newRow("a step that runs long") << "sales.db" << "SELECT length(printf('%.*c', 2147483647, 'x')) AS amount"
+                                               << "amount" << "the database refuses the query: not authorized" << "SQL";
+        QTest::newRow("a record of 80 MB")
+            << "sales.db" << SalesFields("randomblob(16000000) AS b1, randomblob(16000000) AS b2, randomblob(16000000) AS b3, "
+                                         "randomblob(16000000) AS b4, randomblob(16000000) AS b5", false)
+            << "amount" << "a record's values pass 64 MB at its field b5, and a record holds at most 64 MB" << "SQL";
+        QStringList blobs;
+        for (int i = 0; i < 120; ++i)
+            blobs.append(QString("randomblob(16000000) AS b%1").arg(i));
+        QTest::newRow("a record of 1.9 GB") << "sales.db" << SalesFields(blobs.join(", "), false) << "amount"
+                                            << "the query needs more than 256 MB of SQLite's memory" << "SQL";
+        QTest::newRow("a sort of gigabytes")
+            << "sales.db"
+            << "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) SELECT x AS amount, randomblob(4000) AS b FROM c "
+               "ORDER BY random()"
+            << "amount" << "the query needs more than 256 MB of SQLite's memory (its sorting and temporary tables included)"
+            << "SQL";
+        QTest::newRow("control characters in the query's words")
+            << "sales.db" << "SELECT * FROM \"a\x1b]0;owned\x07\" \"b\"" << "amount"
+            << "no such table: a\\x1b]0;owned\\x07" << "SQL";
         QTest::newRow("a query that never ends")
             << "sales.db"
             << "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n) "
@@ -441,6 +553,19 @@ private slots:
                                             << "a server is used only when the caller allows it" << "DatabaseName";
         QTest::newRow("password in the URL") << "postgresql://someone:secret@db.example.com/sales" << query << "amount"
                                              << "never holds a password" << "DatabaseName";
+        QTest::newRow("empty password in the URL") << "postgresql://someone:@db.example.com/sales" << query << "amount"
+                                                   << "never holds a password" << "DatabaseName";
+        QTest::newRow("password as a query item") << "postgresql://someone@db.example.com/sales?password=secret" << query
+                                                  << "amount" << "never holds a password" << "DatabaseName";
+        QTest::newRow("password as an encoded query item") << "postgres://someone@db.example.com/sales?PASS%57ORD=secret"
+                                                           << query << "amount" << "never holds a password" << "DatabaseName";
+        QTest::newRow("password in a URL past reading") << "postgresql://someone:secret@[::1" << query << "amount"
+                                                        << "never holds a password" << "DatabaseName";
+        QTest::newRow("an option the URL does not take") << "postgresql://someone@db.example.com/sales?sslmode=disable" << query
+                                                         << "amount" << "takes only ?host=/socket/folder, not ?sslmode="
+                                                         << "DatabaseName";
+        QTest::newRow("a URL past reading") << "postgresql://u@[::1" << query << "amount"
+                                            << "the database server's URL is not well formed" << "DatabaseName";
     }
     void badDataIsRefused()
     {
@@ -461,9 +586,10 @@ private slots:
         r.Report.SetDataFolder(FDir.filePath("layouts"));
         r.Report.SetDatabaseName(database);
         r.Report.SetSQL(sql);
-        r.Report.SetQueryTimeLimit(1);
+        // The sort reaches its memory in about two seconds.
+        r.Report.SetQueryTimeLimit(QString(QTest::currentDataTag()) == "a sort of gigabytes" ? 60 : 1);
         r.Report.SetRecordLimit(5);
-        if (QTest::currentDataTag() == QString("password in the URL"))
+        if (database.startsWith("postgres") && QString(QTest::currentDataTag()) != "server not allowed")
             r.Report.SetServerAllowed(true);
         r.Report.findChild<TQRDBText*>("Amount")->SetDataField(field);
         const QString pdf = FDir.filePath("refused.pdf");
@@ -476,8 +602,13 @@ private slots:
         } catch (const EReportError& error) {
             QVERIFY2(QString(error.what()).contains(message), error.what());
             QCOMPARE(error.Property(), property);
+            QVERIFY2(!QString(error.what()).contains("secret"), error.what());
+            QVERIFY2(!HasControlCharacter(QString(error.what())), error.what());
         }
         QVERIFY2(!QFile::exists(pdf), "no output");
+        // Sorting and temporary tables stay in memory: SQLite made no file.
+        QCOMPARE(QDir(FDir.filePath("sqlite-temp")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden), QStringList());
+        QCOMPARE(QDir(FDir.filePath("layouts")).entryList(QDir::Files | QDir::Hidden), QStringList({ "notes.db", "sales.db" }));
         QVERIFY2(!QFile::exists(FDir.filePath("layouts/missing.db")), "a missing database is never made");
         QVERIFY2(!QFile::exists(FDir.filePath("layouts/other.db")), "nothing attached");
         QVERIFY2(QSqlDatabase::connectionNames().isEmpty(), qPrintable(QSqlDatabase::connectionNames().join(',')));
@@ -595,6 +726,17 @@ private slots:
         QTest::newRow("German month") << QVariant(QDate(2024, 3, 1)) << "d. MMMM yyyy" << "de_DE" << "1. März 2024";
         QTest::newRow("time") << QVariant(QTime(14, 5)) << "" << "" << "14:05:00";
         QTest::newRow("NULL") << QVariant() << "0.00" << "" << "";
+        const double inf = std::numeric_limits<double>::infinity();
+        QTest::newRow("infinity") << QVariant(inf) << "" << "" << "Infinity";
+        QTest::newRow("infinity by a pattern") << QVariant(-inf) << "#,##0.00" << "" << "-Infinity";
+        QTest::newRow("not a number") << QVariant(std::numeric_limits<double>::quiet_NaN()) << "0.0" << "" << "NaN";
+        QTest::newRow("a date before year 1") << QVariant(QDate(-4713, 1, 1)) << "" << "" << "4713-01-01 BC";
+        QTest::newRow("a date past year 9999") << QVariant(QDate(10000, 1, 1)) << "" << "" << "10000-01-01";
+        QTest::newRow("a time before year 1") << QVariant(QDateTime(QDate(-44, 3, 15), QTime(12, 0), Qt::UTC)) << "" << ""
+                                              << "0044-03-15 12:00:00 BC";
+        QTest::newRow("an invalid date") << QVariant(QDate(2024, 2, 30)) << "" << "" << TQuickRep::OutOfRangeText;
+        QTest::newRow("an invalid date by a format") << QVariant(QDate()) << "dd.MM.yyyy" << "" << TQuickRep::OutOfRangeText;
+        QTest::newRow("an invalid time") << QVariant(QTime(25, 0)) << "" << "" << TQuickRep::OutOfRangeText;
     }
     void formatsAndLocales()
     {
@@ -617,6 +759,228 @@ private slots:
         label->SetBounds(0, 0, 300, 30);
         const QStringList texts = Texts(report.PreparePages()).first();
         QCOMPARE(texts.value(0), text);
+    }
+
+    void aSumPastADoubleIsOutOfRange()
+    {
+        QStandardItemModel model(2, 1);
+        model.setHorizontalHeaderLabels({ "v" });
+        model.setData(model.index(0, 0), 1.7e308);
+        model.setData(model.index(1, 0), 1.7e308);
+        TQuickRep report;
+        report.SetDataSet(&model);
+        TQRBand* band = HeaderBand(report, 40);
+        band->SetBandType(rbSummary);
+        for (TQRTotal total : { qrtSum, qrtAverage, qrtMax }) {
+            auto* label = new TQRDBText(band);
+            label->SetDataField("v");
+            label->SetTotal(total);
+            label->SetAutoSize(false);
+            label->SetBounds(200 * int(total), 0, 190, 30);
+        }
+        // Printed in the order they were made: the sum, the average, the largest.
+        QCOMPARE(Texts(report.PreparePages()).first(), QStringList({ "out of range", "1.7e+308", "1.7e+308" }));
+    }
+
+    void formatsAndColumnsPastTheirLimitsAreRefused()
+    {
+        TForm form;
+        form.setObjectName("repLimits");
+        auto* report = new TQuickRep(&form);
+        report->setObjectName("Report");
+        TQRBand* band = HeaderBand(*report, 40);
+        band->setObjectName("Detail");
+        auto* label = Field(band, "Amount", "amount", 10, 80, "#,##0.00");
+        QByteArray saved = SaveLayout(form);
+        const QByteArray format = "<string notr=\"true\">#,##0.00</string>";
+        QVERIFY(saved.contains(format));
+        const QByteArray at = "<widget class=\"TQuickRep\" name=\"Report\">";
+        QVERIFY(saved.contains(at));
+        saved.replace(at, at + "<property name=\"Page.Columns\" stdset=\"0\"><number>2</number></property>");
+        // A format of 4 MB is refused as the layout loads, before it costs a thing.
+        {
+            QByteArray layout = saved;
+            layout.replace(format, "<string>0." + QByteArray(4 * 1024 * 1024, '0') + "</string>");
+            TForm loaded;
+            TFormLoader loader;
+            try {
+                loader.LoadData(layout, "limits.ui", &loaded, TFormLoader::TRoot::AnyClass);
+                QFAIL("a 4 MB format was loaded");
+            } catch (const EFormError& error) {
+                QVERIFY2(QString(error.what()).contains("Format is 4194306 characters long, and holds at most 255"), error.what());
+            }
+        }
+        // One set in code is refused before any page.
+        report->SetDataSet(nullptr);
+        QStandardItemModel model(1, 1);
+        model.setHorizontalHeaderLabels({ "amount" });
+        report->SetDataSet(&model);
+        label->SetFormat(QString(TQRDBText::MaxFormat + 1, '0'));
+        try {
+            report->PreparePages();
+            QFAIL("a long format printed");
+        } catch (const EReportError& error) {
+            QCOMPARE(QString(error.what()), QString("Amount's Format is 256 characters long, and holds at most 255"));
+            QCOMPARE(error.Property(), QString("Format"));
+        }
+        label->SetFormat("0.0");
+        // Columns out of range, from a layout or from code, are refused with the range.
+        for (const char* columns : { "0", "101", "-3" }) {
+            QByteArray layout = saved;
+            layout.replace("<number>2</number>", QByteArray("<number>") + columns + "</number>");
+            TForm loaded;
+            TFormLoader loader;
+            loader.LoadData(layout, "columns.ui", &loaded, TFormLoader::TRoot::AnyClass);
+            try {
+                loaded.findChild<TQuickRep*>("Report")->PreparePages();
+                QFAIL("a report printed its columns out of range");
+            } catch (const EReportError& error) {
+                QCOMPARE(QString(error.what()), QString("Page.Columns is %1, and a page has 1 to 100 columns").arg(columns));
+                QCOMPARE(error.Property(), QString("Page.Columns"));
+            }
+        }
+    }
+
+    void aWriteAheadLoggedDatabaseIsReadWithoutFilesBesideIt()
+    {
+        const QString folder = FDir.filePath("wal");
+        QDir().mkpath(folder);
+        QFile::copy(FDatabase, folder + "/sales.db");
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "wal");
+            db.setDatabaseName(folder + "/sales.db");
+            QVERIFY(db.open());
+            QSqlQuery q(db);
+            QVERIFY(q.exec("PRAGMA journal_mode = WAL") && q.next());
+            QCOMPARE(q.value(0).toString(), QString("wal"));
+        }
+        QSqlDatabase::removeDatabase("wal");
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList({ "sales.db" }));
+        TSalesReport r;
+        r.Report.SetDatabaseName("sales.db");
+        r.Report.SetDataFolder(folder);
+        const QList<QStringList> pages = Texts(r.Report.PreparePages());
+        QVERIFY(pages.first().contains("Item 1"));
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList({ "sales.db" }));
+    }
+
+    // What a layout's query may try on a server, with a superuser and with a reading role: the
+    // superuser is refused before the query runs, the reading role is refused by the server, or
+    // the query is stopped at its time.
+    void serverQueriesEndSoundly_data()
+    {
+        QTest::addColumn<QString>("more"); // the query's fields after the report's
+        QTest::addColumn<QString>("message"); // for the reading role
+        QTest::addColumn<int>("limit"); // seconds
+        const QString victim = FDir.filePath("victim");
+        QTest::newRow("a server file written") << QString("lo_export(4242, '%1')::text AS b").arg(victim)
+                                               << "permission denied for function lo_export" << 1;
+        QTest::newRow("another session ended") << "pg_terminate_backend(%PID%)::text AS b" << "to terminate" << 1;
+        QTest::newRow("the configuration read again") << "pg_reload_conf()::text AS b"
+                                                      << "permission denied for function pg_reload_conf" << 1;
+        QTest::newRow("the log switched") << "pg_switch_wal()::text AS b" << "permission denied for function pg_switch_wal" << 1;
+        QTest::newRow("a restore point") << "pg_create_restore_point('x')::text AS b"
+                                         << "permission denied for function pg_create_restore_point" << 1;
+        QTest::newRow("a server file read") << "pg_read_file('/etc/hostname') AS b" << "permission denied for function pg_read_file" << 1;
+        QTest::newRow("a sleep past the limit") << "pg_sleep(110)::text AS b" << "the query ran for 1 s, the longest" << 1;
+        QTest::newRow("the server's limit lifted")
+            << "set_config('statement_timeout', '0', false) || pg_sleep(110)::text AS b" << "the query ran for 1 s, the longest" << 1;
+        QTest::newRow("a record of 80 MB") << "repeat('x', 16000000) AS b1, repeat('x', 16000000) AS b2, repeat('x', 16000000) AS b3, "
+                                              "repeat('x', 16000000) AS b4, repeat('x', 16000000) AS b5"
+                                           << "a record's values pass 64 MB at its field b5, and a record holds at most 64 MB" << 1;
+        QTest::newRow("a value of 300 MB") << "repeat('x', 300000000) AS b1"
+                                           << "the field b1 holds 286 MB, and a value holds at most 16 MB" << 60;
+        QTest::newRow("control characters in the server's words") << "(chr(27) || ']0:owned' || chr(7))::int AS b"
+                                                                   << "invalid input syntax for type integer: \"\\x1b]0:owned\\x07\"" << 1;
+    }
+    void serverQueriesEndSoundly()
+    {
+        if (!FServerProblem.isEmpty())
+            QSKIP(qPrintable("no PostgreSQL server for the test: " + FServerProblem));
+        QFETCH(QString, more);
+        QFETCH(QString, message);
+        QFETCH(int, limit);
+        // A session of another user's, which must live on.
+        const auto closeOther = qScopeGuard([] { QSqlDatabase::removeDatabase("other"); });
+        QSqlDatabase other = QSqlDatabase::addDatabase("QPSQL", "other");
+        other.setHostName(FSocket);
+        other.setPort(FPort);
+        other.setUserName("postgres");
+        other.setDatabaseName("postgres");
+        QVERIFY(other.open());
+        QSqlQuery pid(other);
+        QVERIFY(pid.exec("SELECT pg_backend_pid()") && pid.next());
+        more.replace("%PID%", pid.value(0).toString());
+        for (const QString& url : { ServerUrl(), ReaderUrl() }) {
+            TSalesReport r;
+            r.Report.SetDatabaseName(url);
+            r.Report.SetServerAllowed(true);
+            r.Report.SetQueryTimeLimit(limit);
+            r.Report.SetSQL(SalesFields(more, true));
+            const QString expected = url == ServerUrl() ? QString("may do more than read (postgres is a superuser)") : message;
+            QElapsedTimer clock;
+            clock.start();
+            try {
+                r.Report.PreparePages();
+                QFAIL("the query ran");
+            } catch (const EReportError& error) {
+                QVERIFY2(QString(error.what()).contains(expected), error.what());
+                QVERIFY2(!HasControlCharacter(QString(error.what())), error.what());
+            }
+            // Stopped at its limit, not after the 110 s it asks for.
+            QVERIFY2(clock.elapsed() < 1000 * limit + 20000, qPrintable(QString::number(clock.elapsed())));
+        }
+        QVERIFY2(!QFile::exists(FDir.filePath("victim")), "no server file written");
+        QSqlQuery alive(other);
+        QVERIFY2(alive.exec("SELECT 1") && alive.next(), "the other session lives");
+    }
+
+    void serverValuesPrintAsTheyStand_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("a number past a double") << "1e1000::numeric" << TQuickRep::OutOfRangeText;
+        QTest::newRow("an infinite double") << "'Infinity'::float8" << "Infinity";
+        QTest::newRow("a numeric not a number") << "'NaN'::numeric" << "NaN";
+        QTest::newRow("an infinite date") << "'infinity'::date" << "infinity";
+        QTest::newRow("an infinite time") << "'-infinity'::timestamp" << "-infinity";
+        QTest::newRow("a date before year 1") << "'4713-01-01 BC'::date" << "4713-01-01 BC";
+        QTest::newRow("a time before year 1") << "'0044-03-15 12:30:00 BC'::timestamp" << "0044-03-15 12:30:00 BC";
+        QTest::newRow("a date past year 9999") << "'20000-06-01'::date" << "20000-06-01";
+        QTest::newRow("a time with its zone") << "'2024-03-01 14:05:00+02'::timestamptz" << "2024-03-01 12:05:00";
+        QTest::newRow("a plain date") << "'2024-03-01'::date" << "2024-03-01";
+        QTest::newRow("a time of day") << "'14:05:00'::time" << "14:05:00";
+    }
+    void serverValuesPrintAsTheyStand()
+    {
+        if (!FServerProblem.isEmpty())
+            QSKIP(qPrintable("no PostgreSQL server for the test: " + FServerProblem));
+        QFETCH(QString, value);
+        QFETCH(QString, text);
+        TQuickRep report;
+        report.SetDatabaseName(ReaderUrl());
+        report.SetServerAllowed(true);
+        report.SetSQL(QString("SELECT %1 AS v").arg(value));
+        QCOMPARE(PrintedValue(report), text);
+    }
+
+    void serverNoticesAreOneLine()
+    {
+        if (!FServerProblem.isEmpty())
+            QSKIP(qPrintable("no PostgreSQL server for the test: " + FServerProblem));
+        TQuickRep report;
+        report.SetDatabaseName(ReaderUrl());
+        report.SetServerAllowed(true);
+        report.SetSQL("SELECT noisy() AS v");
+        QString printed;
+        const QString said = QString::fromUtf8(StandardError([&] { printed = PrintedValue(report); }));
+        QCOMPARE(printed, QString("1"));
+        // Each notice of the report's passes (sizes, pages) on a line of its own, nothing raw.
+        QVERIFY2(!said.isEmpty(), "the notice is shown");
+        for (const QString& line : said.split('\n', Qt::SkipEmptyParts)) {
+            QCOMPARE(line, QString("database server: NOTICE:  first line\\nsecond \\x1b]0;owned\\x07 line"));
+            QVERIFY(!HasControlCharacter(line));
+        }
     }
 };
 

@@ -171,6 +171,25 @@ private slots:
         QTest::newRow("a server the layout names") << QStringList {} << "<string>sales.db</string>"
                                                    << "<string>postgresql://report@db.example.com/sales</string>"
                                                    << "line %1: the report names the database server";
+        QTest::newRow("a query past its time")
+            << QStringList { "--query-time-limit", "1", "--query",
+                   "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n) SELECT x AS region FROM n WHERE x < 0" }
+            << QString() << QString() << "the query ran for 1 s, the longest a report's query may run";
+        // Value01's format: the one followed by Value02.
+        const QString value01 = "<property name=\"Format\" stdset=\"0\"><string>#,##0</string></property>\n"
+                                "                </widget>\n"
+                                "                <widget class=\"TQRDBText\" name=\"Value02\">";
+        QTest::newRow("a format of 4 MB") << QStringList {} << value01
+                                          << QString(value01).replace("#,##0", "0." + QString(4 * 1024 * 1024, '0'))
+                                          << "line %1: Format is 4194306 characters long, and holds at most 255";
+        QTest::newRow("control characters in a message")
+            << QStringList { "--query", "SELECT * FROM \"a\x1b]0;owned\x07\u009b\"" } << QString() << QString()
+            << "no such table: a\\x1b]0;owned\\x07\\x9b";
+        QTest::newRow("a password in the URL")
+            << QStringList { "--data", "postgresql://report@db.example.com/sales?password=secret" } << QString() << QString()
+            << "a connection URL never holds a password";
+        QTest::newRow("a server's URL past reading") << QStringList { "--data", "postgresql://u@[::1" } << QString() << QString()
+                                                     << "the database server's URL is not well formed";
     }
     void badDataIsRefused()
     {
@@ -188,9 +207,44 @@ private slots:
             QCOMPARE(run.ExitCode, 1);
             QVERIFY2(run.Err.contains(message), qPrintable(run.Err + "\nexpected: " + message));
             QCOMPARE(run.Err.count('\n'), 1);
+            QVERIFY2(!run.Err.contains("secret"), qPrintable(run.Err));
+            // Nothing of a value reaches the terminal raw.
+            QVERIFY2(std::none_of(run.Err.cbegin(), run.Err.cend() - 1,
+                         [](QChar c) { return c.unicode() < 0x20 || (c.unicode() >= 0x7F && c.unicode() < 0xA0); }),
+                qPrintable(run.Err));
             QVERIFY2(!QFile::exists(output) && !QFile::exists(FDir.filePath(name + "-1.png")), "no output");
         }
         QVERIFY2(!QFile::exists(FDir.filePath("example/missing.db")), "a missing database is never made");
+    }
+
+    void dataOptionsAreChecked_data()
+    {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("no time") << QStringList { "--query-time-limit", "0" } << "--query-time-limit";
+        QTest::newRow("past a day") << QStringList { "--query-time-limit", "86401" } << "--query-time-limit";
+        QTest::newRow("a role allowed for a label") << QStringList { "--allow-privileged-role" }
+                                                    << "--allow-privileged-role are for --report";
+    }
+    void dataOptionsAreChecked()
+    {
+        QFETCH(QStringList, options);
+        QFETCH(QString, message);
+        const QString output = FDir.filePath("options.pdf");
+        const QStringList report = options.contains("--allow-privileged-role") ? QStringList {}
+                                                                              : QStringList { "--report", Layout("options.ui") };
+        const TRun run = Render(report + options + QStringList { output });
+        QCOMPARE(run.ExitCode, 2);
+        QVERIFY2(run.Err.contains(message), qPrintable(run.Err));
+        QVERIFY(!QFile::exists(output));
+    }
+
+    void aLimitGivenStillPrints()
+    {
+        const QString pdf = FDir.filePath("limited.pdf");
+        const TRun run = Render({ "--report", Layout("limited.ui"), "--query-time-limit", "30", "--allow-privileged-role", pdf });
+        QVERIFY2(run.ExitCode == 0, qPrintable(run.Err));
+        QCOMPARE(PdfPages(pdf).size(), 2);
     }
 };
 
