@@ -586,8 +586,10 @@ private slots:
         r.Report.SetDataFolder(FDir.filePath("layouts"));
         r.Report.SetDatabaseName(database);
         r.Report.SetSQL(sql);
-        // The sort reaches its memory in about two seconds.
-        r.Report.SetQueryTimeLimit(QString(QTest::currentDataTag()) == "a sort of gigabytes" ? 60 : 1);
+        // The rows that reach their memory take a second or two: their time is not what they test.
+        const bool heavy = QStringList { "a sort of gigabytes", "a record of 80 MB", "a record of 1.9 GB" }.contains(
+            QTest::currentDataTag());
+        r.Report.SetQueryTimeLimit(heavy ? 60 : 1);
         r.Report.SetRecordLimit(5);
         if (database.startsWith("postgres") && QString(QTest::currentDataTag()) != "server not allowed")
             r.Report.SetServerAllowed(true);
@@ -887,7 +889,7 @@ private slots:
             << "set_config('statement_timeout', '0', false) || pg_sleep(110)::text AS b" << "the query ran for 1 s, the longest" << 1;
         QTest::newRow("a record of 80 MB") << "repeat('x', 16000000) AS b1, repeat('x', 16000000) AS b2, repeat('x', 16000000) AS b3, "
                                               "repeat('x', 16000000) AS b4, repeat('x', 16000000) AS b5"
-                                           << "a record's values pass 64 MB at its field b5, and a record holds at most 64 MB" << 1;
+                                           << "a record's values pass 64 MB at its field b5, and a record holds at most 64 MB" << 60;
         QTest::newRow("a value of 300 MB") << "repeat('x', 300000000) AS b1"
                                            << "the field b1 holds 286 MB, and a value holds at most 16 MB" << 60;
         QTest::newRow("control characters in the server's words") << "(chr(27) || ']0:owned' || chr(7))::int AS b"
