@@ -188,6 +188,21 @@ private slots:
         QTest::newRow("a password in the URL")
             << QStringList { "--data", "postgresql://report@db.example.com/sales?password=secret" } << QString() << QString()
             << "a connection URL never holds a password";
+        const QString fields = "SELECT 'East' AS region, 'x' AS store, 1 AS m01, 1 AS m02, 1 AS m03, 1 AS m04, 1 AS m05, 1 AS m06, "
+                               "1 AS m07, 1 AS m08, 1 AS m09, 1 AS m10, 1 AS m11, 1 AS m12, 1 AS year";
+        QTest::newRow("a record of 80 MB")
+            << QStringList { "--query",
+                   fields + ", randomblob(16000000) AS b1, randomblob(16000000) AS b2, randomblob(16000000) AS b3, "
+                            "randomblob(16000000) AS b4, randomblob(16000000) AS b5" }
+            << QString() << QString() << "a record's values pass 64 MB at its field b5, and a record holds at most 64 MB";
+        QTest::newRow("a sort of gigabytes")
+            << QStringList { "--query",
+                   "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) SELECT x AS region, randomblob(4000) AS b "
+                   "FROM c ORDER BY random()" }
+            << QString() << QString() << "the query needs more than 256 MB of SQLite's memory";
+        QTest::newRow("a step that runs long")
+            << QStringList { "--query", "SELECT length(printf('%.*c', 2147483647, 'x')) AS region" } << QString() << QString()
+            << "not authorized to use function: printf";
         QTest::newRow("a server's URL past reading") << QStringList { "--data", "postgresql://u@[::1" } << QString() << QString()
                                                      << "the database server's URL is not well formed";
     }
@@ -215,6 +230,8 @@ private slots:
             QVERIFY2(!QFile::exists(output) && !QFile::exists(FDir.filePath(name + "-1.png")), "no output");
         }
         QVERIFY2(!QFile::exists(FDir.filePath("example/missing.db")), "a missing database is never made");
+        QVERIFY2(!QFile::exists(FDir.filePath("example/sales.db-journal")) && !QFile::exists(FDir.filePath("example/sales.db-wal")),
+            "nothing made beside the database");
     }
 
     void dataOptionsAreChecked_data()
