@@ -890,6 +890,8 @@ private slots:
         QTest::newRow("a record of 80 MB") << "repeat('x', 16000000) AS b1, repeat('x', 16000000) AS b2, repeat('x', 16000000) AS b3, "
                                               "repeat('x', 16000000) AS b4, repeat('x', 16000000) AS b5"
                                            << "a record's values pass 64 MB at its field b5, and a record holds at most 64 MB" << 60;
+        QTest::newRow("a query that never ends") << "generate_series(1, 2000000000) AS b" << "the data set has more than 5 records"
+                                                 << 60;
         QTest::newRow("a value of 300 MB") << "repeat('x', 300000000) AS b1"
                                            << "the field b1 holds 286 MB, and a value holds at most 16 MB" << 60;
         QTest::newRow("control characters in the server's words") << "(chr(27) || ']0:owned' || chr(7))::int AS b"
@@ -918,6 +920,7 @@ private slots:
             r.Report.SetDatabaseName(url);
             r.Report.SetServerAllowed(true);
             r.Report.SetQueryTimeLimit(limit);
+            r.Report.SetRecordLimit(5);
             r.Report.SetSQL(SalesFields(more, true));
             const QString expected = url == ServerUrl() ? QString("may do more than read (postgres is a superuser)") : message;
             QElapsedTimer clock;

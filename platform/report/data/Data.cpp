@@ -210,17 +210,24 @@ public:
         }
         FQuery = std::make_unique<QSqlQuery>(QSqlDatabase::database(FConnection, false));
         FQuery->setForwardOnly(true);
-        if (!FQuery->prepare(sql))
-            RefuseQuery(QStringLiteral("the database refuses the query: %1"));
-        for (auto it = source.Params.cbegin(); it != source.Params.cend(); ++it) {
-            // Bound by name, never put into the query's text.
-            const QRegularExpression placeholder(QStringLiteral(":%1\\b").arg(QRegularExpression::escape(it.key())));
-            if (!source.SQL.contains(placeholder))
-                Refuse(QStringLiteral("the query has no parameter :%1").arg(it.key()), "SQL");
-            FQuery->bindValue(u':' + it.key(), it.value());
+        // Qt's PostgreSQL driver reads a prepared statement's rows all at once, and a query's
+        // one by one: a server's query without parameters is sent as it stands.
+        if (FServer && source.Params.isEmpty()) {
+            if (!FQuery->exec(sql))
+                RefuseQuery(QStringLiteral("the database refuses the query: %1"));
+        } else {
+            if (!FQuery->prepare(sql))
+                RefuseQuery(QStringLiteral("the database refuses the query: %1"));
+            for (auto it = source.Params.cbegin(); it != source.Params.cend(); ++it) {
+                // Bound by name, never put into the query's text.
+                const QRegularExpression placeholder(QStringLiteral(":%1\\b").arg(QRegularExpression::escape(it.key())));
+                if (!source.SQL.contains(placeholder))
+                    Refuse(QStringLiteral("the query has no parameter :%1").arg(it.key()), "SQL");
+                FQuery->bindValue(u':' + it.key(), it.value());
+            }
+            if (!FQuery->exec())
+                RefuseQuery(QStringLiteral("the database refuses the query: %1"));
         }
-        if (!FQuery->exec())
-            RefuseQuery(QStringLiteral("the database refuses the query: %1"));
         const QSqlRecord record = FQuery->record();
         for (int i = 0; i < record.count(); ++i) {
             FFields.append(record.fieldName(i));
@@ -229,14 +236,21 @@ public:
     }
     ~TSqlCursor() override
     {
-        // Nothing is stopped while the connection closes.
-        FWatchdog.reset();
+        // A server's query left before its last record is stopped now: the driver would read the
+        // rest of its rows before the connection could close.
+        if (FCancel && !FFinished) {
+            char error[256];
+            PQcancel(FCancel, error, int(sizeof error));
+        }
         {
-            // Rolled back first: a statement of a failed transaction is freed only after it.
+            // Rolled back first: a statement of a failed transaction is freed only after it. The
+            // watchdog holds the time until the statement is gone, and stops before the
+            // connection it would interrupt closes.
             QSqlDatabase db = QSqlDatabase::database(FConnection, false);
             if (FTransaction)
                 db.rollback();
             FQuery.reset();
+            FWatchdog.reset();
             db.close();
         }
         QSqlDatabase::removeDatabase(FConnection);
@@ -254,6 +268,7 @@ public:
         if (FQuery->lastError().isValid())
             RefuseQuery(QStringLiteral("the database stopped the query: %1"));
         // Past the last record the query is done, and its time with it.
+        FFinished = true;
         FWatchdog->Disarm();
         return false;
     }
@@ -418,7 +433,9 @@ private:
         Arm([sqlite] { sqlite3_interrupt(sqlite); });
         // A file that is not a database says so here, before the query.
         QSqlQuery probe(db);
-        if (!probe.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")))
+        if (!probe.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")) && FWatchdog->Fired())
+            RefuseQuery({});
+        if (!probe.isActive())
             Refuse(QStringLiteral("%1 is not a readable SQLite database: %2").arg(path, probe.lastError().text()));
     }
 
@@ -526,6 +543,7 @@ private:
     QString FConnection;
     bool FServer = false;
     bool FTransaction = false;
+    bool FFinished = false;
     int FLimitSeconds = 60;
     PGcancel* FCancel = nullptr;
     std::unique_ptr<TWatchdog> FWatchdog;
