@@ -864,6 +864,22 @@ private slots:
         const QList<QStringList> pages = Texts(r.Report.PreparePages());
         QVERIFY(pages.first().contains("Item 1"));
         QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList({ "sales.db" }));
+        // Open in another program, with a change still in its log: read through the log and its
+        // shared memory, and nothing more made.
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "writer");
+            db.setDatabaseName(folder + "/sales.db");
+            QVERIFY(db.open());
+            QSqlQuery q(db);
+            QVERIFY(q.exec("INSERT INTO sales VALUES (41, 'West', 'Item 41', 1.5, '2024-03-02')"));
+            const QStringList live { "sales.db", "sales.db-shm", "sales.db-wal" };
+            QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), live);
+            const QList<QStringList> read = Texts(r.Report.PreparePages());
+            QVERIFY2(std::any_of(read.cbegin(), read.cend(), [](const QStringList& on) { return on.contains("Item 41"); }),
+                "the log's change is read");
+            QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), live);
+        }
+        QSqlDatabase::removeDatabase("writer");
     }
 
     // What a layout's query may try on a server, with a superuser and with a reading role: the
