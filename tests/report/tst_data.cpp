@@ -610,7 +610,8 @@ private slots:
         QVERIFY2(!QFile::exists(pdf), "no output");
         // Sorting and temporary tables stay in memory: SQLite made no file.
         QCOMPARE(QDir(FDir.filePath("sqlite-temp")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden), QStringList());
-        QCOMPARE(QDir(FDir.filePath("layouts")).entryList(QDir::Files | QDir::Hidden), QStringList({ "notes.db", "sales.db" }));
+        QCOMPARE(QDir(FDir.filePath("layouts")).entryList(QDir::Files | QDir::Hidden | QDir::NoSymLinks),
+            QStringList({ "notes.db", "sales.db" }));
         QVERIFY2(!QFile::exists(FDir.filePath("layouts/missing.db")), "a missing database is never made");
         QVERIFY2(!QFile::exists(FDir.filePath("layouts/other.db")), "nothing attached");
         QVERIFY2(QSqlDatabase::connectionNames().isEmpty(), qPrintable(QSqlDatabase::connectionNames().join(',')));

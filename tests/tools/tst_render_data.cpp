@@ -241,7 +241,7 @@ private slots:
         QTest::newRow("no time") << QStringList { "--query-time-limit", "0" } << "--query-time-limit";
         QTest::newRow("past a day") << QStringList { "--query-time-limit", "86401" } << "--query-time-limit";
         QTest::newRow("a role allowed for a label") << QStringList { "--allow-privileged-role" }
-                                                    << "--allow-privileged-role are for --report";
+                                                    << "--allow-privileged-role and --strict are for --report";
     }
     void dataOptionsAreChecked()
     {
