@@ -36,7 +36,8 @@ void CheckResult(int line, const QString& output, const TDone* done, const QStri
         std::abort();
     QJsonParseError parse {};
     const QJsonDocument back = QJsonDocument::fromJson(result, &parse);
-    if (parse.error != QJsonParseError::NoError || !back.isObject() || back.object().value("line").toInt() != line)
+    if (parse.error != QJsonParseError::NoError || !back.isObject()
+        || back.object().value("line").toInt() != line)
         std::abort();
 }
 

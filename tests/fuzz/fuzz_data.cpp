@@ -65,8 +65,9 @@ QVariant Value(TReader& in)
     case 2:
         return QVariant(in.Raw<double>());
     case 3: {
-        static const double special[] = { std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
-            std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::max(), -std::numeric_limits<double>::max(),
+        static const double special[] = { std::numeric_limits<double>::infinity(),
+            -std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN(),
+            std::numeric_limits<double>::max(), -std::numeric_limits<double>::max(),
             std::numeric_limits<double>::denorm_min(), 9.2233720368547758e18, -0.0 };
         return QVariant(special[in.Byte() % 8]);
     }
@@ -79,8 +80,9 @@ QVariant Value(TReader& in)
     case 7:
         return QVariant(QTime::fromMSecsSinceStartOfDay(in.Raw<int32_t>()));
     case 8:
-        return QVariant(QDateTime(QDate::fromJulianDay(in.Raw<int32_t>()), QTime::fromMSecsSinceStartOfDay(in.Raw<int32_t>()),
-            Qt::OffsetFromUTC, in.Raw<int32_t>() % 100000));
+        return QVariant(QDateTime(QDate::fromJulianDay(in.Raw<int32_t>()),
+            QTime::fromMSecsSinceStartOfDay(in.Raw<int32_t>()), Qt::OffsetFromUTC,
+            in.Raw<int32_t>() % 100000));
     case 9:
         return QVariant(bool(in.Byte() & 1));
     case 10:
