@@ -201,7 +201,7 @@ public:
     qint64 RecordLimit() const { return FRecordLimit; }
     /// The most columns Page.Columns may share a page into; a report with fewer than 1 or more is refused.
     static constexpr int MaxColumns = 100;
-    /// QueryTimeLimit unless set: about 200,000 records of a report print in this time.
+    /// QueryTimeLimit unless set: a report of 100,000 records prints in about a third of it.
     static constexpr int DefaultQueryTimeLimit = 60;
     /// What FormatValue prints for a value no format can show: a number past a double's range, a
     /// date or time outside what the report can hold, and a total past a double's range.
