@@ -62,6 +62,8 @@ TPublishedList TQRBand::Published() const
         {
             { "AlignToBottom", TStoreRule::Always },
             { "Color", TStoreRule::ColorRule },
+            { "Font", TStoreRule::FontRule },
+            { "ParentFont", TStoreRule::WhenFalse },
             { "ForceNewColumn", TStoreRule::Always },
             { "ForceNewPage", TStoreRule::Always },
             { "HasChild", TStoreRule::WhenNonZero },

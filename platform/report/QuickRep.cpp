@@ -865,6 +865,17 @@ TPublishedList TQuickRep::Published() const
     TPublishedList list = TCustomControl::Published();
     list.insert(list.end(),
         {
+            { "Color", TStoreRule::ColorRule },
+            { "Font", TStoreRule::FontRule },
+            { "ParentFont", TStoreRule::WhenFalse },
+            { "Page", TStoreRule::Always },
+            { "PrinterSettings", TStoreRule::Always },
+            { "Units", TStoreRule::Always },
+            { "Zoom", TStoreRule::Always },
+            { "Options", TStoreRule::Always },
+            { "PrintIfEmpty", TStoreRule::Always },
+            { "ReportTitle", TStoreRule::WhenNotEmpty },
+            { "SnapToGrid", TStoreRule::Always },
             { "DatabaseName", TStoreRule::WhenNotEmpty },
             { "Locale", TStoreRule::WhenNotEmpty },
             { "SQL", TStoreRule::WhenNotEmpty },

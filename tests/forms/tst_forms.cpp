@@ -2,17 +2,27 @@
 #include <Skewline/forms/Form.h>
 #include <Skewline/forms/FormLoader.h>
 #include <Skewline/forms/FormSaver.h>
+#include <Skewline/report/Output.h>
+#include <Skewline/report/QuickRep.h>
+#include <Skewline/SkewlineMemo.h>
 
+#include <QComboBox>
+#include <QDebug>
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
 #include <QLibraryInfo>
+#include <QMetaProperty>
+#include <QPixmap>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <functional>
 #include <sys/stat.h>
 
 using namespace Platform;
@@ -81,6 +91,77 @@ QStringList MappedLibraries(const QString& part)
 QString Label(const QString& name, const QString& values)
 {
     return QStringLiteral("  <widget class=\"TSkewline\" name=\"%1\">%2  </widget>\n").arg(name, values);
+}
+
+
+QString Text(const QVariant& value)
+{
+    // A picture by its pixels: two loads of one file are the same picture, whatever their keys.
+    if (value.typeId() == QMetaType::QPixmap) {
+        const QImage image = value.value<QPixmap>().toImage();
+        return QStringLiteral("pixmap %1x%2 %3")
+            .arg(image.width())
+            .arg(image.height())
+            .arg(qHash(QByteArrayView(image.constBits(), image.sizeInBytes())));
+    }
+    if (value.typeId() == QMetaType::QStringList)
+        return value.toStringList().join(u'|');
+    if (value.typeId() == QMetaType::QString || (value.canConvert<QString>() && !value.toString().isNull()))
+        return value.toString();
+    QString text;
+    QDebug(&text).nospace() << value;
+    return text;
+}
+
+// Every value a layout can hold for each named widget of form, the form too, under the widget's
+// path and the value's name: each stored, writable property, each dynamic one (a handler's name),
+// each value our controls keep beside their properties (Font.Height, Page.Values, FontSize, ...),
+// a label's buddy, a combo box's items, and the form's focus order.
+QMap<QString, QString> StoredState(const QWidget& form)
+{
+    QMap<QString, QString> state;
+    const std::function<void(const QWidget&, const QString&)> note = [&](const QWidget& widget, const QString& path) {
+        const QMetaObject* meta = widget.metaObject();
+        for (int i = 0; i < meta->propertyCount(); ++i) {
+            const QMetaProperty property = meta->property(i);
+            if (property.isWritable() && property.isStored())
+                state.insert(path + u':' + QLatin1String(property.name()), Text(property.read(&widget)));
+        }
+        for (const QByteArray& name : widget.dynamicPropertyNames())
+            state.insert(path + u':' + QString::fromLatin1(name), Text(widget.property(name.constData())));
+        if (const auto* control = qobject_cast<const TCustomControl*>(&widget))
+            for (const TStoredValue& stored : control->StoredValues())
+                if (stored.Get)
+                    state.insert(path + u':' + QLatin1String(stored.Name), Text(stored.Get(*control)));
+        if (const auto* label = qobject_cast<const QLabel*>(&widget))
+            state.insert(path + QStringLiteral(":buddy"), label->buddy() ? label->buddy()->objectName() : QString());
+        if (const auto* box = qobject_cast<const QComboBox*>(&widget))
+            for (int i = 0; i < box->count(); ++i)
+                state.insert(path + QStringLiteral(":item %1").arg(i), box->itemText(i));
+        for (const QObject* child : widget.children())
+            if (const auto* w = qobject_cast<const QWidget*>(child); w && !w->objectName().isEmpty()
+                && !w->objectName().startsWith(QLatin1String("qt_")))
+                note(*w, path + u'/' + w->objectName());
+    };
+    note(form, form.objectName());
+    QStringList order;
+    for (const QWidget* w = form.nextInFocusChain(); w && w != &form; w = w->nextInFocusChain())
+        if (w->focusPolicy() & Qt::TabFocus && !w->objectName().isEmpty())
+            order.append(w->objectName());
+    state.insert(form.objectName() + QStringLiteral(":focus order"), order.join(u' '));
+    return state;
+}
+
+// What a layout shows: its report's first page as the PNG pages are written, or else the form.
+QImage Shown(TForm& form, const QString& folder)
+{
+    if (auto* report = form.findChild<TQuickRep*>()) {
+        report->SetDataFolder(folder);
+        QTemporaryDir dir;
+        const TOutputResult written = WriteReport(*report, { dir.filePath("page.png"), TOutputFormat::Png, 96, {}, {} });
+        return written.Files.isEmpty() ? QImage() : QImage(written.Files.first());
+    }
+    return form.grab().toImage();
 }
 
 } // namespace
@@ -214,6 +295,63 @@ private slots:
         QCOMPARE(SaveLayout(loaded), saved);
     }
 
+
+    // Every layout of the tree, loaded, saved and loaded again, holds every value it held, and
+    // shows the same page (or form).
+    void everyLayoutRoundTrips_data()
+    {
+        QTest::addColumn<QString>("path");
+        const QStringList paths = QString(SKEWLINE_LAYOUTS).split(u'|', Qt::SkipEmptyParts);
+        QVERIFY2(paths.contains(QDir(SKEWLINE_SOURCE_DIR).filePath("demo/resources/Rpdemo.ui")),
+            "the build finds the tree's layouts");
+        for (const QString& path : paths)
+            QTest::newRow(qPrintable(QDir(SKEWLINE_SOURCE_DIR).relativeFilePath(path))) << path;
+    }
+    void everyLayoutRoundTrips()
+    {
+        QFETCH(QString, path);
+        qputenv("SOURCE_DATE_EPOCH", "1700000000");
+        const auto unset = qScopeGuard([] { qunsetenv("SOURCE_DATE_EPOCH"); });
+        // A layout's database is made by the build, in the build's copy of the layout's folder.
+        const QString relative = QDir(SKEWLINE_SOURCE_DIR).relativeFilePath(QFileInfo(path).absolutePath());
+        const QString built = QDir(SKEWLINE_BINARY_DIR).filePath(relative);
+        const QString data = QFileInfo::exists(built) ? built : QFileInfo(path).absolutePath();
+        TFormLoader loader;
+        loader.RegisterClass<TSkewline>();
+        loader.RegisterClass<TSkewlineMemo>();
+        TForm original;
+        loader.Load(path, &original, TFormLoader::TRoot::AnyClass);
+        const QByteArray saved = SaveLayout(original);
+        TForm copy;
+        try {
+            loader.LoadData(saved, "saved", &copy, TFormLoader::TRoot::AnyClass, QFileInfo(path).absolutePath());
+        } catch (const EFormError& error) {
+            QFAIL(qPrintable(QString::fromUtf8(error.what()) + u'\n' + QString::fromUtf8(saved)));
+        }
+        const QMap<QString, QString> before = StoredState(original);
+        const QMap<QString, QString> after = StoredState(copy);
+        QStringList lost;
+        for (auto it = before.cbegin(); it != before.cend(); ++it)
+            if (after.value(it.key(), QStringLiteral("(none)")) != it.value())
+                lost.append(QStringLiteral("%1 = %2, saved and loaded: %3")
+                                .arg(it.key(), it.value(), after.value(it.key(), QStringLiteral("(none)"))));
+        for (auto it = after.cbegin(); it != after.cend(); ++it)
+            if (!before.contains(it.key()))
+                lost.append(QStringLiteral("%1 = %2 only after saving").arg(it.key(), it.value()));
+        for (const QString& line : std::as_const(lost))
+            qWarning("%s", qPrintable(line));
+        // A picture loaded from a layout no longer knows the file it came from, which the saver would write.
+        const QStringList pictures = lost.filter(QRegularExpression(":(pixmap|icon) = "));
+        QVERIFY2(lost.size() == pictures.size(),
+            qPrintable(QStringLiteral("%1 of %2 values not kept").arg(lost.size() - pictures.size()).arg(before.size())));
+        QEXPECT_FAIL("demo/resources/Main.ui", "a picture's file is not saved", Continue);
+        QVERIFY2(pictures.isEmpty(), qPrintable(QStringLiteral("%1 pictures not kept").arg(pictures.size())));
+        const QImage shown = Shown(original, data);
+        QVERIFY2(!shown.isNull(), "the layout shows something");
+        QEXPECT_FAIL("demo/resources/Main.ui", "a picture's file is not saved", Continue);
+        QVERIFY2(Shown(copy, data) == shown, "the saved layout shows what the layout showed");
+    }
+
     void storageRules()
     {
         TForm form;
@@ -238,7 +376,9 @@ private slots:
         }
         QVERIFY2(!text.contains("\"Left\""), "the geometry holds the bounds");
         QVERIFY2(!text.contains("Size.Values"), "whole pixels: the geometry says it all");
-        QCOMPARE(text.count("stdset=\"0\""), text.count("<property ") - 1);
+        // Ours are set by name; the form's and the label's bounds are Qt's own geometry.
+        QCOMPARE(text.count("stdset=\"0\""), text.count("<property ") - text.count("name=\"geometry\""));
+        QCOMPARE(text.count("name=\"geometry\""), 2);
         QVERIFY(text.contains("<widget class=\"QDialog\" name=\"Form\">"));
         QVERIFY(QString(text).remove(QRegularExpression("\\s")).contains(
             "<customwidgets><customwidget><class>TSkewline</class><extends>QWidget</extends>"
