@@ -26,6 +26,7 @@
 #include <QMetaClassInfo>
 #include <QMetaEnum>
 #include <QMetaProperty>
+#include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
@@ -822,6 +823,39 @@ void TFormLoader::Build(
             control->Loaded();
     }
     NoteLayoutLines(data);
+    NotePictureFiles(data);
+}
+
+void TFormLoader::NotePictureFiles(const QByteArray& data) const
+{
+    QHash<QString, QWidget*> widgets;
+    for (QWidget* widget : FCreated)
+        widgets.insert(widget->objectName(), widget);
+    widgets.insert(FForm->objectName(), FForm);
+    QXmlStreamReader xml(data);
+    QStringList open; // the names of the open widgets, innermost last
+    QString property; // the widget's property being read
+    while (!xml.atEnd() && !xml.hasError()) {
+        const QXmlStreamReader::TokenType token = xml.readNext();
+        if (token == QXmlStreamReader::EndElement && xml.name() == QLatin1String("widget"))
+            open.removeLast();
+        if (token != QXmlStreamReader::StartElement)
+            continue;
+        if (xml.name() == QLatin1String("widget")) {
+            open.append(xml.attributes().value(QLatin1String("name")).toString());
+        } else if (xml.name() == QLatin1String("property")) {
+            property = xml.attributes().value(QLatin1String("name")).toString();
+        } else if (xml.name() == QLatin1String("pixmap") && !open.isEmpty()) {
+            const QString file = xml.readElementText();
+            QWidget* widget = widgets.value(open.last());
+            const QVariant picture = widget ? widget->property(property.toLatin1().constData()) : QVariant();
+            if (picture.typeId() != QMetaType::QPixmap)
+                continue;
+            QVariantMap files = widget->property(PictureFilesProperty).toMap();
+            files.insert(property, QVariantList { picture.value<QPixmap>().cacheKey(), file });
+            widget->setProperty(PictureFilesProperty, files);
+        }
+    }
 }
 
 void TFormLoader::NoteLayoutLines(const QByteArray& data) const

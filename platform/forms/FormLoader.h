@@ -42,6 +42,11 @@ inline constexpr int Attributes = 64;
 inline constexpr int Coordinate = 16777215;
 } // namespace FormLimits
 
+/// The dynamic property in which a loaded widget keeps the file each of its pictures came from (a
+/// map from the property's name, such as "pixmap", to the picture's cache key and the file as the
+/// layout names it), so that a saved layout names the same file while the picture is the same.
+inline constexpr char PictureFilesProperty[] = "skewline_pictures";
+
 /// Loads Qt Designer layouts that name our classes. Every stored value is checked, then goes through
 /// its writer in file order, then each of our components gets Loaded(). Only our classes, the ones
 /// registered, and the plain Qt widgets our layouts use are made: no Designer plugin, QML or other
@@ -92,6 +97,8 @@ private:
     void Validate(const QString& path, const QByteArray& data);
     /// Gives each report printable made the line of the layout that holds it.
     void NoteLayoutLines(const QByteArray& data) const;
+    /// Gives each widget made the files its pictures came from (PictureFilesProperty).
+    void NotePictureFiles(const QByteArray& data) const;
     const QMetaObject* MetaObjectFor(const QString& className) const;
     TCustomControl* SampleOf(const QString& className);
     /// Why the file a layout names cannot be read; empty when it can. Counts its pixels.

@@ -2,6 +2,7 @@
 
 #include <Skewline/controls/Control.h>
 #include <Skewline/forms/Form.h>
+#include <Skewline/forms/FormLoader.h>
 #include <Skewline/graphics/Gdi.h>
 
 #include <QCheckBox>
@@ -12,6 +13,7 @@
 #include <QLineEdit>
 #include <QMetaEnum>
 #include <QMetaProperty>
+#include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QXmlStreamWriter>
@@ -337,6 +339,19 @@ void WriteQtProperty(QXmlStreamWriter& xml, const QMetaProperty& property, const
     xml.writeEndElement();
 }
 
+// A picture by the file it was loaded from, while it is the picture loaded; one put there since has
+// no file to name.
+void WritePicture(QXmlStreamWriter& xml, const QWidget& widget, const QMetaProperty& property, const QPixmap& picture)
+{
+    const QVariantList loaded = widget.property(PictureFilesProperty).toMap().value(QLatin1String(property.name())).toList();
+    if (loaded.size() != 2 || loaded.first().toLongLong() != picture.cacheKey())
+        return;
+    xml.writeStartElement(QStringLiteral("property"));
+    xml.writeAttribute(QStringLiteral("name"), QString::fromLatin1(property.name()));
+    xml.writeTextElement(QStringLiteral("pixmap"), loaded.last().toString());
+    xml.writeEndElement();
+}
+
 // The Qt properties a layout set on widget (those that differ from the sample's), a handler's
 // name that it holds for an event, its buddy and its items.
 void WriteQtValues(QXmlStreamWriter& xml, const QWidget& widget, const QWidget* sample)
@@ -360,12 +375,16 @@ void WriteQtValues(QXmlStreamWriter& xml, const QWidget& widget, const QWidget* 
         const QVariant plain = property.read(sample);
         if (value == plain)
             continue;
-        if (i >= base->propertyCount())
+        if (value.typeId() == QMetaType::QPixmap)
+            WritePicture(xml, widget, property, value.value<QPixmap>());
+        else if (i >= base->propertyCount())
             WriteValue(xml, QString::fromLatin1(name), property.isEnumType() ? KeyOf(property, value) : value, nullptr);
         else if (property.isEnumType() || IsWritten(value))
             WriteQtProperty(xml, property, value, plain);
     }
     for (const QByteArray& name : widget.dynamicPropertyNames()) {
+        if (name == PictureFilesProperty)
+            continue;
         xml.writeStartElement(QStringLiteral("property"));
         xml.writeAttribute(QStringLiteral("name"), QString::fromLatin1(name));
         xml.writeAttribute(QStringLiteral("stdset"), QStringLiteral("0"));

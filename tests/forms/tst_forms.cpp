@@ -128,7 +128,8 @@ QMap<QString, QString> StoredState(const QWidget& form)
                 state.insert(path + u':' + QLatin1String(property.name()), Text(property.read(&widget)));
         }
         for (const QByteArray& name : widget.dynamicPropertyNames())
-            state.insert(path + u':' + QString::fromLatin1(name), Text(widget.property(name.constData())));
+            if (name != PictureFilesProperty) // the loader's note of where its pictures came from
+                state.insert(path + u':' + QString::fromLatin1(name), Text(widget.property(name.constData())));
         if (const auto* control = qobject_cast<const TCustomControl*>(&widget))
             for (const TStoredValue& stored : control->StoredValues())
                 if (stored.Get)
@@ -340,15 +341,9 @@ private slots:
                 lost.append(QStringLiteral("%1 = %2 only after saving").arg(it.key(), it.value()));
         for (const QString& line : std::as_const(lost))
             qWarning("%s", qPrintable(line));
-        // A picture loaded from a layout no longer knows the file it came from, which the saver would write.
-        const QStringList pictures = lost.filter(QRegularExpression(":(pixmap|icon) = "));
-        QVERIFY2(lost.size() == pictures.size(),
-            qPrintable(QStringLiteral("%1 of %2 values not kept").arg(lost.size() - pictures.size()).arg(before.size())));
-        QEXPECT_FAIL("demo/resources/Main.ui", "a picture's file is not saved", Continue);
-        QVERIFY2(pictures.isEmpty(), qPrintable(QStringLiteral("%1 pictures not kept").arg(pictures.size())));
+        QVERIFY2(lost.isEmpty(), qPrintable(QStringLiteral("%1 of %2 values not kept").arg(lost.size()).arg(before.size())));
         const QImage shown = Shown(original, data);
         QVERIFY2(!shown.isNull(), "the layout shows something");
-        QEXPECT_FAIL("demo/resources/Main.ui", "a picture's file is not saved", Continue);
         QVERIFY2(Shown(copy, data) == shown, "the saved layout shows what the layout showed");
     }
 
