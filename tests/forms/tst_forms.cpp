@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QStandardItemModel>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -158,9 +159,30 @@ QImage Shown(TForm& form, const QString& folder)
 {
     if (auto* report = form.findChild<TQuickRep*>()) {
         report->SetDataFolder(folder);
+        // A benchmark's layout names a database that the benchmark makes when it runs: its pages
+        // are printed over one record holding each field its controls and groups name.
+        QStandardItemModel records;
+        if (!report->DatabaseName().isEmpty() && !QFileInfo::exists(QDir(folder).filePath(report->DatabaseName()))) {
+            report->SetDatabaseName(QString());
+            report->SetSQL(QString());
+            QList<QStandardItem*> record;
+            for (const QWidget* widget : form.findChildren<QWidget*>())
+                for (const char* name : { "DataField", "Expression" })
+                    if (const QString field = widget->property(name).toString(); !field.isEmpty()) {
+                        records.setHorizontalHeaderItem(int(record.size()), new QStandardItem(field));
+                        record.append(new QStandardItem(QString::number(record.size() + 1)));
+                    }
+            records.appendRow(record);
+            report->SetDataSet(&records);
+        }
         QTemporaryDir dir;
-        const TOutputResult written = WriteReport(*report, { dir.filePath("page.png"), TOutputFormat::Png, 96, {}, {} });
-        return written.Files.isEmpty() ? QImage() : QImage(written.Files.first());
+        try {
+            const TOutputResult written = WriteReport(*report, { dir.filePath("page.png"), TOutputFormat::Png, 96, {}, {} });
+            return written.Files.isEmpty() ? QImage() : QImage(written.Files.first());
+        } catch (const std::exception& error) {
+            qWarning("%s", error.what());
+            return {};
+        }
     }
     return form.grab().toImage();
 }
