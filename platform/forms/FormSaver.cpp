@@ -160,7 +160,6 @@ void WriteCustomWidgets(QXmlStreamWriter& xml, const QWidget& form)
     xml.writeEndElement();
 }
 
-
 // The widgets a layout holds: ours and the Qt controls in it, not the parts Qt makes for a control
 // (a combo box's list, which has no name or one of Qt's own).
 bool IsLayoutWidget(const QObject* child)
@@ -200,8 +199,8 @@ void WriteColor(QXmlStreamWriter& xml, const QColor& color)
     xml.writeEndElement();
 }
 
-// The types of Qt property this writes: pictures and icons are named by a layout's author and
-// not known once loaded; a cursor, size policy and locale stay as Qt sets them.
+// The types of Qt property written as they are (a picture is written by its file, WritePicture); an
+// icon, a cursor, a size policy and a locale stay as Qt sets them.
 bool IsWritten(const QVariant& value)
 {
     switch (value.typeId()) {
@@ -230,13 +229,11 @@ QVariant KeyOf(const QMetaProperty& property, const QVariant& value)
     return QString::fromLatin1(property.enumerator().valueToKey(value.toInt()));
 }
 
-// A Qt property's value as Qt's form builder reads it back; false for a type a layout does not hold here.
-bool WriteQtValue(QXmlStreamWriter& xml, const QMetaProperty& property, const QVariant& value, const QVariant& plain)
+// A Qt property's value of a type IsWritten() takes, as Qt's form builder reads it back; a font or
+// palette only where it differs from plain, the sample's.
+void WriteQtValue(QXmlStreamWriter& xml, const QMetaProperty& property, const QVariant& value, const QVariant& plain)
 {
-    const auto text = [&](const QString& element, const QString& content) {
-        xml.writeTextElement(element, content);
-        return true;
-    };
+    const auto text = [&](const QString& element, const QString& content) { xml.writeTextElement(element, content); };
     if (property.isEnumType()) {
         const QMetaEnum e = property.enumerator();
         const QString scope = QString::fromLatin1(e.scope()) + QStringLiteral("::");
@@ -268,14 +265,14 @@ bool WriteQtValue(QXmlStreamWriter& xml, const QMetaProperty& property, const QV
         for (const QString& line : value.toStringList())
             xml.writeTextElement(QStringLiteral("string"), line);
         xml.writeEndElement();
-        return true;
+        return;
     case QMetaType::QSize: {
         const QSize size = value.toSize();
         xml.writeStartElement(QStringLiteral("size"));
         xml.writeTextElement(QStringLiteral("width"), QString::number(size.width()));
         xml.writeTextElement(QStringLiteral("height"), QString::number(size.height()));
         xml.writeEndElement();
-        return true;
+        return;
     }
     case QMetaType::QFont: {
         // Only what the layout set: the rest comes from the window, as it did.
@@ -297,7 +294,7 @@ bool WriteQtValue(QXmlStreamWriter& xml, const QMetaProperty& property, const QV
         flag("underline", font.underline(), was.underline());
         flag("strikeout", font.strikeOut(), was.strikeOut());
         xml.writeEndElement();
-        return true;
+        return;
     }
     case QMetaType::QPalette: {
         // The colours the layout changed, in each state of the window.
@@ -324,10 +321,10 @@ bool WriteQtValue(QXmlStreamWriter& xml, const QMetaProperty& property, const QV
             xml.writeEndElement();
         }
         xml.writeEndElement();
-        return true;
+        return;
     }
     default:
-        return false;
+        return;
     }
 }
 
