@@ -797,9 +797,13 @@ private slots:
         QByteArray saved = SaveLayout(form);
         const QByteArray format = "<string notr=\"true\">#,##0.00</string>";
         QVERIFY(saved.contains(format));
-        const QByteArray at = "<widget class=\"TQuickRep\" name=\"Report\">";
-        QVERIFY(saved.contains(at));
-        saved.replace(at, at + "<property name=\"Page.Columns\" stdset=\"0\"><number>2</number></property>");
+        // The report's columns as saved, 1, made 2.
+        const qsizetype columnsAt = saved.indexOf("<property name=\"Page.Columns\" stdset=\"0\">");
+        QVERIFY(columnsAt >= 0);
+        const QByteArray one = "<number>1</number>";
+        const qsizetype oneAt = saved.indexOf(one, columnsAt);
+        QVERIFY(oneAt >= 0);
+        saved.replace(oneAt, one.size(), "<number>2</number>");
         // A format of 4 MB is refused as the layout loads, before it costs a thing.
         {
             QByteArray layout = saved;
