@@ -10,6 +10,7 @@
 #include <Skewline/report/QuickRep.h>
 #include <Skewline/report/SafeFile.h>
 #include <Skewline/report/Units.h>
+#include <Skewline/Version.h>
 
 #include "Layouts.h"
 
@@ -66,6 +67,7 @@ const char* const Usage = R"(usage: skewline-render [options] OUTPUT.png|OUTPUT.
                         --size); a line feed in the caption starts a line
   --layout              also print the layout as one JSON object (a memo's adds its lines)
   --help                this text
+  --version             the version of the tool
   --page                a Letter report page with the label in a band
   --at X,Y              the label's place in the band, pixels at 96 ppi (default 0,0)
   --dpi N               a PDF's resolution (default 600) or PNG pages' (default 96), 72 to 2400
@@ -1061,6 +1063,10 @@ int main(int argc, char** argv)
     const QStringList args = QCoreApplication::arguments().mid(1);
     if (args.contains(QLatin1String("--help"))) {
         std::fputs(Usage, stdout);
+        return Finish();
+    }
+    if (args.contains(QLatin1String("--version"))) {
+        std::fputs("skewline-render " SKEWLINE_VERSION_STRING "\n", stdout);
         return Finish();
     }
     try {
