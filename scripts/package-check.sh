@@ -4,7 +4,7 @@
 # with `apt install ./*.deb`, and uses them there as a user would: builds the README's example
 # with find_package(Skewline 1.1) and no prefix, a qmake project and a Meson project through
 # pkg-config, runs skewline-render from PATH, and loads the Designer plugin from the folder that
-# Debian's Designer reads. Needs root (debootstrap, mount, chroot).
+# Debian's Designer reads, and in Debian's Designer itself. Needs root (debootstrap, mount, chroot).
 #   usage: scripts/package-check.sh     (SKEWLINE_CHROOT_BASE: where the base system is kept)
 # The base system is made once (a few minutes) and reused; each run works on a throw-away overlay.
 set -euo pipefail
@@ -147,6 +147,11 @@ cmake -S plugin -B plugin/build > plugin.log 2>&1 && cmake --build plugin/build 
 plugin/build/plugin_check | tee plugin.out
 grep -q ': TSkewline (' plugin.out
 dpkg -L qt6-designer-plugin-skewline | grep '\.so$'
+step "Debian's Designer loads it"
+apt-get install -y -qq --no-install-recommends designer-qt6 > designer.log 2>&1 || { tail -20 designer.log; exit 1; }
+# Designer runs until closed: it has loaded its plugins well before the time is up.
+QT_DEBUG_PLUGINS=1 timeout 20 /usr/lib/qt6/bin/designer > designer.out 2>&1 || [ $? -eq 124 ]
+grep -F '"/usr/lib/x86_64-linux-gnu/qt6/plugins/designer/libskewline_designer.so" loaded library' designer.out
 echo
 echo "package-check: all passed"
 INSIDE

@@ -36,7 +36,10 @@ jobs=$(( $(nproc) < 8 ? $(nproc) : 8 ))
 echo "package: building skewline $version with dpkg-buildpackage (log: $out/build.log)..."
 (cd "$src" && dpkg-buildpackage -b -us -uc --jobs="$jobs") > "$out/build.log" 2>&1 \
     || { tail -30 "$out/build.log"; echo "package: dpkg-buildpackage failed, see $out/build.log"; exit 1; }
+# The debugging symbols apart, so that `apt install ./build/debian/*.deb` installs the packages only.
+mkdir -p "$out/debug"
+mv "$out"/*-dbgsym_*.deb "$out/debug/"
 ls -1 "$out"/*.deb
 echo "package: lintian..."
-lintian --fail-on error --display-info "$out"/*.changes | tee "$out/lintian.log"
+lintian --fail-on error --display-info "$out"/*.deb | tee "$out/lintian.log"
 echo "package: lintian found no error; the packages are in $out"
