@@ -107,7 +107,7 @@ step "apt install ./*.deb on a fresh Debian 12"
 apt-get update -qq
 before=$(dpkg-query -W -f='${Package}\n' | wc -l)
 (cd debs && apt-get install -y -q ./*.deb) > apt.log 2>&1 || { tail -30 apt.log; exit 1; }
-grep -E '^(The following NEW|Setting up (libskewline|skewline|qt6-designer))' apt.log || true
+grep -E '^Setting up (libskewline|skewline|qt6-designer)' apt.log
 echo "packages installed: $before before, $(dpkg-query -W -f='${Package}\n' | wc -l) after"
 step "skewline-render from PATH"
 command -v skewline-render
