@@ -4,7 +4,8 @@
 # checks them with lintian, failing on any lintian error:
 #   libskewline1, libskewline-dev, skewline-tools and qt6-designer-plugin-skewline.
 # Installs what it needs (the build dependencies debian/control names, debhelper, lintian) when
-# missing. The packages build from the files of this tree that git knows (committed or not).
+# missing. The packages build from the files of this tree that git knows (committed or not), or
+# without git from every file but the build folders.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 sudo_cmd=()
@@ -30,8 +31,13 @@ out=$PWD/build/debian
 src=$out/skewline-$version
 rm -rf "$out"
 mkdir -p "$src"
-git ls-files -z --cached --others --exclude-standard | xargs -0 -I{} find {} -maxdepth 0 -type f -print0 \
-    | tar --null -T - -c | tar -x -C "$src"
+if command -v git >/dev/null && git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+    git ls-files -z --cached --others --exclude-standard | xargs -0 -I{} find {} -maxdepth 0 -type f -print0 \
+        | tar --null -T - -c | tar -x -C "$src"
+else
+    # Sources without git (an unpacked archive): everything but the build folders.
+    tar --exclude=./.git --exclude='./build*' -c . | tar -x -C "$src"
+fi
 jobs=$(( $(nproc) < 8 ? $(nproc) : 8 ))
 echo "package: building skewline $version with dpkg-buildpackage (log: $out/build.log)..."
 (cd "$src" && dpkg-buildpackage -b -us -uc --jobs="$jobs") > "$out/build.log" 2>&1 \

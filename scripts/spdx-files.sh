@@ -8,7 +8,7 @@ spdx_files() {
     if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
         files=$(git ls-files --cached --others --exclude-standard)
     else
-        files=$(find . -path ./build -prune -o -path ./.git -prune -o -type f -print | sed 's|^\./||')
+        files=$(find . -path './build*' -prune -o -path ./.git -prune -o -type f -print | sed 's|^\./||')
     fi
     local f
     while IFS= read -r f; do
