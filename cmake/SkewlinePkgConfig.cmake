@@ -4,13 +4,19 @@
 # Qt modules its headers include. (Qt's headers refuse code compiled as a position-independent
 # executable, GCC's default on Debian; the flag that fixes it, -fPIC, is not pkg-config's to give:
 # qmake adds it itself, and a Meson project names it, as README.md shows.)
+# Each is written as it is installed, for the prefix it is installed into (cmake --install --prefix).
 function(skewline_pkgconfig file name description requires libs)
-    set(pc_name ${name})
-    set(pc_description ${description})
-    set(pc_requires ${requires})
-    set(pc_libs ${libs})
-    configure_file(${PROJECT_SOURCE_DIR}/cmake/skewline.pc.in ${PROJECT_BINARY_DIR}/pkgconfig/${file}.pc @ONLY)
-    install(FILES ${PROJECT_BINARY_DIR}/pkgconfig/${file}.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+    set(generated ${PROJECT_BINARY_DIR}/pkgconfig/${file}.pc)
+    install(CODE "
+        set(CMAKE_INSTALL_LIBDIR \"${CMAKE_INSTALL_LIBDIR}\")
+        set(CMAKE_INSTALL_INCLUDEDIR \"${CMAKE_INSTALL_INCLUDEDIR}\")
+        set(PROJECT_VERSION \"${PROJECT_VERSION}\")
+        set(pc_name \"${name}\")
+        set(pc_description \"${description}\")
+        set(pc_requires \"${requires}\")
+        set(pc_libs \"${libs}\")
+        configure_file(\"${PROJECT_SOURCE_DIR}/cmake/skewline.pc.in\" \"${generated}\" @ONLY)")
+    install(FILES ${generated} DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 endfunction()
 
 skewline_pkgconfig(skewline-platform "Skewline platform"
