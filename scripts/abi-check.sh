@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Compares the shared libraries' ABI of this tree with a previous release's, with abidiff from
-# Debian's abigail-tools: a removed or changed symbol or type fails, an added one is reported only.
+# Debian's abigail-tools: a removed symbol, or a changed one or type (a public class's size or
+# layout among them) fails; what was only added is reported.
 # SOVERSION 1 holds for as long as this passes against the 1.0 release.
 #   usage: scripts/abi-check.sh OLD_REF     (for example 50e5280, the last 1.0 main)
 # Both are built with their libraries only, with debug information, and installed under build/abi/.
@@ -54,15 +55,20 @@ for old in "$work"/old-inst/lib*/libskewline*.so.*.*; do
         "$old" "$(readlink -f "$new")" 2>/dev/null | sed -n 's/^\(Functions\|Variables\) changes summary: /\1: /p' \
         | paste -sd ';' - || true)
     summary=${summary:-no change}
-    if (( rc & 8 )); then
-        echo "abi-check: $soname ($name): INCOMPATIBLE, see $work/$soname.abidiff"
-        sed 's/^/    /' "$work/$soname.abidiff" | head -40
-        status=1
-    elif (( rc & 1 || rc & 2 )); then
+    # With added symbols left out, anything abidiff still reports changes what a program built
+    # against the old release relies on: a symbol gone (status bit 8), or a type whose size,
+    # layout or virtual table moved (bit 4), as when a public class gains a data member.
+    if (( rc & 1 || rc & 2 )); then
         echo "abi-check: $soname: abidiff failed (status $rc), see $work/$soname.abidiff"
         status=1
-    elif (( rc & 4 )); then
-        echo "abi-check: $soname: compatible changes ($summary), see $work/$soname.abidiff"
+    elif (( rc & 12 )); then
+        echo "abi-check: $soname ($name): CHANGED, see $work/$soname.abidiff"
+        report=$work/$soname.abidiff
+        grep -B1 "type size changed from" "$report" | grep -o "type '[^']*'" | sort -u | sed "s/^type /    size changed: /" || true
+        grep -o "'[^']*', virtual at voffset [0-9/]*\|'[^']*' at [^ ]*, virtual at voffset [0-9/]*" "$report" | sort -u \
+            | sed 's/^/    virtual added: /' || true
+        grep "^  \[D\]" "$report" | sed 's/^ */    removed: /' || true
+        status=1
     else
         echo "abi-check: $soname: compatible ($summary)"
     fi
