@@ -16,7 +16,7 @@ spdx_files() {
         case "$f" in
             *.cpp|*.h|*.hpp|*.cc|*.c|*.h.in) echo "// $f" ;;
             CMakeLists.txt|*/CMakeLists.txt|*.cmake|*.cmake.in|*.pc.in) echo "# $f" ;;
-            *.sh|.ci/*|scripts/*|debian/rules) echo "# $f" ;;
+            *.sh|*.py|.ci/*|scripts/*|debian/rules) echo "# $f" ;;
             *) if head -c 2 "$f" | grep -q '^#!'; then echo "# $f"; fi ;;
         esac
     done <<< "$files"
