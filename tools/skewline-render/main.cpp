@@ -26,6 +26,7 @@
 #include <QLibrary>
 #include <QRegularExpression>
 #include <QUrl>
+#include <QUrlQuery>
 #include <QXmlStreamReader>
 
 #include <algorithm>
@@ -35,6 +36,10 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -49,8 +54,9 @@ const char* const Usage = R"(usage: skewline-render [options] OUTPUT.png|OUTPUT.
        skewline-render --page [options] OUTPUT.png|OUTPUT.pdf|OUTPUT.svg|OUTPUT.qrp
        skewline-render --report LAYOUT.ui|- [--data DATABASE] [--query SQL] [--param NAME=VALUE ...]
                        [--query-time-limit S] [--allow-privileged-role]
-                       [--dpi N] [--strict] OUTPUT.pdf|OUTPUT.png|OUTPUT.svg|OUTPUT.qrp
-       skewline-render --batch JOBS.jsonl|- [--shard I/N] [--output-dir DIR]
+                       [--dpi N] [--only-page N] [--strict] OUTPUT.pdf|OUTPUT.png|OUTPUT.svg|OUTPUT.qrp
+       skewline-render --batch JOBS.jsonl|- [--shard I/N] [--output-dir DIR] [--input-dir DIR]
+                       [--allow-server URL ...]
   --caption TEXT        the caption (default "DemoSkewline")
   --angle N             degrees counter-clockwise, any integer (default 45)
   --align left|right|center
@@ -74,6 +80,8 @@ const char* const Usage = R"(usage: skewline-render [options] OUTPUT.png|OUTPUT.
   --report LAYOUT.ui    a stored report form ("-": read from standard input), run as the preview
                         runs it: printed into a PDF, drawn as PNG or SVG pages (OUTPUT.png for one
                         page, OUTPUT-1.png, OUTPUT-2.png, ... for more), or saved as report pages
+  --only-page N         only page N of the report (from 1), as OUTPUT.png, OUTPUT.svg or
+                        OUTPUT.qrp; the report runs whole, so "Page N of M" counts every page
   --data DATABASE       the report's records come from this database instead of the one the
                         layout names: an SQLite file, or a server's URL such as
                         postgresql://user@host:5432/name (?host=/socket/folder for a local
@@ -97,7 +105,13 @@ const char* const Usage = R"(usage: skewline-render [options] OUTPUT.png|OUTPUT.
                         keys are the options above without their dashes, flags take true; one
                         JSON result line per job on standard output, in job order
   --shard I/N           only the jobs on lines I, I+N, I+2N, ... (counted from 0, blank lines too)
-  --output-dir DIR      every output of the batch goes under DIR, relative to it
+  --output-dir DIR      every output of the batch goes under DIR, relative to it; DIR and the
+                        folders the jobs' outputs name in it are made when missing (as mkdir -p)
+  --input-dir DIR       the jobs' "report" and "data" files are read from DIR, relative to it, and
+                        from nowhere else (default: the batch file's folder; for standard input,
+                        the working folder)
+  --allow-server URL    a database server that the jobs' "data" may name (any number of times);
+                        a job names no other, and a layout's own server is not used
 Exit status: 0 done, 1 a file or its data could not be read or written (or a job of a batch
 failed), 2 a usage error. With SOURCE_DATE_EPOCH set, the same input gives the same bytes.
 )";
@@ -143,6 +157,9 @@ struct TOptions {
     std::optional<int> QueryTimeLimit;
     bool PrivilegedRoleAllowed = false;
     bool Strict = false; // a cut caption or value is an error, not a warning
+    std::optional<int> OnlyPage;
+    // A batch's job: the files its layout names itself are confined as the job's own are.
+    bool FromBatch = false;
     bool LabelOptions = false; // any option that shapes a label, which a stored report does not take
     std::optional<TOutputFormat> Format;
     QString Output;
@@ -253,6 +270,17 @@ void CheckOutput(TOptions& o)
                          .arg(Output::FormatName(*o.Format)));
     if (o.Dpi && (!pages || (*o.Format != TOutputFormat::Pdf && *o.Format != TOutputFormat::Png)))
         throw EUsage(QStringLiteral("--dpi is for PDF and PNG pages; SVG pages and labels are at 96 ppi"));
+    if (o.OnlyPage && o.Report.isEmpty())
+        throw EUsage(QStringLiteral("--only-page is for --report"));
+    if (o.OnlyPage && *o.Format == TOutputFormat::Pdf)
+        throw EUsage(QStringLiteral("--only-page writes one PNG, SVG or qrp page; a PDF holds the whole report"));
+}
+
+// A query's parameter is named as SQL names it: no "=" or space can move a value into the name.
+bool IsParamName(const QString& name)
+{
+    static const QRegularExpression pattern(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    return pattern.match(name).hasMatch();
 }
 
 TOptions Parse(const QStringList& args)
@@ -334,10 +362,12 @@ TOptions Parse(const QStringList& args)
         } else if (arg == QLatin1String("--param")) {
             const QString param = value();
             const qsizetype equals = param.indexOf(u'=');
-            static const QRegularExpression name(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
-            if (equals < 0 || !name.match(param.left(equals)).hasMatch())
+            if (equals < 0 || !IsParamName(param.left(equals)))
                 throw EUsage(QStringLiteral("--param takes NAME=VALUE, a name of letters, digits and _, not \"%1\"").arg(param));
             o.Params.append({ param.left(equals), param.mid(equals + 1) });
+            continue;
+        } else if (arg == QLatin1String("--only-page")) {
+            o.OnlyPage = ToInt(value(), arg, 1, INT_MAX);
             continue;
         } else {
             throw EUsage(QStringLiteral("unknown option %1").arg(arg));
@@ -582,6 +612,63 @@ QByteArray ReadStandardInput()
     return data;
 }
 
+// ---- Where a batch job's files may be ----
+
+bool IsInside(const QString& root, const QString& path)
+{
+    return path == root || path.startsWith(root.endsWith(u'/') ? root : root + u'/');
+}
+
+// `name` (relative to `root`, or absolute) as a path inside the canonical folder `root` with no link
+// in it, its links resolved one at a time; refused as soon as a name or a link's target leaves the
+// folder. Nothing outside is looked at, so the refusal is the same whether or not a file there
+// exists or can be read. A name that does not exist is returned as it stands, for the reader to
+// say so.
+QString InsideFolder(const QString& root, const QString& name, const QString& key, const QString& what)
+{
+    const auto outside = [&] {
+        return EUsage(QStringLiteral("\"%1\" %2 is outside the %3 %4").arg(key, name, what, root));
+    };
+    QString path = QDir::cleanPath(QDir::isAbsolutePath(name) ? name : root + u'/' + name);
+    // As many links as the system itself follows in one name.
+    for (int links = 0; links <= 40; ++links) {
+        if (!IsInside(root, path))
+            throw outside();
+        const QStringList parts = path.mid(root.size()).split(u'/', Qt::SkipEmptyParts);
+        QString at = root;
+        bool followed = false;
+        for (qsizetype k = 0; k < parts.size() && !followed; ++k) {
+            const QString next = at.endsWith(u'/') ? at + parts[k] : at + u'/' + parts[k];
+            const QByteArray native = QFile::encodeName(next);
+            struct stat status {};
+            if (::lstat(native.constData(), &status) != 0)
+                return path;
+            if (S_ISLNK(status.st_mode)) {
+                QByteArray target(PATH_MAX, '\0');
+                const ssize_t length = ::readlink(native.constData(), target.data(), size_t(target.size()));
+                if (length < 0 || length >= target.size())
+                    throw outside();
+                target.truncate(length);
+                const QString leads = QFile::decodeName(target);
+                QString rest = QStringList(parts.mid(k + 1)).join(u'/');
+                path = QDir::cleanPath((QDir::isAbsolutePath(leads) ? leads : at + u'/' + leads)
+                    + (rest.isEmpty() ? QString() : u'/' + rest));
+                followed = true;
+            }
+            at = next;
+        }
+        if (!followed)
+            return path;
+    }
+    throw outside();
+}
+
+bool IsServerUrl(const QString& name)
+{
+    const QString scheme = QUrl(name).scheme();
+    return scheme == QLatin1String("postgresql") || scheme == QLatin1String("postgres");
+}
+
 // The report's records: the layout's database, read from the layout's folder, or the caller's.
 void SetUpData(const TOptions& o, TQuickRep& report)
 {
@@ -590,8 +677,7 @@ void SetUpData(const TOptions& o, TQuickRep& report)
     if (!o.Data.isEmpty()) {
         // The caller's own database: a server is allowed, and a file is taken where it is.
         report.SetServerAllowed(true);
-        const QUrl url(o.Data);
-        if (url.scheme() == QLatin1String("postgresql") || url.scheme() == QLatin1String("postgres")) {
+        if (IsServerUrl(o.Data)) {
             report.SetDatabaseName(o.Data);
         } else {
             const QFileInfo file(o.Data);
@@ -668,6 +754,15 @@ void ReportCuts(const TOptions& o, const QString& layout, const TQuickRep& repor
                                      .toStdString());
 }
 
+// One page of a report as the preview records it, named as a report of one page is.
+TOutputResult WriteOnlyPage(const TOptions& o, TQuickRep& report)
+{
+    QList<TRecordedPage> pages = report.PreparePages();
+    if (*o.OnlyPage > pages.size())
+        throw EUsage(QStringLiteral("--only-page %1: the report has %2 pages").arg(*o.OnlyPage).arg(pages.size()));
+    return WritePages({ report.ReportTitle(), report.PageSize(), { pages[*o.OnlyPage - 1] } }, TargetOf(o));
+}
+
 // A stored report, run as the preview runs it, every page written out.
 void RenderReport(const TOptions& o, TDone& done)
 {
@@ -683,13 +778,17 @@ void RenderReport(const TOptions& o, TDone& done)
     auto* report = host->findChild<TQuickRep*>();
     if (!report)
         throw std::runtime_error(QStringLiteral("%1: the layout holds no report").arg(name).toStdString());
+    // A batch's layout names its database inside its own folder, as a job names it inside the input folder.
+    if (o.FromBatch && !report->DatabaseName().isEmpty() && !IsServerUrl(report->DatabaseName()))
+        report->SetDatabaseName(InsideFolder(QFileInfo(o.Report).absolutePath(), report->DatabaseName(),
+            QStringLiteral("DatabaseName"), QStringLiteral("layout's folder")));
     SetUpData(o, *report);
     try {
         // A first run lets auto-sizing labels take their sizes, as the preview's window would have;
         // it keeps no page, and refuses a report that cannot print before any output is made.
         report->SettleSizes([&](const TRecordedPage& page) { NoteSubstitutes({ page }, done); });
         ReportCuts(o, name, *report);
-        done.Written = WriteReport(*report, TargetOf(o));
+        done.Written = o.OnlyPage ? WriteOnlyPage(o, *report) : WriteReport(*report, TargetOf(o));
     } catch (const EReportError& refused) {
         // The layout read again only to name a line in the message; the loader bounded its size.
         QByteArray layout = data;
@@ -770,11 +869,42 @@ int Finish()
 
 // ---- Batches ----
 
+// An open folder, closed with its owner.
+class TFolderHandle {
+public:
+    TFolderHandle() = default;
+    explicit TFolderHandle(int fd)
+        : FFd(fd)
+    {
+    }
+    TFolderHandle(TFolderHandle&& other) noexcept
+        : FFd(std::exchange(other.FFd, -1))
+    {
+    }
+    TFolderHandle& operator=(TFolderHandle&& other) noexcept
+    {
+        std::swap(FFd, other.FFd);
+        return *this;
+    }
+    ~TFolderHandle()
+    {
+        if (FFd >= 0)
+            ::close(FFd);
+    }
+    int Fd() const { return FFd; }
+
+private:
+    int FFd = -1;
+};
+
 struct TBatch {
     QString Jobs;
     int Shard = 0;
     int Shards = 1;
     QString OutputDir; // canonical, or empty: outputs from the working folder
+    TFolderHandle Output; // OutputDir, held open: the folders jobs name are made from it
+    QString InputDir; // canonical: where jobs' files are read from
+    QStringList Servers; // the servers jobs may name, as ServerKey gives them
 };
 
 // The options that take no value: true gives them, false leaves them out.
@@ -790,6 +920,16 @@ void RefuseNul(const QString& text, const QString& key)
 {
     if (text.contains(QChar(u'\0')))
         throw EUsage(QStringLiteral("\"%1\" holds a NUL character, which no call's value may").arg(key));
+}
+
+// A file's name must be text before it names a file: a lone surrogate from a JSON escape would be
+// written as a replacement character, a name other than the one given.
+void RefuseBrokenText(const QJsonObject& job, const QString& key)
+{
+    if (!job.value(key).toString().isValidUtf16())
+        throw EUsage(QStringLiteral("\"%1\" is not valid text: it holds a lone surrogate (\\ud800 to \\udfff "
+                                    "without its pair)")
+                         .arg(key));
 }
 
 // A job's line as the arguments of the call it stands for.
@@ -808,7 +948,8 @@ QStringList ArgumentsOf(const QJsonObject& job)
             output = value.toString();
         } else if (key == QLatin1String("batch") || key == QLatin1String("shard")
             || key == QLatin1String("output-dir") || key == QLatin1String("help")
-            || key == QLatin1String("layout")) {
+            || key == QLatin1String("layout") || key == QLatin1String("input-dir")
+            || key == QLatin1String("allow-server")) {
             throw EUsage(QStringLiteral("\"%1\" is not taken in a batch").arg(key));
         } else if (IsFlag(key)) {
             if (!value.isBool())
@@ -822,6 +963,8 @@ QStringList ArgumentsOf(const QJsonObject& job)
                 if (!v.isString() && !v.isDouble())
                     throw EUsage(QStringLiteral("\"param\" takes names with strings or numbers"));
                 RefuseNul(p.key() + v.toString(), key);
+                if (!IsParamName(p.key()))
+                    throw EUsage(QStringLiteral("\"param\" names are letters, digits and _, not \"%1\"").arg(p.key()));
                 args << QStringLiteral("--param")
                      << p.key() + u'='
                         + (v.isString() ? v.toString() : QString::number(v.toDouble(), 'g', 17));
@@ -839,6 +982,8 @@ QStringList ArgumentsOf(const QJsonObject& job)
     }
     if (output.isEmpty())
         throw EUsage(QStringLiteral("the job names no \"output\""));
+    for (const char* key : { "output", "report", "data" })
+        RefuseBrokenText(job, QLatin1String(key));
     if (Output::IsStandardOutput(output))
         throw EUsage(
             QStringLiteral("\"output\": \"-\" is refused in a batch: standard output carries the results"));
@@ -848,7 +993,10 @@ QStringList ArgumentsOf(const QJsonObject& job)
     return args;
 }
 
-// With an output folder, the job's output inside it, and nowhere else; links followed.
+// With an output folder, the job's output inside it, and nowhere else. The folders on its way are
+// made when missing, each from the one before it held open and none through a link, so that a link
+// planted in the output folder cannot lead a folder or a file out; a link as the output's own name
+// is followed only to a place inside.
 QString ConfinedOutput(const QString& output, const TBatch& batch)
 {
     if (batch.OutputDir.isEmpty())
@@ -857,17 +1005,67 @@ QString ConfinedOutput(const QString& output, const TBatch& batch)
     if (QDir::isAbsolutePath(clean) || clean == QLatin1String("..") || clean.startsWith(QLatin1String("../")))
         throw EUsage(
             QStringLiteral("\"output\" %1 is outside the output folder: give a path inside it").arg(output));
+    const QStringList parts = clean.split(u'/');
+    TFolderHandle folder;
+    int at = batch.Output.Fd();
+    for (qsizetype k = 0; k + 1 < parts.size(); ++k) {
+        const QByteArray name = QFile::encodeName(parts[k]);
+        const QString made = QStringList(parts.mid(0, k + 1)).join(u'/');
+        // Modes as mkdir -p gives them: what the umask leaves of rwxrwxrwx.
+        if (::mkdirat(at, name.constData(), 0777) != 0 && errno != EEXIST)
+            throw std::runtime_error(CannotWriteMessage(output,
+                QStringLiteral("cannot make the folder %1: %2").arg(made, QString::fromLocal8Bit(std::strerror(errno))))
+                                         .toStdString());
+        const int next = ::openat(at, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (next < 0) {
+            if (errno == ELOOP)
+                throw EUsage(QStringLiteral("\"output\" %1 passes through the link %2, which an output may not follow")
+                                 .arg(output, made));
+            throw std::runtime_error(CannotWriteMessage(output,
+                QStringLiteral("%1: %2").arg(made, QString::fromLocal8Bit(std::strerror(errno))))
+                                         .toStdString());
+        }
+        folder = TFolderHandle(next);
+        at = next;
+    }
     const QString path = QDir(batch.OutputDir).filePath(clean);
     const QFileInfo info(path);
-    const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
-    if (folder.isEmpty())
-        throw std::runtime_error(
-            CannotWriteMessage(output, QStringLiteral("its folder does not exist")).toStdString());
-    const QString target
-        = info.isSymLink() ? info.canonicalFilePath() : QDir(folder).filePath(info.fileName());
-    if (target.isEmpty() || !(target.startsWith(batch.OutputDir + u'/')))
-        throw EUsage(QStringLiteral("\"output\" %1 leads outside the output folder").arg(output));
+    if (info.isSymLink()) {
+        const QString target = info.canonicalFilePath();
+        if (target.isEmpty() || !target.startsWith(batch.OutputDir + u'/'))
+            throw EUsage(QStringLiteral("\"output\" %1 leads outside the output folder").arg(output));
+    }
     return path;
+}
+
+// A server's URL as one key for every spelling of the same server: either name of the scheme, the
+// port given or left to its default. Empty for what is not a server's URL.
+QString ServerKey(const QString& text)
+{
+    QUrl url(text, QUrl::StrictMode);
+    if (!url.isValid() || !IsServerUrl(text))
+        return {};
+    url.setScheme(QStringLiteral("postgresql"));
+    url.setPort(url.port(5432));
+    return url.adjusted(QUrl::NormalizePathSegments).toString(QUrl::FullyEncoded);
+}
+
+// A job reads its layout and its database from the input folder only, and names a server only
+// where the caller allowed that one.
+void ConfineInputs(TOptions& o, const TBatch& batch)
+{
+    o.FromBatch = true;
+    if (!o.Report.isEmpty())
+        o.Report = InsideFolder(batch.InputDir, o.Report, QStringLiteral("report"), QStringLiteral("input folder"));
+    if (o.Data.isEmpty())
+        return;
+    if (!IsServerUrl(o.Data)) {
+        o.Data = InsideFolder(batch.InputDir, o.Data, QStringLiteral("data"), QStringLiteral("input folder"));
+        return;
+    }
+    // The URL is not repeated: whatever it holds is the line's, not the caller's.
+    if (!batch.Servers.contains(ServerKey(o.Data)))
+        throw EUsage(QStringLiteral("\"data\" names a server that the batch's caller did not allow with --allow-server"));
 }
 
 // A JSON value as it stands in a line.
@@ -925,6 +1123,7 @@ bool RunJob(int line, const QByteArray& text, const TBatch& batch)
         const QJsonObject job = document.object();
         output = job.value(QStringLiteral("output")).toString();
         TOptions o = Parse(ArgumentsOf(job));
+        ConfineInputs(o, batch);
         o.Output = ConfinedOutput(o.Output, batch);
         const TDone done = Run(o);
         WriteResult(ResultLine(line, output, &done, {}, clock.nsecsElapsed() / 1e6));
@@ -994,6 +1193,34 @@ int RunBatch(const TBatch& batch)
     return std::max(Finish(), allDone ? 0 : 1);
 }
 
+// The batch's output folder, made as mkdir -p makes it when missing, and held open.
+void OpenOutputFolder(const QString& dir, TBatch& batch)
+{
+    if (!QFileInfo::exists(dir) && !QDir().mkpath(dir))
+        throw std::runtime_error(
+            QStringLiteral("--output-dir %1 cannot be made: %2").arg(dir, QString::fromLocal8Bit(std::strerror(errno))).toStdString());
+    batch.OutputDir = QFileInfo(dir).canonicalFilePath();
+    if (batch.OutputDir.isEmpty() || !QFileInfo(batch.OutputDir).isDir())
+        throw EUsage(QStringLiteral("--output-dir %1 is not a folder").arg(dir));
+    batch.Output = TFolderHandle(::open(QFile::encodeName(batch.OutputDir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (batch.Output.Fd() < 0)
+        throw std::runtime_error(QStringLiteral("--output-dir %1 cannot be opened: %2")
+                                     .arg(dir, QString::fromLocal8Bit(std::strerror(errno)))
+                                     .toStdString());
+}
+
+// A server the caller lets the jobs name; its password is never in its URL.
+QString AllowedServer(const QString& text)
+{
+    const QString key = ServerKey(text);
+    if (key.isEmpty())
+        throw EUsage(QStringLiteral("--allow-server takes a server's URL, such as postgresql://user@host:5432/name"));
+    const QUrl url(key);
+    if (!url.password().isEmpty() || QUrlQuery(url).hasQueryItem(QStringLiteral("password")))
+        throw EUsage(QStringLiteral("--allow-server: a password never stands in the URL; the driver reads PGPASSWORD or ~/.pgpass"));
+    return key;
+}
+
 TBatch ParseBatch(const QStringList& args)
 {
     TBatch batch;
@@ -1015,17 +1242,28 @@ TBatch ParseBatch(const QStringList& args)
             batch.Shards = m.captured(2).toInt();
             shard = true;
         } else if (arg == QLatin1String("--output-dir")) {
+            OpenOutputFolder(value(), batch);
+            folder = true;
+        } else if (arg == QLatin1String("--input-dir")) {
             const QString dir = value();
-            batch.OutputDir = QFileInfo(dir).canonicalFilePath();
-            if (batch.OutputDir.isEmpty() || !QFileInfo(batch.OutputDir).isDir())
-                throw EUsage(QStringLiteral("--output-dir %1 is not a folder").arg(dir));
+            batch.InputDir = QFileInfo(dir).canonicalFilePath();
+            if (batch.InputDir.isEmpty() || !QFileInfo(batch.InputDir).isDir())
+                throw EUsage(QStringLiteral("--input-dir %1 is not a folder").arg(dir));
+            folder = true;
+        } else if (arg == QLatin1String("--allow-server")) {
+            batch.Servers.append(AllowedServer(value()));
             folder = true;
         } else {
-            throw EUsage(QStringLiteral("--batch takes only --shard and --output-dir, not %1").arg(arg));
+            throw EUsage(QStringLiteral("--batch takes only --shard, --output-dir, --input-dir and --allow-server, not %1")
+                             .arg(arg));
         }
     }
     if (batch.Jobs.isEmpty() && (shard || folder))
-        throw EUsage(QStringLiteral("--shard and --output-dir go with --batch"));
+        throw EUsage(QStringLiteral("--shard, --output-dir, --input-dir and --allow-server go with --batch"));
+    if (batch.InputDir.isEmpty())
+        batch.InputDir = QFileInfo(Output::IsStandardOutput(batch.Jobs) ? QDir::currentPath()
+                                                                       : QFileInfo(batch.Jobs).absolutePath())
+                             .canonicalFilePath();
     return batch;
 }
 
@@ -1033,7 +1271,8 @@ bool IsBatch(const QStringList& args)
 {
     return std::any_of(args.cbegin(), args.cend(), [](const QString& arg) {
         return arg == QLatin1String("--batch") || arg == QLatin1String("--shard")
-            || arg == QLatin1String("--output-dir");
+            || arg == QLatin1String("--output-dir") || arg == QLatin1String("--input-dir")
+            || arg == QLatin1String("--allow-server");
     });
 }
 
