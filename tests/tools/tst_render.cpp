@@ -8,6 +8,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QDir>
+#include <QDirIterator>
 #include <QImage>
 #include <QPainter>
 #include <QProcess>
@@ -15,6 +16,17 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <mutex>
+#include <thread>
 
 #include "../support/Pages.h"
 
@@ -120,6 +132,132 @@ QStringList Loaded(const TRun& run)
 }
 
 bool Tool(const QString& name) { return !QStandardPaths::findExecutable(name).isEmpty(); }
+
+// A stand-in for a PostgreSQL server on a port of the loopback: it turns down encryption, asks
+// every client for its password in clear text, and records every byte it is sent.
+class TFakeServer {
+public:
+    TFakeServer()
+    {
+        FListen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (FListen < 0 || ::bind(FListen, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0
+            || ::listen(FListen, 8) != 0 || ::getsockname(FListen, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            return;
+        FPort = ntohs(address.sin_port);
+        FThread = std::thread([this] { Serve(); });
+    }
+    ~TFakeServer()
+    {
+        FStop = true;
+        if (FThread.joinable())
+            FThread.join();
+        if (FListen >= 0)
+            ::close(FListen);
+    }
+    int Port() const { return FPort; }
+    int Connections() const { return FConnections; }
+    QByteArray Received() const
+    {
+        std::lock_guard lock(FMutex);
+        return FReceived;
+    }
+
+private:
+    static quint32 Int32(const QByteArray& bytes, qsizetype at)
+    {
+        return quint32(quint8(bytes[at])) << 24 | quint32(quint8(bytes[at + 1])) << 16
+            | quint32(quint8(bytes[at + 2])) << 8 | quint32(quint8(bytes[at + 3]));
+    }
+    // Waits for `fd` to be readable while the test runs.
+    bool Readable(int fd) const
+    {
+        while (!FStop) {
+            pollfd ready { fd, POLLIN, 0 };
+            if (::poll(&ready, 1, 50) > 0)
+                return true;
+        }
+        return false;
+    }
+    void Serve()
+    {
+        while (Readable(FListen)) {
+            const int client = ::accept4(FListen, nullptr, nullptr, SOCK_CLOEXEC);
+            if (client < 0)
+                continue;
+            ++FConnections;
+            Talk(client);
+            ::close(client);
+        }
+    }
+    void Talk(int client)
+    {
+        QByteArray pending;
+        bool started = false;
+        while (Readable(client)) {
+            char buffer[4096];
+            const ssize_t got = ::read(client, buffer, sizeof buffer);
+            if (got <= 0)
+                return;
+            {
+                std::lock_guard lock(FMutex);
+                FReceived.append(buffer, got);
+            }
+            pending.append(buffer, got);
+            // Before the start-up message: requests for TLS or GSS encryption, turned down.
+            while (!started && pending.size() >= 8 && qsizetype(Int32(pending, 0)) <= pending.size()) {
+                const qsizetype length = Int32(pending, 0);
+                const quint32 code = Int32(pending, 4);
+                pending.remove(0, length);
+                if (length == 8 && (code == 80877103 || code == 80877104)) {
+                    (void)!::write(client, "N", 1);
+                } else {
+                    started = true;
+                    const char cleartext[] = { 'R', 0, 0, 0, 8, 0, 0, 0, 3 };
+                    (void)!::write(client, cleartext, sizeof cleartext);
+                }
+            }
+            if (started && pending.startsWith('p')) {
+                const char refused[] = "E\0\0\0\x33SFATAL\0C28P01\0Mpassword authentication failed\0";
+                (void)!::write(client, refused, sizeof refused);
+                return;
+            }
+        }
+    }
+
+    int FListen = -1;
+    int FPort = 0;
+    std::thread FThread;
+    std::atomic<bool> FStop { false };
+    std::atomic<int> FConnections { 0 };
+    mutable std::mutex FMutex;
+    QByteArray FReceived;
+};
+
+// Every file and folder under `path`, relative to it, sorted.
+QStringList Listing(const QString& path)
+{
+    QStringList names;
+    QDirIterator it(path, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        names.append(QDir(path).relativeFilePath(it.next()));
+    names.sort();
+    return names;
+}
+
+// A demo report that reads its records from `database` (in its own folder, or a server's URL).
+QByteArray LayoutReading(const QString& database)
+{
+    QByteArray layout = Contents(SKEWLINE_DEMO_RESOURCES "/Rpdemo.ui");
+    const QByteArray anchor = "<property name=\"SnapToGrid\"";
+    layout.replace(anchor,
+        "<property name=\"DatabaseName\" stdset=\"0\"><string>" + database.toHtmlEscaped().toUtf8() + "</string></property>\n"
+        "<property name=\"SQL\" stdset=\"0\"><string>SELECT 1 AS a</string></property>\n" + anchor);
+    return layout;
+}
 
 } // namespace
 
@@ -317,8 +455,23 @@ private slots:
         QTest::newRow("shard without a batch") << QStringList { "--shard", "0/2" } << "--batch";
         QTest::newRow("shard past its count") << QStringList { "--batch", "jobs", "--shard", "3/3" } << "0 <= I < N";
         QTest::newRow("batch with job options") << QStringList { "--batch", "jobs", "--angle", "3" } << "--angle";
-        QTest::newRow("output folder missing") << QStringList { "--batch", "jobs", "--output-dir", "/no/such" }
-                                               << "not a folder";
+        QTest::newRow("output folder a file") << QStringList { "--batch", "jobs", "--output-dir", SKEWLINE_RENDER }
+                                              << "not a folder";
+        QTest::newRow("input folder missing") << QStringList { "--batch", "jobs", "--input-dir", "/no/such" }
+                                              << "not a folder";
+        QTest::newRow("server with a password") << QStringList { "--batch", "jobs", "--allow-server", "postgresql://u:pw@h/d" }
+                                                << "PGPASSWORD";
+        QTest::newRow("server with a password as a parameter")
+            << QStringList { "--batch", "jobs", "--allow-server", "postgresql://u@h/d?password=pw" } << "PGPASSWORD";
+        QTest::newRow("server not a URL") << QStringList { "--batch", "jobs", "--allow-server", "h:5432" } << "URL";
+        QTest::newRow("parameter name with a space") << QStringList { "--report", "r.ui", "--param", "a b=c", "a.pdf" }
+                                                     << "letters, digits and _";
+        QTest::newRow("parameter without a name") << QStringList { "--report", "r.ui", "--param", "=c", "a.pdf" }
+                                                  << "letters, digits and _";
+        QTest::newRow("one page of a label") << QStringList { "--only-page", "1", "a.png" } << "--only-page is for --report";
+        QTest::newRow("one page of a PDF") << QStringList { "--report", "r.ui", "--only-page", "1", "a.pdf" }
+                                           << "a PDF holds the whole report";
+        QTest::newRow("page 0") << QStringList { "--report", "r.ui", "--only-page", "0", "a.png" } << "--only-page";
     }
     void badArguments()
     {
@@ -631,8 +784,9 @@ private slots:
             jobs += JobLine(call) + '\n';
         }
         QVERIFY(WriteText(base.filePath("jobs.jsonl"), jobs));
-        const TRun batch = Render({ "--batch", base.filePath("jobs.jsonl"), "--output-dir", base.filePath("batch") }, {},
-            Reproducible);
+        const TRun batch = Render({ "--batch", base.filePath("jobs.jsonl"), "--output-dir", base.filePath("batch"),
+                                      "--input-dir", SKEWLINE_DEMO_RESOURCES },
+            {}, Reproducible);
         QVERIFY2(batch.ExitCode == 0, batch.Err + batch.Out);
         const QList<QJsonObject> results = ResultLines(batch.Out);
         QCOMPARE(results.size(), calls.size());
@@ -727,6 +881,209 @@ private slots:
         const TRun missing = Render({ "--batch", dir.filePath("none.jsonl") });
         QCOMPARE(missing.ExitCode, 1);
         QVERIFY2(missing.Err.contains("cannot read the batch") && missing.Err.count('\n') == 1, missing.Err.constData());
+    }
+
+    // The output folder and the folders jobs name in it are made, with the modes the umask leaves,
+    // and never through a link.
+    void batchOutputFoldersAreMade()
+    {
+        QDir dir(FDir.filePath("made"));
+        QVERIFY(dir.mkpath("outside"));
+        const QByteArray jobs = R"({"caption":"a","output":"labels/0001.png"}
+{"page":true,"output":"pages/a/b/0001.png"}
+{"caption":"a","output":"evil/0001.png"}
+{"caption":"a","output":"evil/deeper/0001.png"}
+{"caption":"a","output":"labels/0001.png/x.png"}
+)";
+        QVERIFY(WriteText(dir.filePath("jobs.jsonl"), jobs));
+        // The output folder is made on the first call; the link is planted before the second.
+        const TRun first = Render({ "--batch", "-", "--output-dir", "out/new" }, jobs.left(jobs.indexOf('\n') + 1), {}, dir.path());
+        QVERIFY2(first.ExitCode == 0, first.Out + first.Err);
+        QVERIFY(QFile::link("../../outside", dir.filePath("out/new/evil")));
+        const TRun run = Render({ "--batch", "jobs.jsonl", "--output-dir", "out/new" }, {}, {}, dir.path());
+        QCOMPARE(run.ExitCode, 1);
+        const QList<QJsonObject> results = ResultLines(run.Out);
+        QCOMPARE(results.size(), 5);
+        QVERIFY(!results[0].contains("error") && !results[1].contains("error"));
+        for (int i : { 2, 3 })
+            QVERIFY2(results[i]["error"].toString().contains("passes through the link evil"),
+                qPrintable(results[i]["error"].toString()));
+        QVERIFY2(results[4]["error"].toString().contains("labels/0001.png: Not a directory"),
+            qPrintable(results[4]["error"].toString()));
+        QCOMPARE(Listing(dir.filePath("outside")), QStringList());
+        QCOMPARE(Listing(dir.filePath("out")),
+            (QStringList { "new", "new/evil", "new/labels", "new/labels/0001.png", "new/pages", "new/pages/a",
+                "new/pages/a/b", "new/pages/a/b/0001.png" }));
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        for (const char* folder : { "out", "out/new", "out/new/pages/a/b" }) {
+            struct stat status {};
+            QVERIFY(::stat(QFile::encodeName(dir.filePath(folder)).constData(), &status) == 0);
+            QCOMPARE(status.st_mode & 07777, 0777 & ~mask);
+        }
+        // Without an output folder, a missing folder is an error that names it, and nothing is made.
+        const TRun plain = Render({ "--batch", "-" }, R"({"caption":"a","output":"missing/0001.png"})", {}, dir.path());
+        QCOMPARE(plain.ExitCode, 1);
+        const QString error = ResultLines(plain.Out).value(0)["error"].toString();
+        QVERIFY2(error.contains("the folder " + dir.filePath("missing") + " does not exist"), qPrintable(error));
+        QVERIFY(!QFile::exists(dir.filePath("missing")));
+    }
+
+    // A job's report and data come from the input folder; the refusal of one outside is the same
+    // whether the file there exists or not.
+    void batchInputsStayInTheInputFolder_data()
+    {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<QString>("refused");
+        const QByteArray query = R"("query":"SELECT user AS region, pw AS store FROM secrets",)";
+        QTest::newRow("data by its absolute name") << R"({"report":"r.ui",)" + query + R"("data":"VICTIM/p.db","output":"leak.svg"})"
+                                                   << "\"data\" VICTIM/p.db is outside the input folder";
+        QTest::newRow("data up the tree") << R"({"report":"r.ui",)" + query + R"("data":"../victim/p.db","output":"leak.svg"})"
+                                          << "\"data\" ../victim/p.db is outside the input folder";
+        QTest::newRow("data through a link") << R"({"report":"r.ui",)" + query + R"("data":"link.db","output":"leak.svg"})"
+                                             << "\"data\" link.db is outside the input folder";
+        QTest::newRow("data through a linked folder")
+            << R"({"report":"r.ui",)" + query + R"("data":"folder/p.db","output":"leak.svg"})"
+            << "\"data\" folder/p.db is outside the input folder";
+        QTest::newRow("report by its absolute name") << QByteArray(R"({"report":"VICTIM/r.ui","output":"leak.svg"})")
+                                                     << "\"report\" VICTIM/r.ui is outside the input folder";
+        QTest::newRow("report up the tree") << QByteArray(R"({"report":"sub/../../victim/r.ui","output":"leak.svg"})")
+                                            << "\"report\" sub/../../victim/r.ui is outside the input folder";
+        QTest::newRow("report through a link") << QByteArray(R"({"report":"link.ui","output":"leak.svg"})")
+                                               << "\"report\" link.ui is outside the input folder";
+        QTest::newRow("the layout's database up the tree") << QByteArray(R"({"report":"up.ui","output":"leak.svg"})")
+                                                           << "\"DatabaseName\" ../victim/p.db is outside the layout's folder";
+        QTest::newRow("the layout's database through a link") << QByteArray(R"({"report":"linked.ui","output":"leak.svg"})")
+                                                              << "\"DatabaseName\" link.db is outside the layout's folder";
+        QTest::newRow("data inside") << R"({"report":"r.ui",)" + query + R"("data":"p.db","output":"own.svg"})" << QString();
+        QTest::newRow("report in a subfolder, its link inside")
+            << QByteArray(R"({"report":"sub/inner.ui","output":"own.svg"})") << QString();
+    }
+    void batchInputsStayInTheInputFolder()
+    {
+        QFETCH(QByteArray, line);
+        QFETCH(QString, refused);
+        if (!Tool("sqlite3"))
+            QSKIP("the sqlite3 program is not installed (Debian package sqlite3)");
+        QTemporaryDir work;
+        QDir dir(work.path());
+        QVERIFY(dir.mkpath("in/sub") && dir.mkpath("victim") && dir.mkpath("out"));
+        const QString victim = dir.filePath("victim");
+        for (const QString& db : { dir.filePath("victim/p.db"), dir.filePath("in/p.db") })
+            QCOMPARE(QProcess::execute("sqlite3", { db, "CREATE TABLE secrets(user, pw); INSERT INTO secrets VALUES('root', 'hunter2');" }), 0);
+        const QByteArray plain = Contents(SKEWLINE_DEMO_RESOURCES "/Rpdemo.ui");
+        QVERIFY(WriteText(dir.filePath("victim/r.ui"), plain) && WriteText(dir.filePath("in/r.ui"), plain));
+        QVERIFY(WriteText(dir.filePath("in/up.ui"), LayoutReading("../victim/p.db")));
+        QVERIFY(WriteText(dir.filePath("in/linked.ui"), LayoutReading("link.db")));
+        QVERIFY(QFile::link("../victim/p.db", dir.filePath("in/link.db")) && QFile::link("../victim", dir.filePath("in/folder"))
+            && QFile::link("../victim/r.ui", dir.filePath("in/link.ui")));
+        QVERIFY(WriteText(dir.filePath("in/sub/inner.ui"), LayoutReading("own.db"))
+            && QFile::copy(dir.filePath("in/p.db"), dir.filePath("in/sub/p.db")) && QFile::link("p.db", dir.filePath("in/sub/own.db")));
+        line.replace("VICTIM", victim.toUtf8());
+        refused.replace("VICTIM", victim);
+        QVERIFY(WriteText(dir.filePath("in/jobs.jsonl"), line + '\n'));
+        const QStringList victims = Listing(victim);
+        const QByteArray secrets = Contents(dir.filePath("victim/p.db"));
+
+        const TRun run = Render({ "--batch", "in/jobs.jsonl", "--output-dir", "out" }, {}, {}, dir.path());
+        const QJsonObject result = ResultLines(run.Out).value(0);
+        if (refused.isEmpty()) {
+            QVERIFY2(run.ExitCode == 0, run.Out + run.Err);
+            QCOMPARE(Listing(dir.filePath("out")), QStringList { "own.svg" });
+            return;
+        }
+        QCOMPARE(run.ExitCode, 1);
+        QVERIFY2(result["error"].toString().startsWith(refused), qPrintable(result["error"].toString()));
+        QCOMPARE(Listing(dir.filePath("out")), QStringList());
+        QCOMPARE(Listing(victim), victims);
+        QCOMPARE(Contents(dir.filePath("victim/p.db")), secrets);
+        // With nothing there, the same words: the refusal tells nothing of what lies outside.
+        QVERIFY(QDir(victim).removeRecursively());
+        const TRun gone = Render({ "--batch", "in/jobs.jsonl", "--output-dir", "out" }, {}, {}, dir.path());
+        QCOMPARE(ResultLines(gone.Out).value(0)["error"].toString(), result["error"].toString());
+    }
+
+    // A line names no server of its own: only one the caller allows, and nothing reaches another.
+    void batchServersComeFromTheCaller_data()
+    {
+        QTest::addColumn<QString>("data"); // the line's "data"; empty: the layout's own server
+        QTest::addColumn<QStringList>("allowed");
+        QTest::addColumn<bool>("reached");
+        const QString server = "postgresql://postgres@127.0.0.1:PORT/rep";
+        QTest::newRow("the line's server, none allowed") << server << QStringList() << false;
+        QTest::newRow("the line's server, another allowed") << server << QStringList { "postgresql://postgres@127.0.0.1:PORT/other" } << false;
+        QTest::newRow("the line's server, another user allowed") << server << QStringList { "postgresql://reader@127.0.0.1:PORT/rep" } << false;
+        QTest::newRow("the layout's server, allowed") << QString() << QStringList { server } << false;
+        QTest::newRow("the line's server, allowed as written otherwise")
+            << server << QStringList { "postgres://postgres@127.0.0.1:PORT/rep" } << true;
+    }
+    void batchServersComeFromTheCaller()
+    {
+        QFETCH(QString, data);
+        QFETCH(QStringList, allowed);
+        QFETCH(bool, reached);
+        TFakeServer server;
+        QVERIFY(server.Port() > 0);
+        const QString port = QString::number(server.Port());
+        QTemporaryDir work;
+        QDir dir(work.path());
+        QVERIFY(WriteText(dir.filePath("r.ui"), LayoutReading("postgresql://postgres@127.0.0.1:" + port + "/rep")));
+        QJsonObject job { { "report", "r.ui" }, { "query", "SELECT 1 AS a" }, { "output", "out.svg" } };
+        if (!data.isEmpty())
+            job["data"] = QString(data).replace("PORT", port);
+        QVERIFY(WriteText(dir.filePath("jobs.jsonl"), QJsonDocument(job).toJson(QJsonDocument::Compact) + '\n'));
+        QStringList args { "--batch", "jobs.jsonl" };
+        for (const QString& url : allowed)
+            args << "--allow-server" << QString(url).replace("PORT", port);
+        const TRun run = Render(args, {}, { "PGPASSWORD=caller-secret", "PGCONNECT_TIMEOUT=10" }, dir.path());
+        QCOMPARE(run.ExitCode, 1);
+        QVERIFY(ResultLines(run.Out).value(0).contains("error"));
+        QVERIFY(!QFile::exists(dir.filePath("out.svg")));
+        if (!reached) {
+            QCOMPARE(server.Connections(), 0);
+            QCOMPARE(server.Received(), QByteArray());
+            return;
+        }
+        // The caller's own server hears the caller's password: the stand-in is one a client talks to.
+        QTRY_VERIFY(server.Received().contains("caller-secret"));
+    }
+
+    // Parameter names are names, and output names are text.
+    void batchNamesAreChecked_data()
+    {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<QString>("refused");
+        QTest::addColumn<QStringList>("made");
+        QTest::newRow("= in a parameter's name") << QByteArray(R"({"report":"r.ui","param":{"a=b":"c"},"output":"p.svg"})")
+                                                 << R"("param" names are letters, digits and _, not "a=b")" << QStringList();
+        QTest::newRow("space in a parameter's name") << QByteArray(R"({"report":"r.ui","param":{"a b":"c"},"output":"p.svg"})")
+                                                     << R"("param" names are letters, digits and _)" << QStringList();
+        QTest::newRow("parameter without a name") << QByteArray(R"({"report":"r.ui","param":{"":"c"},"output":"p.svg"})")
+                                                  << R"("param" names are letters, digits and _)" << QStringList();
+        QTest::newRow("lone high surrogate") << QByteArray(R"({"caption":"a","output":"\ud800.png"})")
+                                             << R"("output" is not valid text)" << QStringList();
+        QTest::newRow("lone low surrogate") << QByteArray(R"({"caption":"a","output":"x\udc00.png"})")
+                                            << R"("output" is not valid text)" << QStringList();
+        QTest::newRow("lone surrogate in a report's name") << QByteArray(R"({"report":"\ud800.ui","output":"p.svg"})")
+                                                           << R"("report" is not valid text)" << QStringList();
+        QTest::newRow("a pair") << QByteArray(R"({"caption":"a","output":"\ud83d\ude00.png"})") << QString()
+                                << QStringList { QString::fromUtf8("\xf0\x9f\x98\x80.png") };
+        QTest::newRow("parameter named well") << QByteArray(R"({"report":"r.ui","param":{"a_1":"c"},"output":"p.svg"})")
+                                              << QString() << QStringList { "p.svg" };
+    }
+    void batchNamesAreChecked()
+    {
+        QFETCH(QByteArray, line);
+        QFETCH(QString, refused);
+        QFETCH(QStringList, made);
+        QTemporaryDir work;
+        QDir dir(work.path());
+        QVERIFY(dir.mkpath("out") && QFile::copy(SKEWLINE_DEMO_RESOURCES "/Rpdemo.ui", dir.filePath("r.ui")));
+        const TRun run = Render({ "--batch", "-", "--output-dir", "out" }, line, {}, dir.path());
+        const QJsonObject result = ResultLines(run.Out).value(0);
+        QCOMPARE(run.ExitCode, refused.isEmpty() ? 0 : 1);
+        QVERIFY2(result["error"].toString().startsWith(refused), qPrintable(result["error"].toString()));
+        QCOMPARE(Listing(dir.filePath("out")), made);
     }
 
     void shardsThroughGnuParallel()

@@ -1018,11 +1018,15 @@ QString ConfinedOutput(const QString& output, const TBatch& batch)
                                          .toStdString());
         const int next = ::openat(at, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (next < 0) {
-            if (errno == ELOOP)
+            const int problem = errno;
+            struct stat status {};
+            // With O_DIRECTORY, a link is refused as "not a folder" rather than as a link.
+            if (problem == ELOOP
+                || (::fstatat(at, name.constData(), &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(status.st_mode)))
                 throw EUsage(QStringLiteral("\"output\" %1 passes through the link %2, which an output may not follow")
                                  .arg(output, made));
             throw std::runtime_error(CannotWriteMessage(output,
-                QStringLiteral("%1: %2").arg(made, QString::fromLocal8Bit(std::strerror(errno))))
+                QStringLiteral("%1: %2").arg(made, QString::fromLocal8Bit(std::strerror(problem))))
                                          .toStdString());
         }
         folder = TFolderHandle(next);
