@@ -1009,19 +1009,26 @@ private slots:
         QTest::addColumn<QString>("data"); // the line's "data"; empty: the layout's own server
         QTest::addColumn<QStringList>("allowed");
         QTest::addColumn<bool>("reached");
+        QTest::addColumn<QString>("says");
         const QString server = "postgresql://postgres@127.0.0.1:PORT/rep";
-        QTest::newRow("the line's server, none allowed") << server << QStringList() << false;
-        QTest::newRow("the line's server, another allowed") << server << QStringList { "postgresql://postgres@127.0.0.1:PORT/other" } << false;
-        QTest::newRow("the line's server, another user allowed") << server << QStringList { "postgresql://reader@127.0.0.1:PORT/rep" } << false;
-        QTest::newRow("the layout's server, allowed") << QString() << QStringList { server } << false;
+        QTest::newRow("the line's server, none allowed") << server << QStringList() << false << "did not allow with --allow-server";
+        QTest::newRow("the line's server, another allowed") << server << QStringList { "postgresql://postgres@127.0.0.1:PORT/other" } << false << "did not allow with --allow-server";
+        QTest::newRow("the line's server, another user allowed") << server << QStringList { "postgresql://reader@127.0.0.1:PORT/rep" } << false << "did not allow with --allow-server";
+        QTest::newRow("the layout's server, allowed") << QString() << QStringList { server } << false << "the report names the database server";
+        QTest::newRow("the allowed server with a password")
+            << "postgresql://postgres:pw@127.0.0.1:PORT/rep" << QStringList { server } << false << "did not allow with --allow-server";
+        QTest::newRow("the allowed server at another socket")
+            << "postgresql://postgres@127.0.0.1:PORT/rep?host=/tmp" << QStringList { server } << false << "did not allow with --allow-server";
+        QTest::newRow("a broken URL") << "postgresql://postgres@[::1" << QStringList { server } << false << "did not allow with --allow-server";
         QTest::newRow("the line's server, allowed as written otherwise")
-            << server << QStringList { "postgres://postgres@127.0.0.1:PORT/rep" } << true;
+            << server << QStringList { "postgres://postgres@127.0.0.1:PORT/rep" } << true << "";
     }
     void batchServersComeFromTheCaller()
     {
         QFETCH(QString, data);
         QFETCH(QStringList, allowed);
         QFETCH(bool, reached);
+        QFETCH(QString, says);
         TFakeServer server;
         QVERIFY(server.Port() > 0);
         const QString port = QString::number(server.Port());
@@ -1037,7 +1044,8 @@ private slots:
             args << "--allow-server" << QString(url).replace("PORT", port);
         const TRun run = Render(args, {}, { "PGPASSWORD=caller-secret", "PGCONNECT_TIMEOUT=10" }, dir.path());
         QCOMPARE(run.ExitCode, 1);
-        QVERIFY(ResultLines(run.Out).value(0).contains("error"));
+        const QString error = ResultLines(run.Out).value(0)["error"].toString();
+        QVERIFY2(!error.isEmpty() && error.contains(says), qPrintable(error));
         QVERIFY(!QFile::exists(dir.filePath("out.svg")));
         if (!reached) {
             QCOMPARE(server.Connections(), 0);
