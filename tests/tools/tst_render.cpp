@@ -4,12 +4,12 @@
 #include <Skewline/report/PageFile.h>
 #include <Skewline/report/QuickRep.h>
 
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QDir>
 #include <QDirIterator>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QPainter>
 #include <QProcess>
 #include <QRegularExpression>
@@ -145,7 +145,8 @@ public:
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         socklen_t length = sizeof address;
         if (FListen < 0 || ::bind(FListen, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0
-            || ::listen(FListen, 8) != 0 || ::getsockname(FListen, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            || ::listen(FListen, 8) != 0
+            || ::getsockname(FListen, reinterpret_cast<sockaddr*>(&address), &length) != 0)
             return;
         FPort = ntohs(address.sin_port);
         FThread = std::thread([this] { Serve(); });
@@ -241,7 +242,8 @@ private:
 QStringList Listing(const QString& path)
 {
     QStringList names;
-    QDirIterator it(path, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    QDirIterator it(path, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+        QDirIterator::Subdirectories);
     while (it.hasNext())
         names.append(QDir(path).relativeFilePath(it.next()));
     names.sort();
@@ -254,8 +256,10 @@ QByteArray LayoutReading(const QString& database)
     QByteArray layout = Contents(SKEWLINE_DEMO_RESOURCES "/Rpdemo.ui");
     const QByteArray anchor = "<property name=\"SnapToGrid\"";
     layout.replace(anchor,
-        "<property name=\"DatabaseName\" stdset=\"0\"><string>" + database.toHtmlEscaped().toUtf8() + "</string></property>\n"
-        "<property name=\"SQL\" stdset=\"0\"><string>SELECT 1 AS a</string></property>\n" + anchor);
+        "<property name=\"DatabaseName\" stdset=\"0\"><string>" + database.toHtmlEscaped().toUtf8()
+            + "</string></property>\n"
+              "<property name=\"SQL\" stdset=\"0\"><string>SELECT 1 AS a</string></property>\n"
+            + anchor);
     return layout;
 }
 
@@ -455,23 +459,27 @@ private slots:
         QTest::newRow("shard without a batch") << QStringList { "--shard", "0/2" } << "--batch";
         QTest::newRow("shard past its count") << QStringList { "--batch", "jobs", "--shard", "3/3" } << "0 <= I < N";
         QTest::newRow("batch with job options") << QStringList { "--batch", "jobs", "--angle", "3" } << "--angle";
-        QTest::newRow("output folder a file") << QStringList { "--batch", "jobs", "--output-dir", SKEWLINE_RENDER }
-                                              << "not a folder";
-        QTest::newRow("input folder missing") << QStringList { "--batch", "jobs", "--input-dir", "/no/such" }
-                                              << "not a folder";
-        QTest::newRow("server with a password") << QStringList { "--batch", "jobs", "--allow-server", "postgresql://u:pw@h/d" }
-                                                << "PGPASSWORD";
+        QTest::newRow("output folder a file")
+            << QStringList { "--batch", "jobs", "--output-dir", SKEWLINE_RENDER } << "not a folder";
+        QTest::newRow("input folder missing")
+            << QStringList { "--batch", "jobs", "--input-dir", "/no/such" } << "not a folder";
+        QTest::newRow("server with a password")
+            << QStringList { "--batch", "jobs", "--allow-server", "postgresql://u:pw@h/d" } << "PGPASSWORD";
         QTest::newRow("server with a password as a parameter")
-            << QStringList { "--batch", "jobs", "--allow-server", "postgresql://u@h/d?password=pw" } << "PGPASSWORD";
-        QTest::newRow("server not a URL") << QStringList { "--batch", "jobs", "--allow-server", "h:5432" } << "URL";
-        QTest::newRow("parameter name with a space") << QStringList { "--report", "r.ui", "--param", "a b=c", "a.pdf" }
-                                                     << "letters, digits and _";
-        QTest::newRow("parameter without a name") << QStringList { "--report", "r.ui", "--param", "=c", "a.pdf" }
-                                                  << "letters, digits and _";
-        QTest::newRow("one page of a label") << QStringList { "--only-page", "1", "a.png" } << "--only-page is for --report";
+            << QStringList { "--batch", "jobs", "--allow-server", "postgresql://u@h/d?password=pw" }
+            << "PGPASSWORD";
+        QTest::newRow("server not a URL")
+            << QStringList { "--batch", "jobs", "--allow-server", "h:5432" } << "URL";
+        QTest::newRow("parameter name with a space")
+            << QStringList { "--report", "r.ui", "--param", "a b=c", "a.pdf" } << "letters, digits and _";
+        QTest::newRow("parameter without a name")
+            << QStringList { "--report", "r.ui", "--param", "=c", "a.pdf" } << "letters, digits and _";
+        QTest::newRow("one page of a label")
+            << QStringList { "--only-page", "1", "a.png" } << "--only-page is for --report";
         QTest::newRow("one page of a PDF") << QStringList { "--report", "r.ui", "--only-page", "1", "a.pdf" }
                                            << "a PDF holds the whole report";
-        QTest::newRow("page 0") << QStringList { "--report", "r.ui", "--only-page", "0", "a.png" } << "--only-page";
+        QTest::newRow("page 0") << QStringList { "--report", "r.ui", "--only-page", "0", "a.png" }
+                                << "--only-page";
     }
     void badArguments()
     {
@@ -784,8 +792,8 @@ private slots:
             jobs += JobLine(call) + '\n';
         }
         QVERIFY(WriteText(base.filePath("jobs.jsonl"), jobs));
-        const TRun batch = Render({ "--batch", base.filePath("jobs.jsonl"), "--output-dir", base.filePath("batch"),
-                                      "--input-dir", SKEWLINE_DEMO_RESOURCES },
+        const TRun batch = Render({ "--batch", base.filePath("jobs.jsonl"), "--output-dir",
+                                      base.filePath("batch"), "--input-dir", SKEWLINE_DEMO_RESOURCES },
             {}, Reproducible);
         QVERIFY2(batch.ExitCode == 0, batch.Err + batch.Out);
         const QList<QJsonObject> results = ResultLines(batch.Out);
@@ -897,7 +905,8 @@ private slots:
 )";
         QVERIFY(WriteText(dir.filePath("jobs.jsonl"), jobs));
         // The output folder is made on the first call; the link is planted before the second.
-        const TRun first = Render({ "--batch", "-", "--output-dir", "out/new" }, jobs.left(jobs.indexOf('\n') + 1), {}, dir.path());
+        const TRun first = Render(
+            { "--batch", "-", "--output-dir", "out/new" }, jobs.left(jobs.indexOf('\n') + 1), {}, dir.path());
         QVERIFY2(first.ExitCode == 0, first.Out + first.Err);
         QVERIFY(QFile::link("../../outside", dir.filePath("out/new/evil")));
         const TRun run = Render({ "--batch", "jobs.jsonl", "--output-dir", "out/new" }, {}, {}, dir.path());
@@ -917,15 +926,17 @@ private slots:
         const mode_t mask = ::umask(0);
         ::umask(mask);
         for (const char* folder : { "out", "out/new", "out/new/pages/a/b" }) {
-            struct stat status {};
+            struct stat status { };
             QVERIFY(::stat(QFile::encodeName(dir.filePath(folder)).constData(), &status) == 0);
             QCOMPARE(status.st_mode & 07777, 0777 & ~mask);
         }
         // Without an output folder, a missing folder is an error that names it, and nothing is made.
-        const TRun plain = Render({ "--batch", "-" }, R"({"caption":"a","output":"missing/0001.png"})", {}, dir.path());
+        const TRun plain
+            = Render({ "--batch", "-" }, R"({"caption":"a","output":"missing/0001.png"})", {}, dir.path());
         QCOMPARE(plain.ExitCode, 1);
         const QString error = ResultLines(plain.Out).value(0)["error"].toString();
-        QVERIFY2(error.contains("the folder " + dir.filePath("missing") + " does not exist"), qPrintable(error));
+        QVERIFY2(
+            error.contains("the folder " + dir.filePath("missing") + " does not exist"), qPrintable(error));
         QVERIFY(!QFile::exists(dir.filePath("missing")));
     }
 
@@ -936,26 +947,35 @@ private slots:
         QTest::addColumn<QByteArray>("line");
         QTest::addColumn<QString>("refused");
         const QByteArray query = R"("query":"SELECT user AS region, pw AS store FROM secrets",)";
-        QTest::newRow("data by its absolute name") << R"({"report":"r.ui",)" + query + R"("data":"VICTIM/p.db","output":"leak.svg"})"
-                                                   << "\"data\" VICTIM/p.db is outside the input folder";
-        QTest::newRow("data up the tree") << R"({"report":"r.ui",)" + query + R"("data":"../victim/p.db","output":"leak.svg"})"
-                                          << "\"data\" ../victim/p.db is outside the input folder";
-        QTest::newRow("data through a link") << R"({"report":"r.ui",)" + query + R"("data":"link.db","output":"leak.svg"})"
-                                             << "\"data\" link.db is outside the input folder";
+        QTest::newRow("data by its absolute name")
+            << R"({"report":"r.ui",)" + query + R"("data":"VICTIM/p.db","output":"leak.svg"})"
+            << "\"data\" VICTIM/p.db is outside the input folder";
+        QTest::newRow("data up the tree")
+            << R"({"report":"r.ui",)" + query + R"("data":"../victim/p.db","output":"leak.svg"})"
+            << "\"data\" ../victim/p.db is outside the input folder";
+        QTest::newRow("data through a link")
+            << R"({"report":"r.ui",)" + query + R"("data":"link.db","output":"leak.svg"})"
+            << "\"data\" link.db is outside the input folder";
         QTest::newRow("data through a linked folder")
             << R"({"report":"r.ui",)" + query + R"("data":"folder/p.db","output":"leak.svg"})"
             << "\"data\" folder/p.db is outside the input folder";
-        QTest::newRow("report by its absolute name") << QByteArray(R"({"report":"VICTIM/r.ui","output":"leak.svg"})")
-                                                     << "\"report\" VICTIM/r.ui is outside the input folder";
-        QTest::newRow("report up the tree") << QByteArray(R"({"report":"sub/../../victim/r.ui","output":"leak.svg"})")
-                                            << "\"report\" sub/../../victim/r.ui is outside the input folder";
+        QTest::newRow("report by its absolute name")
+            << QByteArray(R"({"report":"VICTIM/r.ui","output":"leak.svg"})")
+            << "\"report\" VICTIM/r.ui is outside the input folder";
+        QTest::newRow("report up the tree")
+            << QByteArray(R"({"report":"sub/../../victim/r.ui","output":"leak.svg"})")
+            << "\"report\" sub/../../victim/r.ui is outside the input folder";
         QTest::newRow("report through a link") << QByteArray(R"({"report":"link.ui","output":"leak.svg"})")
                                                << "\"report\" link.ui is outside the input folder";
-        QTest::newRow("the layout's database up the tree") << QByteArray(R"({"report":"up.ui","output":"leak.svg"})")
-                                                           << "\"DatabaseName\" ../victim/p.db is outside the layout's folder";
-        QTest::newRow("the layout's database through a link") << QByteArray(R"({"report":"linked.ui","output":"leak.svg"})")
-                                                              << "\"DatabaseName\" link.db is outside the layout's folder";
-        QTest::newRow("data inside") << R"({"report":"r.ui",)" + query + R"("data":"p.db","output":"own.svg"})" << QString();
+        QTest::newRow("the layout's database up the tree")
+            << QByteArray(R"({"report":"up.ui","output":"leak.svg"})")
+            << "\"DatabaseName\" ../victim/p.db is outside the layout's folder";
+        QTest::newRow("the layout's database through a link")
+            << QByteArray(R"({"report":"linked.ui","output":"leak.svg"})")
+            << "\"DatabaseName\" link.db is outside the layout's folder";
+        QTest::newRow("data inside") << R"({"report":"r.ui",)" + query
+                + R"("data":"p.db","output":"own.svg"})"
+                                     << QString();
         QTest::newRow("report in a subfolder, its link inside")
             << QByteArray(R"({"report":"sub/inner.ui","output":"own.svg"})") << QString();
     }
@@ -970,15 +990,20 @@ private slots:
         QVERIFY(dir.mkpath("in/sub") && dir.mkpath("victim") && dir.mkpath("out"));
         const QString victim = dir.filePath("victim");
         for (const QString& db : { dir.filePath("victim/p.db"), dir.filePath("in/p.db") })
-            QCOMPARE(QProcess::execute("sqlite3", { db, "CREATE TABLE secrets(user, pw); INSERT INTO secrets VALUES('root', 'hunter2');" }), 0);
+            QCOMPARE(
+                QProcess::execute("sqlite3",
+                    { db, "CREATE TABLE secrets(user, pw); INSERT INTO secrets VALUES('root', 'hunter2');" }),
+                0);
         const QByteArray plain = Contents(SKEWLINE_DEMO_RESOURCES "/Rpdemo.ui");
         QVERIFY(WriteText(dir.filePath("victim/r.ui"), plain) && WriteText(dir.filePath("in/r.ui"), plain));
         QVERIFY(WriteText(dir.filePath("in/up.ui"), LayoutReading("../victim/p.db")));
         QVERIFY(WriteText(dir.filePath("in/linked.ui"), LayoutReading("link.db")));
-        QVERIFY(QFile::link("../victim/p.db", dir.filePath("in/link.db")) && QFile::link("../victim", dir.filePath("in/folder"))
+        QVERIFY(QFile::link("../victim/p.db", dir.filePath("in/link.db"))
+            && QFile::link("../victim", dir.filePath("in/folder"))
             && QFile::link("../victim/r.ui", dir.filePath("in/link.ui")));
         QVERIFY(WriteText(dir.filePath("in/sub/inner.ui"), LayoutReading("own.db"))
-            && QFile::copy(dir.filePath("in/p.db"), dir.filePath("in/sub/p.db")) && QFile::link("p.db", dir.filePath("in/sub/own.db")));
+            && QFile::copy(dir.filePath("in/p.db"), dir.filePath("in/sub/p.db"))
+            && QFile::link("p.db", dir.filePath("in/sub/own.db")));
         line.replace("VICTIM", victim.toUtf8());
         refused.replace("VICTIM", victim);
         QVERIFY(WriteText(dir.filePath("in/jobs.jsonl"), line + '\n'));
@@ -1011,15 +1036,24 @@ private slots:
         QTest::addColumn<bool>("reached");
         QTest::addColumn<QString>("says");
         const QString server = "postgresql://postgres@127.0.0.1:PORT/rep";
-        QTest::newRow("the line's server, none allowed") << server << QStringList() << false << "did not allow with --allow-server";
-        QTest::newRow("the line's server, another allowed") << server << QStringList { "postgresql://postgres@127.0.0.1:PORT/other" } << false << "did not allow with --allow-server";
-        QTest::newRow("the line's server, another user allowed") << server << QStringList { "postgresql://reader@127.0.0.1:PORT/rep" } << false << "did not allow with --allow-server";
-        QTest::newRow("the layout's server, allowed") << QString() << QStringList { server } << false << "the report names the database server";
+        QTest::newRow("the line's server, none allowed")
+            << server << QStringList() << false << "did not allow with --allow-server";
+        QTest::newRow("the line's server, another allowed")
+            << server << QStringList { "postgresql://postgres@127.0.0.1:PORT/other" } << false
+            << "did not allow with --allow-server";
+        QTest::newRow("the line's server, another user allowed")
+            << server << QStringList { "postgresql://reader@127.0.0.1:PORT/rep" } << false
+            << "did not allow with --allow-server";
+        QTest::newRow("the layout's server, allowed")
+            << QString() << QStringList { server } << false << "the report names the database server";
         QTest::newRow("the allowed server with a password")
-            << "postgresql://postgres:pw@127.0.0.1:PORT/rep" << QStringList { server } << false << "did not allow with --allow-server";
+            << "postgresql://postgres:pw@127.0.0.1:PORT/rep" << QStringList { server } << false
+            << "did not allow with --allow-server";
         QTest::newRow("the allowed server at another socket")
-            << "postgresql://postgres@127.0.0.1:PORT/rep?host=/tmp" << QStringList { server } << false << "did not allow with --allow-server";
-        QTest::newRow("a broken URL") << "postgresql://postgres@[::1" << QStringList { server } << false << "did not allow with --allow-server";
+            << "postgresql://postgres@127.0.0.1:PORT/rep?host=/tmp" << QStringList { server } << false
+            << "did not allow with --allow-server";
+        QTest::newRow("a broken URL") << "postgresql://postgres@[::1" << QStringList { server } << false
+                                      << "did not allow with --allow-server";
         QTest::newRow("the line's server, allowed as written otherwise")
             << server << QStringList { "postgres://postgres@127.0.0.1:PORT/rep" } << true << "";
     }
@@ -1034,11 +1068,13 @@ private slots:
         const QString port = QString::number(server.Port());
         QTemporaryDir work;
         QDir dir(work.path());
-        QVERIFY(WriteText(dir.filePath("r.ui"), LayoutReading("postgresql://postgres@127.0.0.1:" + port + "/rep")));
+        QVERIFY(WriteText(
+            dir.filePath("r.ui"), LayoutReading("postgresql://postgres@127.0.0.1:" + port + "/rep")));
         QJsonObject job { { "report", "r.ui" }, { "query", "SELECT 1 AS a" }, { "output", "out.svg" } };
         if (!data.isEmpty())
             job["data"] = QString(data).replace("PORT", port);
-        QVERIFY(WriteText(dir.filePath("jobs.jsonl"), QJsonDocument(job).toJson(QJsonDocument::Compact) + '\n'));
+        QVERIFY(
+            WriteText(dir.filePath("jobs.jsonl"), QJsonDocument(job).toJson(QJsonDocument::Compact) + '\n'));
         QStringList args { "--batch", "jobs.jsonl" };
         for (const QString& url : allowed)
             args << "--allow-server" << QString(url).replace("PORT", port);
@@ -1062,22 +1098,27 @@ private slots:
         QTest::addColumn<QByteArray>("line");
         QTest::addColumn<QString>("refused");
         QTest::addColumn<QStringList>("made");
-        QTest::newRow("= in a parameter's name") << QByteArray(R"({"report":"r.ui","param":{"a=b":"c"},"output":"p.svg"})")
-                                                 << R"("param" names are letters, digits and _, not "a=b")" << QStringList();
-        QTest::newRow("space in a parameter's name") << QByteArray(R"({"report":"r.ui","param":{"a b":"c"},"output":"p.svg"})")
-                                                     << R"("param" names are letters, digits and _)" << QStringList();
-        QTest::newRow("parameter without a name") << QByteArray(R"({"report":"r.ui","param":{"":"c"},"output":"p.svg"})")
-                                                  << R"("param" names are letters, digits and _)" << QStringList();
+        QTest::newRow("= in a parameter's name")
+            << QByteArray(R"({"report":"r.ui","param":{"a=b":"c"},"output":"p.svg"})")
+            << R"("param" names are letters, digits and _, not "a=b")" << QStringList();
+        QTest::newRow("space in a parameter's name")
+            << QByteArray(R"({"report":"r.ui","param":{"a b":"c"},"output":"p.svg"})")
+            << R"("param" names are letters, digits and _)" << QStringList();
+        QTest::newRow("parameter without a name")
+            << QByteArray(R"({"report":"r.ui","param":{"":"c"},"output":"p.svg"})")
+            << R"("param" names are letters, digits and _)" << QStringList();
         QTest::newRow("lone high surrogate") << QByteArray(R"({"caption":"a","output":"\ud800.png"})")
                                              << R"("output" is not valid text)" << QStringList();
         QTest::newRow("lone low surrogate") << QByteArray(R"({"caption":"a","output":"x\udc00.png"})")
                                             << R"("output" is not valid text)" << QStringList();
-        QTest::newRow("lone surrogate in a report's name") << QByteArray(R"({"report":"\ud800.ui","output":"p.svg"})")
-                                                           << R"("report" is not valid text)" << QStringList();
+        QTest::newRow("lone surrogate in a report's name")
+            << QByteArray(R"({"report":"\ud800.ui","output":"p.svg"})") << R"("report" is not valid text)"
+            << QStringList();
         QTest::newRow("a pair") << QByteArray(R"({"caption":"a","output":"\ud83d\ude00.png"})") << QString()
                                 << QStringList { QString::fromUtf8("\xf0\x9f\x98\x80.png") };
-        QTest::newRow("parameter named well") << QByteArray(R"({"report":"r.ui","param":{"a_1":"c"},"output":"p.svg"})")
-                                              << QString() << QStringList { "p.svg" };
+        QTest::newRow("parameter named well")
+            << QByteArray(R"({"report":"r.ui","param":{"a_1":"c"},"output":"p.svg"})") << QString()
+            << QStringList { "p.svg" };
     }
     void batchNamesAreChecked()
     {

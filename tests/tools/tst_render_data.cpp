@@ -112,15 +112,18 @@ private slots:
             (QStringList { "page-1." + format, "page-2." + format }));
         for (int page : { 1, 2 }) {
             const QString name = QString("page%1.%2").arg(page).arg(format);
-            const TRun run = Render({ "--report", SKEWLINE_EXAMPLE, "--only-page", QString::number(page), dir.filePath("one/" + name) });
+            const TRun run = Render({ "--report", SKEWLINE_EXAMPLE, "--only-page", QString::number(page),
+                dir.filePath("one/" + name) });
             QVERIFY2(run.ExitCode == 0, qPrintable(run.Err));
-            QFile one(dir.filePath("one/" + name)), all(dir.filePath(QString("all/page-%1.%2").arg(page).arg(format)));
+            QFile one(dir.filePath("one/" + name)),
+                all(dir.filePath(QString("all/page-%1.%2").arg(page).arg(format)));
             QVERIFY(one.open(QIODevice::ReadOnly) && all.open(QIODevice::ReadOnly));
             QVERIFY2(one.readAll() == all.readAll(), "the page is the one the whole report writes");
         }
         QCOMPARE(QDir(dir.filePath("one")).entryList(QDir::Files, QDir::Name),
             (QStringList { "page1." + format, "page2." + format }));
-        const TRun past = Render({ "--report", SKEWLINE_EXAMPLE, "--only-page", "3", dir.filePath("one/page3." + format) });
+        const TRun past = Render(
+            { "--report", SKEWLINE_EXAMPLE, "--only-page", "3", dir.filePath("one/page3." + format) });
         QCOMPARE(past.ExitCode, 2);
         QVERIFY2(past.Err.contains("--only-page 3: the report has 2 pages"), qPrintable(past.Err));
         QVERIFY(!QFile::exists(dir.filePath("one/page3." + format)));

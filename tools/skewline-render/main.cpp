@@ -273,7 +273,8 @@ void CheckOutput(TOptions& o)
     if (o.OnlyPage && o.Report.isEmpty())
         throw EUsage(QStringLiteral("--only-page is for --report"));
     if (o.OnlyPage && *o.Format == TOutputFormat::Pdf)
-        throw EUsage(QStringLiteral("--only-page writes one PNG, SVG or qrp page; a PDF holds the whole report"));
+        throw EUsage(
+            QStringLiteral("--only-page writes one PNG, SVG or qrp page; a PDF holds the whole report"));
 }
 
 // A query's parameter is named as SQL names it: no "=" or space can move a value into the name.
@@ -626,9 +627,8 @@ bool IsInside(const QString& root, const QString& path)
 // say so.
 QString InsideFolder(const QString& root, const QString& name, const QString& key, const QString& what)
 {
-    const auto outside = [&] {
-        return EUsage(QStringLiteral("\"%1\" %2 is outside the %3 %4").arg(key, name, what, root));
-    };
+    const auto outside
+        = [&] { return EUsage(QStringLiteral("\"%1\" %2 is outside the %3 %4").arg(key, name, what, root)); };
     QString path = QDir::cleanPath(QDir::isAbsolutePath(name) ? name : root + u'/' + name);
     // As many links as the system itself follows in one name.
     for (int links = 0; links <= 40; ++links) {
@@ -640,7 +640,7 @@ QString InsideFolder(const QString& root, const QString& name, const QString& ke
         for (qsizetype k = 0; k < parts.size() && !followed; ++k) {
             const QString next = at.endsWith(u'/') ? at + parts[k] : at + u'/' + parts[k];
             const QByteArray native = QFile::encodeName(next);
-            struct stat status {};
+            struct stat status { };
             if (::lstat(native.constData(), &status) != 0)
                 return path;
             if (S_ISLNK(status.st_mode)) {
@@ -759,7 +759,8 @@ TOutputResult WriteOnlyPage(const TOptions& o, TQuickRep& report)
 {
     QList<TRecordedPage> pages = report.PreparePages();
     if (*o.OnlyPage > pages.size())
-        throw EUsage(QStringLiteral("--only-page %1: the report has %2 pages").arg(*o.OnlyPage).arg(pages.size()));
+        throw EUsage(
+            QStringLiteral("--only-page %1: the report has %2 pages").arg(*o.OnlyPage).arg(pages.size()));
     return WritePages({ report.ReportTitle(), report.PageSize(), { pages[*o.OnlyPage - 1] } }, TargetOf(o));
 }
 
@@ -964,7 +965,8 @@ QStringList ArgumentsOf(const QJsonObject& job)
                     throw EUsage(QStringLiteral("\"param\" takes names with strings or numbers"));
                 RefuseNul(p.key() + v.toString(), key);
                 if (!IsParamName(p.key()))
-                    throw EUsage(QStringLiteral("\"param\" names are letters, digits and _, not \"%1\"").arg(p.key()));
+                    throw EUsage(
+                        QStringLiteral("\"param\" names are letters, digits and _, not \"%1\"").arg(p.key()));
                 args << QStringLiteral("--param")
                      << p.key() + u'='
                         + (v.isString() ? v.toString() : QString::number(v.toDouble(), 'g', 17));
@@ -1014,19 +1016,22 @@ QString ConfinedOutput(const QString& output, const TBatch& batch)
         // Modes as mkdir -p gives them: what the umask leaves of rwxrwxrwx.
         if (::mkdirat(at, name.constData(), 0777) != 0 && errno != EEXIST)
             throw std::runtime_error(CannotWriteMessage(output,
-                QStringLiteral("cannot make the folder %1: %2").arg(made, QString::fromLocal8Bit(std::strerror(errno))))
+                QStringLiteral("cannot make the folder %1: %2")
+                    .arg(made, QString::fromLocal8Bit(std::strerror(errno))))
                                          .toStdString());
         const int next = ::openat(at, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (next < 0) {
             const int problem = errno;
-            struct stat status {};
+            struct stat status { };
             // With O_DIRECTORY, a link is refused as "not a folder" rather than as a link.
             if (problem == ELOOP
-                || (::fstatat(at, name.constData(), &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(status.st_mode)))
-                throw EUsage(QStringLiteral("\"output\" %1 passes through the link %2, which an output may not follow")
-                                 .arg(output, made));
-            throw std::runtime_error(CannotWriteMessage(output,
-                QStringLiteral("%1: %2").arg(made, QString::fromLocal8Bit(std::strerror(problem))))
+                || (::fstatat(at, name.constData(), &status, AT_SYMLINK_NOFOLLOW) == 0
+                    && S_ISLNK(status.st_mode)))
+                throw EUsage(
+                    QStringLiteral("\"output\" %1 passes through the link %2, which an output may not follow")
+                        .arg(output, made));
+            throw std::runtime_error(CannotWriteMessage(
+                output, QStringLiteral("%1: %2").arg(made, QString::fromLocal8Bit(std::strerror(problem))))
                                          .toStdString());
         }
         folder = TFolderHandle(next);
@@ -1060,7 +1065,8 @@ void ConfineInputs(TOptions& o, const TBatch& batch)
 {
     o.FromBatch = true;
     if (!o.Report.isEmpty())
-        o.Report = InsideFolder(batch.InputDir, o.Report, QStringLiteral("report"), QStringLiteral("input folder"));
+        o.Report = InsideFolder(
+            batch.InputDir, o.Report, QStringLiteral("report"), QStringLiteral("input folder"));
     if (o.Data.isEmpty())
         return;
     if (!IsServerUrl(o.Data)) {
@@ -1069,7 +1075,8 @@ void ConfineInputs(TOptions& o, const TBatch& batch)
     }
     // The URL is not repeated: whatever it holds is the line's, not the caller's.
     if (!batch.Servers.contains(ServerKey(o.Data)))
-        throw EUsage(QStringLiteral("\"data\" names a server that the batch's caller did not allow with --allow-server"));
+        throw EUsage(QStringLiteral(
+            "\"data\" names a server that the batch's caller did not allow with --allow-server"));
 }
 
 // A JSON value as it stands in a line.
@@ -1201,12 +1208,14 @@ int RunBatch(const TBatch& batch)
 void OpenOutputFolder(const QString& dir, TBatch& batch)
 {
     if (!QFileInfo::exists(dir) && !QDir().mkpath(dir))
-        throw std::runtime_error(
-            QStringLiteral("--output-dir %1 cannot be made: %2").arg(dir, QString::fromLocal8Bit(std::strerror(errno))).toStdString());
+        throw std::runtime_error(QStringLiteral("--output-dir %1 cannot be made: %2")
+                                     .arg(dir, QString::fromLocal8Bit(std::strerror(errno)))
+                                     .toStdString());
     batch.OutputDir = QFileInfo(dir).canonicalFilePath();
     if (batch.OutputDir.isEmpty() || !QFileInfo(batch.OutputDir).isDir())
         throw EUsage(QStringLiteral("--output-dir %1 is not a folder").arg(dir));
-    batch.Output = TFolderHandle(::open(QFile::encodeName(batch.OutputDir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    batch.Output = TFolderHandle(
+        ::open(QFile::encodeName(batch.OutputDir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (batch.Output.Fd() < 0)
         throw std::runtime_error(QStringLiteral("--output-dir %1 cannot be opened: %2")
                                      .arg(dir, QString::fromLocal8Bit(std::strerror(errno)))
@@ -1218,10 +1227,12 @@ QString AllowedServer(const QString& text)
 {
     const QString key = ServerKey(text);
     if (key.isEmpty())
-        throw EUsage(QStringLiteral("--allow-server takes a server's URL, such as postgresql://user@host:5432/name"));
+        throw EUsage(
+            QStringLiteral("--allow-server takes a server's URL, such as postgresql://user@host:5432/name"));
     const QUrl url(key);
     if (!url.password().isEmpty() || QUrlQuery(url).hasQueryItem(QStringLiteral("password")))
-        throw EUsage(QStringLiteral("--allow-server: a password never stands in the URL; the driver reads PGPASSWORD or ~/.pgpass"));
+        throw EUsage(QStringLiteral(
+            "--allow-server: a password never stands in the URL; the driver reads PGPASSWORD or ~/.pgpass"));
     return key;
 }
 
@@ -1258,15 +1269,16 @@ TBatch ParseBatch(const QStringList& args)
             batch.Servers.append(AllowedServer(value()));
             folder = true;
         } else {
-            throw EUsage(QStringLiteral("--batch takes only --shard, --output-dir, --input-dir and --allow-server, not %1")
+            throw EUsage(QStringLiteral(
+                "--batch takes only --shard, --output-dir, --input-dir and --allow-server, not %1")
                              .arg(arg));
         }
     }
     if (batch.Jobs.isEmpty() && (shard || folder))
         throw EUsage(QStringLiteral("--shard, --output-dir, --input-dir and --allow-server go with --batch"));
     if (batch.InputDir.isEmpty())
-        batch.InputDir = QFileInfo(Output::IsStandardOutput(batch.Jobs) ? QDir::currentPath()
-                                                                       : QFileInfo(batch.Jobs).absolutePath())
+        batch.InputDir = QFileInfo(
+            Output::IsStandardOutput(batch.Jobs) ? QDir::currentPath() : QFileInfo(batch.Jobs).absolutePath())
                              .canonicalFilePath();
     return batch;
 }
