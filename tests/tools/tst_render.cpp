@@ -955,10 +955,10 @@ private slots:
             << "\"data\" ../victim/p.db is outside the input folder";
         QTest::newRow("data through a link")
             << R"({"report":"r.ui",)" + query + R"("data":"link.db","output":"leak.svg"})"
-            << "\"data\" link.db is outside the input folder";
+            << "\"data\" link.db leads to VICTIM/p.db, which is outside the input folder";
         QTest::newRow("data through a linked folder")
             << R"({"report":"r.ui",)" + query + R"("data":"folder/p.db","output":"leak.svg"})"
-            << "\"data\" folder/p.db is outside the input folder";
+            << "\"data\" folder/p.db leads to VICTIM/p.db, which is outside the input folder";
         QTest::newRow("report by its absolute name")
             << QByteArray(R"({"report":"VICTIM/r.ui","output":"leak.svg"})")
             << "\"report\" VICTIM/r.ui is outside the input folder";
@@ -966,13 +966,13 @@ private slots:
             << QByteArray(R"({"report":"sub/../../victim/r.ui","output":"leak.svg"})")
             << "\"report\" sub/../../victim/r.ui is outside the input folder";
         QTest::newRow("report through a link") << QByteArray(R"({"report":"link.ui","output":"leak.svg"})")
-                                               << "\"report\" link.ui is outside the input folder";
+                                               << "\"report\" link.ui leads to VICTIM/r.ui, which is outside the input folder";
         QTest::newRow("the layout's database up the tree")
             << QByteArray(R"({"report":"up.ui","output":"leak.svg"})")
             << "\"DatabaseName\" ../victim/p.db is outside the layout's folder";
         QTest::newRow("the layout's database through a link")
             << QByteArray(R"({"report":"linked.ui","output":"leak.svg"})")
-            << "\"DatabaseName\" link.db is outside the layout's folder";
+            << "\"DatabaseName\" link.db leads to VICTIM/p.db, which is outside the layout's folder";
         QTest::newRow("data inside") << R"({"report":"r.ui",)" + query
                 + R"("data":"p.db","output":"own.svg"})"
                                      << QString();

@@ -627,9 +627,15 @@ bool IsInside(const QString& root, const QString& path)
 // say so.
 QString InsideFolder(const QString& root, const QString& name, const QString& key, const QString& what)
 {
-    const auto outside
-        = [&] { return EUsage(QStringLiteral("\"%1\" %2 is outside the %3 %4").arg(key, name, what, root)); };
     QString path = QDir::cleanPath(QDir::isAbsolutePath(name) ? name : root + u'/' + name);
+    bool linked = false;
+    // Reached through a link, the name alone does not say where it went: the message says where
+    // the links lead, as their own texts spell it, never what is there.
+    const auto outside = [&] {
+        return EUsage(linked ? QStringLiteral("\"%1\" %2 leads to %3, which is outside the %4 %5")
+                                   .arg(key, name, path, what, root)
+                             : QStringLiteral("\"%1\" %2 is outside the %3 %4").arg(key, name, what, root));
+    };
     // As many links as the system itself follows in one name.
     for (int links = 0; links <= 40; ++links) {
         if (!IsInside(root, path))
@@ -653,7 +659,7 @@ QString InsideFolder(const QString& root, const QString& name, const QString& ke
                 QString rest = QStringList(parts.mid(k + 1)).join(u'/');
                 path = QDir::cleanPath((QDir::isAbsolutePath(leads) ? leads : at + u'/' + leads)
                     + (rest.isEmpty() ? QString() : u'/' + rest));
-                followed = true;
+                followed = linked = true;
             }
             at = next;
         }
