@@ -615,9 +615,10 @@ QByteArray ReadStandardInput()
 
 // ---- Where a batch job's files may be ----
 
+// Nothing is inside a folder that could not be found (a working folder since removed).
 bool IsInside(const QString& root, const QString& path)
 {
-    return path == root || path.startsWith(root.endsWith(u'/') ? root : root + u'/');
+    return !root.isEmpty() && (path == root || path.startsWith(root.endsWith(u'/') ? root : root + u'/'));
 }
 
 // `name` (relative to `root`, or absolute) as a path inside the canonical folder `root` with no link
