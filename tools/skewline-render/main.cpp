@@ -89,7 +89,8 @@ const char* const Usage = R"(usage: skewline-render [options] OUTPUT.png|OUTPUT.
                         A server is used only when given here, even one the layout names
   --query SQL           the query whose rows are the records, instead of the layout's; it only
                         reads, and names its parameters :NAME
-  --param NAME=VALUE    binds VALUE to the query's parameter :NAME, as a value, never as SQL
+  --param NAME=VALUE    binds VALUE to the query's parameter :NAME, as a value, never as SQL;
+                        NAME is letters, digits and _
   --query-time-limit S  the longest the query may run, from its start to its last record,
                         1 to 86400 seconds (default 60), for an SQLite file and a server alike
   --allow-privileged-role   a server's role may do more than read (a superuser, one that
