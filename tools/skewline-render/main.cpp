@@ -261,7 +261,7 @@ void CheckOutput(TOptions& o)
     const bool pages = o.Page || !o.Report.isEmpty();
     if (!o.Report.isEmpty() && o.LabelOptions)
         throw EUsage(QStringLiteral("--report takes only --data, --query, --param, --query-time-limit, "
-                                    "--allow-privileged-role, --strict, --dpi, --format and the output"));
+                                    "--allow-privileged-role, --strict, --dpi, --only-page, --format and the output"));
     if (o.Report.isEmpty()
         && (!o.Data.isEmpty() || o.Query || !o.Params.isEmpty() || o.QueryTimeLimit || o.PrivilegedRoleAllowed || o.Strict))
         throw EUsage(QStringLiteral(
