@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Code blocks of README.md, found by the comment before each: <!-- README test: NAME -->, then a
 # fenced block (```lang ... ```) or a block indented by four spaces, as the README shows it.
 #   readme_block(README_FILE NAME OUT_VAR): OUT_VAR is the block's text, each line ending in "\n".

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Linked into the README's window programs by their test: once the program's event loop runs, its
 // window is up and the program ends, so that the test reads what it printed.
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Runs the README's commands as they stand in it, each in a clean folder laid out as a clone:
 # the batch recipe (its job lines as jobs.jsonl, run through GNU parallel) and the commands that
 # make the README's pictures, which must make exactly the files they name.
