@@ -74,8 +74,9 @@ qint16 TSkewline::NormalAngle(int degrees)
     return qint16(angle < 0 ? angle + 360 : angle);
 }
 
-void TSkewline::SetEscapement(qint16 value)
+void TSkewline::SetEscapement(int value)
 {
+    // The value as given is compared, before it is brought into a turn.
     if (value == FEscapement)
         return;
     FEscapement = NormalAngle(value);

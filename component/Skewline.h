@@ -21,8 +21,10 @@ public:
 
     /// The angle the caption is turned by, counter-clockwise, in whole degrees (0 to 360).
     qint16 Escapement() const { return FEscapement; }
-    /// Turns the caption by value degrees, taken within a turn (see NormalAngle()).
-    void SetEscapement(qint16 value);
+    /// Turns the caption by value degrees, any whole number, taken within a turn as NormalAngle()
+    /// takes it: 40000 turns it by 40 degrees. Setting the angle the label already holds does
+    /// nothing; a value that comes to it (405 on a label at 45) still repaints.
+    void SetEscapement(int value);
     /// True when the label takes the size of its turned caption's bounding box.
     bool AutoSize() const { return FAutoSize; }
     /// Sets AutoSize() and repaints at once.
@@ -30,7 +32,8 @@ public:
     /// Places the caption within the label; any alignment but left-justified turns auto-size off.
     void SetAlignment(Platform::TAlignment value) override;
 
-    /// An angle of any size within a turn, as the label keeps it: 0 to 359, and 360 stays 360.
+    /// An angle of any size within a turn, as the label keeps it: the remainder of degrees by 360
+    /// (cut toward zero), plus 360 when negative, so 0 to 359; exactly 360 stays 360.
     static qint16 NormalAngle(int degrees);
 
     /// Where the caption goes, as a paint or a print works it out.

@@ -74,9 +74,8 @@ bool TfrmMain::ApplyAngle()
     const int typed = Edit1->text().toInt(&ok);
     if (!ok)
         return false;
-    // The whole number is brought into a turn here, so that angles beyond 16 bits keep their
-    // meaning; 360 stays a full turn.
-    DemoLabel->SetEscapement(TSkewline::NormalAngle(typed));
+    // The label takes any whole number and brings it into a turn itself; 360 stays a full turn.
+    DemoLabel->SetEscapement(typed);
     // The label takes its new size as it paints; it paints now, so that it is centred on that size.
     // Only the label: spinning the event loop here would run the click that moved the focus out
     // of the box before its press had been dealt with, and lose it.

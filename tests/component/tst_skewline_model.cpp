@@ -1,8 +1,15 @@
 #include <Skewline/Skewline.h>
+#include <Skewline/forms/Form.h>
+#include <Skewline/forms/FormLoader.h>
+#include <Skewline/forms/FormSaver.h>
 
 #include <QFont>
 #include <QPaintEvent>
+#include <QRegularExpression>
+#include <QSlider>
 #include <QTest>
+
+#include "../support/Angles.h"
 
 using namespace Platform;
 
@@ -104,8 +111,77 @@ private slots:
         QFETCH(int, stored);
         TSkewline label;
         label.SetEscapement(45 == given ? 44 : 45);
-        label.SetEscapement(qint16(given));
+        label.SetEscapement(given);
         QCOMPARE(int(label.Escapement()), stored);
+    }
+
+    // Every way a program hands the label a whole number gives the one angle the tool and the
+    // demo's box give it (tests/tools/tst_render.cpp, tests/demo/tst_main.cpp).
+    void anglesFromCode_data() { AddAngleRows(); }
+    void anglesFromCode()
+    {
+        QFETCH(int, given);
+        QFETCH(int, angle);
+        TSkewline set;
+        set.SetEscapement(given);
+        QCOMPARE(int(set.Escapement()), angle);
+
+        TSkewline property;
+        QVERIFY(property.setProperty("Escapement", given));
+        QCOMPARE(property.property("Escapement").toInt(), angle);
+
+        // A slider's value goes straight to the writer, whole.
+        QSlider slider;
+        slider.setRange(INT_MIN, INT_MAX);
+        TSkewline connected;
+        QObject::connect(&slider, &QSlider::valueChanged, &connected, &TSkewline::SetEscapement);
+        slider.setValue(given);
+        QCOMPARE(int(connected.Escapement()), angle);
+    }
+
+    // A stored layout holds 16 bits, as it always has: within them it gives the same angle, a
+    // wider one is refused, and a label given any angle is saved with the angle it took.
+    void anglesInALayout_data() { AddAngleRows(); }
+    void anglesInALayout()
+    {
+        QFETCH(int, given);
+        QFETCH(int, angle);
+        const QByteArray layout = QString(R"(<ui version="4.0"><widget class="QWidget" name="Form1">
+<widget class="TSkewline" name="L"><property name="Escapement"><number>%1</number></property></widget>
+</widget></ui>)")
+                                      .arg(given)
+                                      .toUtf8();
+        TForm form;
+        TFormLoader loader;
+        loader.RegisterClass<TSkewline>();
+        if (FitsStoredForm(given)) {
+            loader.LoadData(layout, "angle.ui", &form, TFormLoader::TRoot::AnyClass);
+            auto* loaded = form.findChild<TSkewline*>("L");
+            QVERIFY(loaded);
+            QCOMPARE(int(loaded->Escapement()), angle);
+        } else {
+            try {
+                loader.LoadData(layout, "angle.ui", &form, TFormLoader::TRoot::AnyClass);
+                QFAIL("an angle past 16 bits loaded");
+            } catch (const EFormError& e) {
+                const QString message = QString::fromUtf8(e.what());
+                QVERIFY2(message.contains(QString("%1 does not fit Escapement").arg(given)), qPrintable(message));
+            }
+        }
+
+        TForm saved;
+        saved.setObjectName("Form1");
+        auto* label = new TSkewline(&saved);
+        label->setObjectName("L");
+        label->SetEscapement(given);
+        const QByteArray text = SaveLayout(saved);
+        const QRegularExpressionMatch stored
+            = QRegularExpression(R"(<property name="Escapement"[^>]*>\s*<number>(-?\d+)</number>)").match(QString::fromUtf8(text));
+        QVERIFY2(stored.hasMatch(), text.constData());
+        QCOMPARE(stored.captured(1).toInt(), angle);
+        TForm again;
+        loader.LoadData(text, "saved.ui", &again, TFormLoader::TRoot::AnyClass);
+        QCOMPARE(int(again.findChild<TSkewline*>("L")->Escapement()), angle);
     }
 
     void sameAngleRequestsNoRepaint()
@@ -127,7 +203,7 @@ private slots:
     {
         QFETCH(int, given);
         Shown s;
-        s.label->SetEscapement(qint16(given));
+        s.label->SetEscapement(given);
         QCOMPARE(s.label->Escapement(), qint16(45));
         QVERIFY2(s.paintsAfterEvents() > 0, "the test for a change looks at the value before reduction");
     }

@@ -1,3 +1,4 @@
+#include "../support/Angles.h"
 #include "../support/Rotation.h"
 #include "Main.h"
 #include <Skewline/Skewline.h>
@@ -127,6 +128,18 @@ private slots:
         QCOMPARE(FForm->Edit1->hasSelectedText(), selected && !typed.isEmpty());
         if (selected)
             QCOMPARE(Place(), Centred());
+    }
+
+    // The box takes any whole angle as the label's writer does (tests/component/tst_skewline_model.cpp).
+    void anglesInTheBox_data() { AddAngleRows(); }
+    void anglesInTheBox()
+    {
+        QFETCH(int, given);
+        QFETCH(int, angle);
+        TypeAngle(QString::number(given));
+        QTest::keyClick(FForm->Edit1, Qt::Key_Return);
+        QCOMPARE(int(Label()->Escapement()), angle);
+        QCOMPARE(Place(), Centred());
     }
 
     void tabAppliesWithoutSelecting()

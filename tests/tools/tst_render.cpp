@@ -28,6 +28,7 @@
 #include <mutex>
 #include <thread>
 
+#include "../support/Angles.h"
 #include "../support/Pages.h"
 
 using namespace Skewline::Gdi;
@@ -334,6 +335,18 @@ private slots:
             if (settings.AutoSize)
                 QCOMPARE(layout["box"].toArray(), (QJsonArray { label->Width(), label->Height() }));
         }
+    }
+
+    // The tool takes any whole angle as the label's writer does (tests/component/tst_skewline_model.cpp).
+    void anglesOnTheCommandLine_data() { AddAngleRows(); }
+    void anglesOnTheCommandLine()
+    {
+        QFETCH(int, given);
+        QFETCH(int, angle);
+        const QString path = FDir.filePath(QString("angle%1.png").arg(given));
+        const TRun run = Render({ "--angle", QString::number(given), "--layout", path });
+        QVERIFY2(run.ExitCode == 0, run.Err.constData());
+        QCOMPARE(QJsonDocument::fromJson(run.Out).object()["angle"].toInt(-1), angle);
     }
 
     void wrappedMemo_data()
