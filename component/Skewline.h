@@ -46,9 +46,9 @@ public:
         Skewline::Gdi::SIZE Size; ///< the label's size once laid out (an auto-sizing label takes the box)
     };
     /// The layout of a paint, sizing an auto-sizing label as a paint does.
-    TLayout Layout();
+    virtual TLayout Layout();
     /// The layout of a print on the report's current printer, with the band at OfsX, OfsY.
-    TLayout PrintLayout(qint16 OfsX, qint16 OfsY);
+    virtual TLayout PrintLayout(qint16 OfsX, qint16 OfsY);
 
     /// The rotated layout: the caption's unrotated extent in the label's own font, the start point
     /// inside the box, and the bounding box (auto-size, alignment, printer mapping).
@@ -90,7 +90,7 @@ public:
     TPublishedList Published() const override;
 
     /// The box an auto-sizing label takes for its caption: what it asks a layout for.
-    QSize AutoSizeBox() const;
+    virtual QSize AutoSizeBox() const;
 
 protected:
     /// With auto-size, its auto-size box; otherwise its bounds.

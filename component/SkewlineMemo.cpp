@@ -7,6 +7,7 @@
 #include "SinCos.h"
 
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTextLayout>
 
 #include <algorithm>
@@ -20,13 +21,18 @@ using namespace Platform;
 
 namespace {
 
+const QRegularExpression& LineBreaks()
+{
+    static const QRegularExpression breaks(QStringLiteral("\r\n|[\n\r\u2028\u2029]"));
+    return breaks;
+}
+
 // Each entry, and each line feed within one, starts a line.
 QStringList Paragraphs(const QStringList& lines)
 {
-    static const QRegularExpression breaks(QStringLiteral("\r\n|[\n\r\u2028\u2029]"));
     QStringList out;
     for (const QString& line : lines)
-        out.append(line.split(breaks));
+        out.append(line.split(LineBreaks()));
     // No text at all is one empty line, as high as any other.
     if (out.isEmpty())
         out.append(QString());
@@ -49,20 +55,40 @@ TSkewlineMemo::TSkewlineMemo(QWidget* owner)
 {
 }
 
-void TSkewlineMemo::SetLines(const QStringList& lines)
+namespace {
+
+// Each line's break counts as a character, so that empty lines are bounded too.
+QStringList Bounded(const QStringList& lines, qsizetype most)
 {
-    // Each line's break counts as a character, so that empty lines are bounded too.
-    FLines.clear();
-    qsizetype left = MaxText;
+    QStringList out;
+    qsizetype left = most;
     for (const QString& line : lines) {
         if (left <= 0)
             break;
-        FLines.append(line.left(left));
-        left -= FLines.last().size() + 1;
+        out.append(line.left(left));
+        left -= out.last().size() + 1;
     }
-    Invalidate();
-    updateGeometry();
-    SpokenTextChanged();
+    return out;
+}
+
+} // namespace
+
+void TSkewlineMemo::SetLines(const QStringList& lines)
+{
+    FLines = Bounded(lines, MaxText);
+    // The caption follows, and leaves the lines as they are; it repaints and resizes the memo.
+    FSettingCaption = true;
+    const auto done = qScopeGuard([this] { FSettingCaption = false; });
+    SetCaption(FLines.join(u'\n'));
+}
+
+void TSkewlineMemo::FormatLines()
+{
+    if (FSettingCaption)
+        return;
+    // A caption set in its own right: its lines become the memo's.
+    const QString caption = Caption();
+    FLines = caption.isEmpty() ? QStringList() : Bounded(caption.split(LineBreaks()), MaxText);
 }
 
 void TSkewlineMemo::SetWordWrap(bool value)
@@ -88,6 +114,8 @@ void TSkewlineMemo::SetDataField(const QString& field)
 
 QStringList TSkewlineMemo::SourceLines() const
 {
+    if (FPrinted)
+        return *FPrinted;
     if (FDataField.isEmpty())
         return FLines;
     const TQuickRep* report = ParentReport();
@@ -309,6 +337,12 @@ SIZE TSkewlineMemo::BlockBox() const
     return Escapement() == 0 ? SIZE { ZoomedBy(extent.cx), ZoomedBy(extent.cy) } : BoundingBox(extent);
 }
 
+QSize TSkewlineMemo::AutoSizeBox() const
+{
+    const SIZE box = BlockBox();
+    return QSize(box.cx, box.cy);
+}
+
 QSize TSkewlineMemo::PreferredSize() const
 {
     if (!AutoSize())
@@ -331,6 +365,13 @@ void TSkewlineMemo::Print(qint16 OfsX, qint16 OfsY)
         return;
     TQRPrinter& printer = *report->QRPrinter();
     TCanvas& canvas = printer.Canvas();
+    // As with a label, a print handler sees the text and may change what is printed.
+    QString value = SourceLines().join(u'\n');
+    const QString given = value;
+    emit OnPrint(this, value);
+    if (value != given)
+        FPrinted = QStringList { value.left(MaxText) };
+    const auto printed = qScopeGuard([this] { FPrinted.reset(); });
     // An auto-sizing memo prints at the size a paint gives it, sized first so that its page
     // rectangle holds the whole block.
     if (AutoSize())
@@ -356,6 +397,7 @@ TPublishedList TSkewlineMemo::Published() const
             { "DataField", TStoreRule::WhenNotEmpty },
             { "Font", TStoreRule::FontRule },
             { "Lines", TStoreRule::Always },
+            { "OnPrint", TStoreRule::WhenAssigned },
             { "ParentFont", TStoreRule::WhenFalse },
             { "Transparent", TStoreRule::Always },
             { "WordWrap", TStoreRule::Always },

@@ -11,16 +11,26 @@
 #include <QPoint>
 #include <QStringList>
 
+#include <optional>
+
 /// A report control whose text, several lines and optionally word-wrapped, is turned
 /// counter-clockwise by Escapement whole degrees as one block, laid out by the same rules as a
-/// TSkewline's caption: column headers over narrow columns. Its text is Lines: the inherited
-/// Caption is neither drawn nor stored, and the label's Layout() and PrintLayout() lay out that
-/// caption; Block() and PrintBlock() are the memo's.
+/// TSkewline's caption: column headers over narrow columns.
+///
+/// Its text is Lines, and its Caption is the same text: the lines joined by line feeds. Setting
+/// either sets the other: SetCaption("Net\nsales") gives the lines "Net" and "sales", and
+/// SetLines({"Net", "sales"}) gives that caption. Only Lines is stored in a layout. A caption holds
+/// at most MaxCaption characters, as every label's does; longer text goes through SetLines, and
+/// Caption() then shows its first MaxCaption characters.
+///
+/// Like a label it raises OnPrint as it prints, with its text (a line feed between lines): what a
+/// handler leaves in the text is what is wrapped and printed.
 class SKEWLINE_EXPORT TSkewlineMemo : public TSkewline {
     Q_OBJECT
     Q_CLASSINFO("IncludeFile", "<Skewline/SkewlineMemo.h>")
-    // A label's caption and print event, which a memo has no use for: not offered in Qt Designer.
-    Q_PROPERTY(QString Caption READ Caption WRITE SetCaption DESIGNABLE false)
+    // The caption is the lines by another name: Qt Designer offers and stores the lines. Print
+    // handlers are wired in code or named by hand; Designer offers none on a memo.
+    Q_PROPERTY(QString Caption READ Caption WRITE SetCaption DESIGNABLE false STORED false)
     Q_PROPERTY(QString OnPrint READ OnPrintName WRITE SetOnPrintName DESIGNABLE false)
     Q_PROPERTY(QStringList Lines READ Lines WRITE SetLines)
     Q_PROPERTY(bool WordWrap READ WordWrap WRITE SetWordWrap)
@@ -42,7 +52,7 @@ public:
 
     /// The text, a line per entry; a line feed within an entry also starts a new line.
     QStringList Lines() const { return FLines; }
-    /// Sets the text, at most MaxText characters, and repaints.
+    /// Sets the text, at most MaxText characters, and the caption to it, and repaints.
     void SetLines(const QStringList& lines);
     /// Whether lines are broken at word boundaries.
     bool WordWrap() const { return FWordWrap; }
@@ -77,22 +87,23 @@ public:
         int Width = 0; ///< its width, unrotated, at 96 ppi and 100 %
         QPoint Start; ///< its first character cell's corner on the device, turned with the text
     };
-    /// Where the block goes, as a paint or a print works it out.
-    struct TBlock {
-        int Angle = 0; ///< the angle laid out, in degrees
-        Skewline::Gdi::SIZE
-            Extent; ///< widest line by lines times line height, unrotated, at 96 ppi and 100 %
+    /// Where the block goes, as a paint or a print works it out: a label's layout, with the block's
+    /// Extent (widest line by lines times line height, unrotated, at 96 ppi and 100 %) and Origin
+    /// (its first line's cell corner before alignment), and its lines.
+    struct TBlock : TLayout {
         int LineHeight = 0; ///< one line's height, at 96 ppi and 100 %
-        Skewline::Gdi::RECT Rect; ///< what the block is drawn in and clipped to: client or page rectangle
-        QPoint Origin; ///< the block's start point: its first line's cell corner before alignment
-        Skewline::Gdi::SIZE Box; ///< the turned block's bounding box at the memo's zoom
-        Skewline::Gdi::SIZE Size; ///< the control's size once laid out (an auto-sizing memo takes the box)
         QList<TBlockLine> Lines; ///< the lines, first to last
     };
     /// The layout of a paint, sizing an auto-sizing memo as a paint does.
     TBlock Block();
     /// The layout of a print on the report's current printer, with the band at OfsX, OfsY.
     TBlock PrintBlock(qint16 OfsX, qint16 OfsY);
+    /// The block's layout as a label's: Block() without its lines.
+    TLayout Layout() override { return Block(); }
+    /// The printed block's layout as a label's: PrintBlock() without its lines.
+    TLayout PrintLayout(qint16 OfsX, qint16 OfsY) override { return PrintBlock(OfsX, OfsY); }
+    /// The box an auto-sizing memo takes for its turned block.
+    QSize AutoSizeBox() const override;
 
     /// Breaks text into lines no longer than width pixels in font, by Qt's text layout; a word
     /// longer than that stands whole on a line of its own. A negative width breaks only at line
@@ -113,6 +124,8 @@ public:
 protected:
     void Paint() override;
     QSize PreferredSize() const override;
+    /// A caption set takes the place of the lines.
+    void FormatLines() override;
 
 private:
     /// One line's width and the line height, as the label measures its caption: the memo's own
@@ -129,6 +142,10 @@ private:
     void DrawBlock(TCanvas& canvas, const Skewline::Gdi::RECT& rect);
 
     QStringList FLines;
+    /// The text a print handler left, while the memo prints.
+    std::optional<QStringList> FPrinted;
+    /// True while the lines set the caption, which then leaves them as they are.
+    bool FSettingCaption = false;
     bool FWordWrap = true;
     int FWrapWidth = 0;
     bool FAutoStretch = false;

@@ -599,6 +599,142 @@ private slots:
         QVERIFY(!meta.property(meta.indexOfProperty("OnPrint")).isDesignable());
     }
 
+    // The caption is the lines joined by line feeds, whichever of the two is set.
+    void captionIsTheLines_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QStringList>("lines");
+        QTest::newRow("caption, one line") << "SetCaption" << "Net sales" << QStringList { "Net sales" };
+        QTest::newRow("caption, two lines") << "SetCaption" << "Net\nsales" << QStringList { "Net", "sales" };
+        QTest::newRow("caption through the property") << "property" << "Revenue\nby region"
+                                                      << QStringList { "Revenue", "by region" };
+        QTest::newRow("caption, an empty line") << "SetCaption" << "Net\n\nsales" << QStringList { "Net", "", "sales" };
+        QTest::newRow("no caption") << "SetCaption" << "" << QStringList {};
+        QTest::newRow("lines") << "SetLines" << "Revenue\nby region" << QStringList { "Revenue", "by region" };
+    }
+    void captionIsTheLines()
+    {
+        QFETCH(QString, how);
+        QFETCH(QString, caption);
+        QFETCH(QStringList, lines);
+        TSkewlineMemo memo;
+        memo.SetLines({ "before" });
+        if (how == "SetLines")
+            memo.SetLines(lines);
+        else if (how == "property")
+            QVERIFY(memo.setProperty("Caption", caption));
+        else
+            memo.SetCaption(caption);
+        QCOMPARE(memo.Lines(), lines);
+        QCOMPARE(memo.Caption(), caption);
+        QCOMPARE(memo.SpokenText(), caption);
+        QCOMPARE(memo.PrintLines(), lines.isEmpty() ? QStringList { QString() } : lines);
+    }
+
+    void captionIsDrawn()
+    {
+        // A memo given its text as a caption draws it as the one given it as lines: wrapped and
+        // turned, in ink where its block's lines are laid out.
+        QWidget window;
+        window.resize(400, 300);
+        TSkewlineMemo* byCaption = NewMemo(&window, {}, 90);
+        byCaption->SetCaption("Quarterly revenue by region");
+        byCaption->SetWrapWidth(80);
+        TSkewlineMemo* byLines = NewMemo(&window, { "Quarterly revenue by region" }, 90);
+        byLines->SetWrapWidth(80);
+        byLines->SetLeft(200);
+        window.grab();
+        const QImage drawn = byCaption->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QImage expected = byLines->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const TSkewlineMemo::TBlock block = byCaption->Block();
+        QVERIFY2(block.Lines.size() > 1, "the caption is wrapped");
+        QCOMPARE(drawn.size(), QSize(block.Box.cx, block.Box.cy));
+        const QRect inner = QRect(QPoint(), drawn.size()).adjusted(5, 5, -5, -5);
+        QVERIFY2(InkCount(drawn.copy(inner)) > 100, "the caption is drawn");
+        QVERIFY2(drawn == expected, "the caption draws as the same lines do");
+        for (const auto& line : block.Lines) {
+            const QRect ink = InkBounds(drawn, QRect(line.Start.x(), 3, block.LineHeight, drawn.height() - 6));
+            QVERIFY2(!ink.isNull(), qPrintable(line.Text + " is not drawn"));
+        }
+    }
+
+    void captionInALayout()
+    {
+        // A layout written by hand with a caption loads it as the lines, and is saved with lines.
+        const QByteArray layout = R"(<ui version="4.0"><widget class="QWidget" name="Form1">
+<widget class="TSkewlineMemo" name="M"><property name="Caption"><string>Net
+sales</string></property></widget>
+</widget></ui>)";
+        TForm form;
+        TFormLoader loader;
+        loader.RegisterClass<TSkewlineMemo>();
+        loader.LoadData(layout, "memo.ui", &form, TFormLoader::TRoot::AnyClass);
+        auto* memo = form.findChild<TSkewlineMemo*>("M");
+        QVERIFY(memo);
+        QCOMPARE(memo->Lines(), QStringList({ "Net", "sales" }));
+        const QByteArray saved = SaveLayout(form);
+        QVERIFY2(!saved.contains("\"Caption\""), saved.constData());
+        QVERIFY2(saved.contains("<string>Net</string>") && saved.contains("<string>sales</string>"), saved.constData());
+    }
+
+    void longTextKeepsItsLines()
+    {
+        // Lines hold more than a caption: the caption shows their start, the lines stay whole.
+        const QStringList lines { QString(200, u'a'), QString(200, u'b') };
+        TSkewlineMemo memo;
+        memo.SetLines(lines);
+        QCOMPARE(memo.Lines(), lines);
+        QCOMPARE(memo.Caption(), lines.join(u'\n').left(TSkewlineMemo::MaxCaption));
+        QCOMPARE(memo.PrintLines().join(QString()).size(), qsizetype(400));
+    }
+
+    void layoutIsTheBlocks()
+    {
+        // What the memo inherits from the label answers for the block it draws.
+        QWidget window;
+        TSkewlineMemo* memo = NewMemo(&window, { "Revenue", "by region" }, 60);
+        TSkewline* label = memo;
+        const TSkewlineMemo::TBlock block = memo->Block();
+        const TSkewline::TLayout layout = label->Layout();
+        QCOMPARE(layout.Origin, block.Origin);
+        QCOMPARE(QSize(layout.Box.cx, layout.Box.cy), QSize(block.Box.cx, block.Box.cy));
+        QCOMPARE(QSize(layout.Extent.cx, layout.Extent.cy), QSize(block.Extent.cx, block.Extent.cy));
+        QCOMPARE(label->AutoSizeBox(), QSize(block.Box.cx, block.Box.cy));
+        QCOMPARE(memo->size(), label->AutoSizeBox());
+    }
+
+    void printHandlerChangesThePrintedText()
+    {
+        // As with a label, what a print handler leaves is what prints: the page is the one a memo
+        // holding that text prints, and not the one it held.
+        const auto page = [](const QStringList& lines, bool handled) {
+            TQuickRep report;
+            TSkewlineMemo* memo = NewMemo(HeaderBand(report, 300), lines, 90);
+            memo->SetBounds(100, 20, 10, 10);
+            QStringList seen;
+            if (handled)
+                QObject::connect(memo, &TSkewlineMemo::OnPrint, [&seen](QObject*, QString& value) {
+                    seen.append(value);
+                    value = "Units\nsold";
+                });
+            const QImage image = PageImage(report.PreparePages().first());
+            if (handled) {
+                if (seen.isEmpty() || seen.first() != lines.join(u'\n'))
+                    return QImage();
+                // The memo holds its own text again once printed.
+                if (memo->Lines() != lines || memo->PrintLines() != lines)
+                    return QImage();
+            }
+            return image;
+        };
+        const QImage handled = page({ "Revenue", "by region" }, true);
+        QVERIFY2(!handled.isNull(), "the handler is given the memo's text, which stays the memo's");
+        QVERIFY2(handled == page({ "Units", "sold" }, false), "the handler's text is printed");
+        QVERIFY2(handled != page({ "Revenue", "by region" }, false), "the memo's own text is not");
+        QVERIFY(InkCount(handled) > 50);
+    }
+
     void storedWrapWidthMustFit()
     {
         const QByteArray layout = R"(<ui version="4.0"><widget class="QWidget" name="Form1">
