@@ -6,7 +6,32 @@
 #include <Skewline/SkewlineExport.h>
 #include <Skewline/report/CustomLabel.h>
 
-/// A report label whose caption is drawn turned counter-clockwise by Escapement whole degrees.
+/**
+ * A report label whose caption is drawn turned counter-clockwise by Escapement whole degrees, on
+ * a window and on report pages alike.
+ *
+ * Place it on a form or in a report band and set its caption and angle; everything else has a
+ * usable default. In a stored layout it keeps these, in this order, after the placement every
+ * printable keeps (TQRPrintable: `Name`, the geometry, `Enabled`, `Frame.*`, `Size.Values`):
+ *
+ * | Property | Type | A new label | Stored | Meaning |
+ * |---|---|---|---|---|
+ * | `Escapement` | int, 16 bits in a layout | 45 | always | The angle, in whole degrees counter-clockwise: SetEscapement() takes any whole number within a turn (0 to 360; 360 is drawn as a full turn). |
+ * | `Alignment` | Platform::TAlignment | `taLeftJustify` | always | Where the turned caption's box lies in a label larger than it; right or centred turns `AutoSize` off (SetAlignment()). |
+ * | `AlignToBand` | bool | false | always | Moves the label within its band by `Alignment` (TQRCustomLabel::SetAlignToBand()). |
+ * | `Caption` | string, at most 255 characters | empty | when not empty | The text (TQRCustomLabel::SetCaption()). |
+ * | `AutoSize` | bool | true | when false | The label takes the size of its turned caption's bounding box (SetAutoSize()). |
+ * | `Color` | Platform::TColor | `clWhite` | while `ParentColor` is off, and not `clWindow` | The background (TCustomControl::SetColor()). |
+ * | `Font` | TFont: `Font.Name`, `Font.Height`, `Font.Style`, `Font.Color`, `Font.Pitch` | Arial 8 pt (`Font.Height` -11), until it takes its parent's | while `ParentFont` is off | The caption's font (TCustomControl::SetFont(), TCustomControl::Font()). |
+ * | `OnPrint` | the name of the form's handler | none | when named | Raised as the label prints, with the text it is about to print, which the handler may change (TQRCustomLabel::OnPrint()). |
+ * | `ParentFont` | bool | true | when false | The label takes its parent's font (TCustomControl::SetParentFont()). |
+ * | `Transparent` | bool | false | always | Leaves the background unfilled (TQRCustomLabel::SetTransparent()). |
+ * | `FontSize` | int, points | 8 | always | The font's size, applied once the layout has loaded. |
+ *
+ * A value set in code goes through the same writer as a stored one: `setProperty("Escapement",
+ * 40000)` and `SetEscapement(40000)` both give 40 degrees, and a slider's `valueChanged` can be
+ * connected straight to SetEscapement().
+ */
 class SKEWLINE_EXPORT TSkewline : public TQRCustomLabel {
     Q_OBJECT
     Q_CLASSINFO("IncludeFile", "<Skewline/Skewline.h>")
@@ -25,16 +50,18 @@ public:
     /// takes it: 40000 turns it by 40 degrees. Setting the angle the label already holds does
     /// nothing; a value that comes to it (405 on a label at 45) still repaints.
     void SetEscapement(int value);
+    /// An angle of any size within a turn, as the label keeps it: the remainder of degrees by 360
+    /// (cut toward zero), plus 360 when negative, so 0 to 359; exactly 360 stays 360.
+    static qint16 NormalAngle(int degrees);
+
     /// True when the label takes the size of its turned caption's bounding box.
     bool AutoSize() const { return FAutoSize; }
     /// Sets AutoSize() and repaints at once.
     void SetAutoSize(bool value);
     /// Places the caption within the label; any alignment but left-justified turns auto-size off.
     void SetAlignment(Platform::TAlignment value) override;
-
-    /// An angle of any size within a turn, as the label keeps it: the remainder of degrees by 360
-    /// (cut toward zero), plus 360 when negative, so 0 to 359; exactly 360 stays 360.
-    static qint16 NormalAngle(int degrees);
+    /// The box an auto-sizing label takes for its caption: what it asks a layout for.
+    virtual QSize AutoSizeBox() const;
 
     /// Where the caption goes, as a paint or a print works it out.
     struct TLayout {
@@ -45,10 +72,18 @@ public:
         Skewline::Gdi::SIZE Box; ///< the caption's bounding box at the label's zoom
         Skewline::Gdi::SIZE Size; ///< the label's size once laid out (an auto-sizing label takes the box)
     };
+
+    /// \name Where the caption goes
+    //@{
     /// The layout of a paint, sizing an auto-sizing label as a paint does.
     virtual TLayout Layout();
     /// The layout of a print on the report's current printer, with the band at OfsX, OfsY.
     virtual TLayout PrintLayout(qint16 OfsX, qint16 OfsY);
+    //@}
+
+    /// \cond INTERNAL
+    // The steps of the rotated layout and of printing, which paint and print call and the tests
+    // check one by one; nothing a user calls.
 
     /// The rotated layout: the caption's unrotated extent in the label's own font, the start point
     /// inside the box, and the bounding box (auto-size, alignment, printer mapping).
@@ -89,9 +124,6 @@ public:
 
     TPublishedList Published() const override;
 
-    /// The box an auto-sizing label takes for its caption: what it asks a layout for.
-    virtual QSize AutoSizeBox() const;
-
 protected:
     /// With auto-size, its auto-size box; otherwise its bounds.
     QSize PreferredSize() const override;
@@ -99,6 +131,7 @@ protected:
     /// A rotated label is never split into lines, wrapped or sized the way the base label is.
     void FormatLines() override { }
     int ZoomedFontSize(int size) const override { return Zoomed(size); }
+    /// \endcond
 
 private:
     int Zoomed(int value) const;

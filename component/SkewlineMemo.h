@@ -13,18 +13,41 @@
 
 #include <optional>
 
-/// A report control whose text, several lines and optionally word-wrapped, is turned
-/// counter-clockwise by Escapement whole degrees as one block, laid out by the same rules as a
-/// TSkewline's caption: column headers over narrow columns.
-///
-/// Its text is Lines, and its Caption is the same text: the lines joined by line feeds. Setting
-/// either sets the other: SetCaption("Net\nsales") gives the lines "Net" and "sales", and
-/// SetLines({"Net", "sales"}) gives that caption. Only Lines is stored in a layout. A caption holds
-/// at most MaxCaption characters, as every label's does; longer text goes through SetLines, and
-/// Caption() then shows its first MaxCaption characters.
-///
-/// Like a label it raises OnPrint as it prints, with its text (a line feed between lines): what a
-/// handler leaves in the text is what is wrapped and printed.
+/**
+ * A report control whose text, several lines and optionally word-wrapped, is turned
+ * counter-clockwise by Escapement whole degrees as one block, laid out by the same rules as a
+ * TSkewline's caption: column headers over narrow columns.
+ *
+ * Its text is Lines, and its Caption is the same text: the lines joined by line feeds. Setting
+ * either sets the other: SetCaption("Net\nsales") gives the lines "Net" and "sales", and
+ * SetLines({"Net", "sales"}) gives that caption. Only Lines is stored in a layout. A caption holds
+ * at most MaxCaption characters, as every label's does; longer text goes through SetLines(), and
+ * Caption() then shows its first MaxCaption characters.
+ *
+ * Like a label it raises OnPrint as it prints, with its text (a line feed between lines): what a
+ * handler leaves in the text is what is wrapped and printed.
+ *
+ * In a stored layout it keeps these, in this order, after the placement every printable keeps
+ * (TQRPrintable: `Name`, the geometry, `Enabled`, `Frame.*`, `Size.Values`):
+ *
+ * | Property | Type | A new memo | Stored | Meaning |
+ * |---|---|---|---|---|
+ * | `Escapement` | int, 16 bits in a layout | 45 | always | The block's angle, as a label's (TSkewline::SetEscapement()). |
+ * | `Alignment` | Platform::TAlignment | `taLeftJustify` | always | Places the lines within the block and the block within the memo; unlike a label's, it leaves `AutoSize` as it is (SetAlignment()). |
+ * | `AlignToBand` | bool | false | always | Moves the memo within its band by `Alignment`. |
+ * | `AutoSize` | bool | true | when false | The memo takes the size of its turned block (TSkewline::SetAutoSize()). |
+ * | `AutoStretch` | bool | false | always | The band grows to hold the turned block when printed (SetAutoStretch()). |
+ * | `Color` | Platform::TColor | `clWhite` | while `ParentColor` is off, and not `clWindow` | The background. |
+ * | `DataField` | string | empty | when not empty | A field of the report's data set printed in place of `Lines` while the report generates (SetDataField()). |
+ * | `Font` | TFont: `Font.Name`, `Font.Height`, `Font.Style`, `Font.Color`, `Font.Pitch` | Arial 8 pt, until it takes its parent's | while `ParentFont` is off | The lines' font. |
+ * | `Lines` | string list, at most MaxText characters | empty | always | The text, a line per entry (SetLines(); `Caption` is the same text). |
+ * | `OnPrint` | the name of the form's handler | none | when named | Raised as the memo prints, with its text, which the handler may change. |
+ * | `ParentFont` | bool | true | when false | The memo takes its parent's font. |
+ * | `Transparent` | bool | false | always | Leaves the background unfilled. |
+ * | `WordWrap` | bool | true | always | Lines are broken at word boundaries (SetWordWrap()). |
+ * | `WrapWidth` | int, 0 to 32767 | 0 | always | The longest a wrapped line may be, in pixels at 96 ppi; 0 with `AutoSize` off: the widest wrap whose turned block fits the memo (SetWrapWidth()). |
+ * | `FontSize` | int, points | 8 | always | The font's size, applied once the layout has loaded. |
+ */
 class SKEWLINE_EXPORT TSkewlineMemo : public TSkewline {
     Q_OBJECT
     Q_CLASSINFO("IncludeFile", "<Skewline/SkewlineMemo.h>")
@@ -77,9 +100,12 @@ public:
     QStringList SourceLines() const;
     /// Aligns the lines within the block, and the block within the control; auto-size stays as it is.
     void SetAlignment(Platform::TAlignment value) override;
-
     /// The text as every output draws it, broken once in the memo's own font at 96 ppi.
     QStringList PrintLines() const;
+    /// Breaks text into lines no longer than width pixels in font, by Qt's text layout; a word
+    /// longer than that stands whole on a line of its own. A negative width breaks only at line
+    /// feeds. Spaces that end a line are dropped.
+    static QStringList BreakLines(const QStringList& text, const QFont& font, int width);
 
     /// One drawn line: its text, its width at 96 ppi and 100 %, and its start point on the device.
     struct TBlockLine {
@@ -94,6 +120,9 @@ public:
         int LineHeight = 0; ///< one line's height, at 96 ppi and 100 %
         QList<TBlockLine> Lines; ///< the lines, first to last
     };
+
+    /// \name Where the block goes
+    //@{
     /// The layout of a paint, sizing an auto-sizing memo as a paint does.
     TBlock Block();
     /// The layout of a print on the report's current printer, with the band at OfsX, OfsY.
@@ -104,11 +133,10 @@ public:
     TLayout PrintLayout(qint16 OfsX, qint16 OfsY) override { return PrintBlock(OfsX, OfsY); }
     /// The box an auto-sizing memo takes for its turned block.
     QSize AutoSizeBox() const override;
+    //@}
 
-    /// Breaks text into lines no longer than width pixels in font, by Qt's text layout; a word
-    /// longer than that stands whole on a line of its own. A negative width breaks only at line
-    /// feeds. Spaces that end a line are dropped.
-    static QStringList BreakLines(const QStringList& text, const QFont& font, int width);
+    /// \cond INTERNAL
+    // What the report engine and the stored forms call.
 
     /// Prints the block into the report's current page, at the band origin OfsX, OfsY.
     void Print(qint16 OfsX, qint16 OfsY) override;
@@ -126,6 +154,7 @@ protected:
     QSize PreferredSize() const override;
     /// A caption set takes the place of the lines.
     void FormatLines() override;
+    /// \endcond
 
 private:
     /// One line's width and the line height, as the label measures its caption: the memo's own

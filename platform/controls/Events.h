@@ -1,5 +1,9 @@
 #pragma once
 
+/// \file
+/// The events stored forms name on Qt controls, TControlEvents, and ConnectEvents(), which wires
+/// them to a form's handlers.
+
 #include <Skewline/PlatformExport.h>
 
 #include <QObject>
