@@ -20,3 +20,12 @@ add_custom_target(docs
     WORKING_DIRECTORY ${SKEWLINE_DOCS_DIR}
     COMMENT "API reference: ${SKEWLINE_DOCS_DIR}/html/index.html"
     VERBATIM)
+
+# The reference as a user reads it, made again by its test into a folder of its own.
+if(SKEWLINE_BUILD_TESTS)
+    skewline_add_test(tst_reference tests/docs/tst_reference.cpp skewline)
+    target_compile_definitions(tst_reference PRIVATE SKEWLINE_DOXYFILE="${SKEWLINE_DOCS_DIR}/Doxyfile"
+        SKEWLINE_DOXYGEN="${DOXYGEN_EXECUTABLE}")
+    set_tests_properties(tst_reference PROPERTIES
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;XDG_RUNTIME_DIR=${PROJECT_BINARY_DIR}/tests/runtime")
+endif()
