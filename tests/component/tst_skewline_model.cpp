@@ -1,4 +1,5 @@
 #include <Skewline/Skewline.h>
+#include <Skewline/SkewlineMemo.h>
 #include <Skewline/forms/Form.h>
 #include <Skewline/forms/FormLoader.h>
 #include <Skewline/forms/FormSaver.h>
@@ -129,6 +130,13 @@ private slots:
         TSkewline property;
         QVERIFY(property.setProperty("Escapement", given));
         QCOMPARE(property.property("Escapement").toInt(), angle);
+
+        // The memo turns its block by the label's writer.
+        TSkewlineMemo memo;
+        memo.SetEscapement(given);
+        QCOMPARE(int(memo.Escapement()), angle);
+        QVERIFY(memo.setProperty("Escapement", given));
+        QCOMPARE(memo.Block().Angle, angle);
 
         // A slider's value goes straight to the writer, whole.
         QSlider slider;
