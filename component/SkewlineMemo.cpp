@@ -39,6 +39,20 @@ QStringList Paragraphs(const QStringList& lines)
     return out;
 }
 
+// Each line's break counts as a character, so that empty lines are bounded too.
+QStringList Bounded(const QStringList& lines, qsizetype most)
+{
+    QStringList out;
+    qsizetype left = most;
+    for (const QString& line : lines) {
+        if (left <= 0)
+            break;
+        out.append(line.left(left));
+        left -= out.last().size() + 1;
+    }
+    return out;
+}
+
 QString WithoutTrailingSpaces(QString text)
 {
     qsizetype end = text.size();
@@ -54,24 +68,6 @@ TSkewlineMemo::TSkewlineMemo(QWidget* owner)
     : TSkewline(owner)
 {
 }
-
-namespace {
-
-// Each line's break counts as a character, so that empty lines are bounded too.
-QStringList Bounded(const QStringList& lines, qsizetype most)
-{
-    QStringList out;
-    qsizetype left = most;
-    for (const QString& line : lines) {
-        if (left <= 0)
-            break;
-        out.append(line.left(left));
-        left -= out.last().size() + 1;
-    }
-    return out;
-}
-
-} // namespace
 
 void TSkewlineMemo::SetLines(const QStringList& lines)
 {

@@ -95,8 +95,9 @@ public:
     QString DataField() const { return FDataField; }
     /// Sets the field printed and repaints.
     void SetDataField(const QString& field);
-    /// The text before breaking: the current record's field while the report generates, else
-    /// Lines, or the field's name where there are none, as the designer shows it.
+    /// The text before breaking: while the memo prints, what its print handler left; the current
+    /// record's field while the report generates, else Lines, or the field's name where there are
+    /// none, as the designer shows it.
     QStringList SourceLines() const;
     /// Aligns the lines within the block, and the block within the control; auto-size stays as it is.
     void SetAlignment(Platform::TAlignment value) override;
