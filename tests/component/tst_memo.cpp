@@ -605,13 +605,17 @@ private slots:
         QTest::addColumn<QString>("how");
         QTest::addColumn<QString>("caption");
         QTest::addColumn<QStringList>("lines");
-        QTest::newRow("caption, one line") << "SetCaption" << "Net sales" << QStringList { "Net sales" };
-        QTest::newRow("caption, two lines") << "SetCaption" << "Net\nsales" << QStringList { "Net", "sales" };
-        QTest::newRow("caption through the property") << "property" << "Revenue\nby region"
+        QTest::newRow("caption, one line") << QString("SetCaption") << QString("Net sales")
+                                           << QStringList { "Net sales" };
+        QTest::newRow("caption, two lines") << QString("SetCaption") << QString("Net\nsales")
+                                            << QStringList { "Net", "sales" };
+        QTest::newRow("caption through the property") << QString("property") << QString("Revenue\nby region")
                                                       << QStringList { "Revenue", "by region" };
-        QTest::newRow("caption, an empty line") << "SetCaption" << "Net\n\nsales" << QStringList { "Net", "", "sales" };
-        QTest::newRow("no caption") << "SetCaption" << "" << QStringList {};
-        QTest::newRow("lines") << "SetLines" << "Revenue\nby region" << QStringList { "Revenue", "by region" };
+        QTest::newRow("caption, an empty line") << QString("SetCaption") << QString("Net\n\nsales")
+                                                << QStringList { "Net", "", "sales" };
+        QTest::newRow("no caption") << QString("SetCaption") << QString() << QStringList {};
+        QTest::newRow("lines") << QString("SetLines") << QString("Revenue\nby region")
+                               << QStringList { "Revenue", "by region" };
     }
     void captionIsTheLines()
     {
@@ -654,7 +658,8 @@ private slots:
         QVERIFY2(InkCount(drawn.copy(inner)) > 100, "the caption is drawn");
         QVERIFY2(drawn == expected, "the caption draws as the same lines do");
         for (const auto& line : block.Lines) {
-            const QRect ink = InkBounds(drawn, QRect(line.Start.x(), 3, block.LineHeight, drawn.height() - 6));
+            const QRect ink
+                = InkBounds(drawn, QRect(line.Start.x(), 3, block.LineHeight, drawn.height() - 6));
             QVERIFY2(!ink.isNull(), qPrintable(line.Text + " is not drawn"));
         }
     }
@@ -675,7 +680,8 @@ sales</string></property></widget>
         QCOMPARE(memo->Lines(), QStringList({ "Net", "sales" }));
         const QByteArray saved = SaveLayout(form);
         QVERIFY2(!saved.contains("\"Caption\""), saved.constData());
-        QVERIFY2(saved.contains("<string>Net</string>") && saved.contains("<string>sales</string>"), saved.constData());
+        QVERIFY2(saved.contains("<string>Net</string>") && saved.contains("<string>sales</string>"),
+            saved.constData());
     }
 
     void longTextKeepsItsLines()

@@ -173,7 +173,8 @@ private slots:
                 QFAIL("an angle past 16 bits loaded");
             } catch (const EFormError& e) {
                 const QString message = QString::fromUtf8(e.what());
-                QVERIFY2(message.contains(QString("%1 does not fit Escapement").arg(given)), qPrintable(message));
+                QVERIFY2(
+                    message.contains(QString("%1 does not fit Escapement").arg(given)), qPrintable(message));
             }
         }
 
@@ -184,7 +185,8 @@ private slots:
         label->SetEscapement(given);
         const QByteArray text = SaveLayout(saved);
         const QRegularExpressionMatch stored
-            = QRegularExpression(R"(<property name="Escapement"[^>]*>\s*<number>(-?\d+)</number>)").match(QString::fromUtf8(text));
+            = QRegularExpression(R"(<property name="Escapement"[^>]*>\s*<number>(-?\d+)</number>)")
+                  .match(QString::fromUtf8(text));
         QVERIFY2(stored.hasMatch(), text.constData());
         QCOMPARE(stored.captured(1).toInt(), angle);
         TForm again;

@@ -63,17 +63,16 @@ struct TControl {
     std::function<std::unique_ptr<TCustomControl>()> Make;
 };
 
-template <class T>
-TControl Control()
+template <class T> TControl Control()
 {
     return { T::staticMetaObject.className(), [] { return std::unique_ptr<TCustomControl>(new T); } };
 }
 
 const QList<TControl>& Controls()
 {
-    static const QList<TControl> controls { Control<TSkewline>(), Control<TSkewlineMemo>(), Control<TQuickRep>(),
-        Control<TQRBand>(), Control<TQRChildBand>(), Control<TQRGroup>(), Control<TQRLabel>(), Control<TQRMemo>(),
-        Control<TQRDBText>(), Control<TQRSysData>() };
+    static const QList<TControl> controls { Control<TSkewline>(), Control<TSkewlineMemo>(),
+        Control<TQuickRep>(), Control<TQRBand>(), Control<TQRChildBand>(), Control<TQRGroup>(),
+        Control<TQRLabel>(), Control<TQRMemo>(), Control<TQRDBText>(), Control<TQRSysData>() };
     return controls;
 }
 
@@ -119,7 +118,8 @@ private slots:
         QSet<QString> reached = direct;
         for (const QString& page : direct)
             reached.unite(LinkedPages(Page(page)));
-        const QStringList compounds = QDir(FHtml).entryList({ QStringLiteral("class*.html"), QStringLiteral("struct*.html") });
+        const QStringList compounds
+            = QDir(FHtml).entryList({ QStringLiteral("class*.html"), QStringLiteral("struct*.html") });
         QVERIFY(compounds.size() > 40);
         for (const QString& page : compounds) {
             if (page.endsWith(QLatin1String("-members.html")) || page == QLatin1String("classes.html"))
@@ -131,16 +131,17 @@ private slots:
     void entryPageLeadsToTheCalls_data()
     {
         QTest::addColumn<QString>("call");
-        for (const char* call : { "ConnectEvents", "SubstituteFonts", "SaveLayout", "WriteReport", "WritePages",
-                 "WriteDrawing", "WriteFileSafely", "ReadPageFile", "SetEscapement", "NormalAngle", "SetCaption",
-                 "SetLines", "SetDataSet", "Preview", "PrintToPdf" })
+        for (const char* call : { "ConnectEvents", "SubstituteFonts", "SaveLayout", "WriteReport",
+                 "WritePages", "WriteDrawing", "WriteFileSafely", "ReadPageFile", "SetEscapement",
+                 "NormalAngle", "SetCaption", "SetLines", "SetDataSet", "Preview", "PrintToPdf" })
             QTest::newRow(call) << QString::fromLatin1(call);
     }
     void entryPageLeadsToTheCalls()
     {
         QFETCH(QString, call);
         const QString index = Page(QStringLiteral("index.html"));
-        const QRegularExpression linked(QStringLiteral("<a class=\"el\" href=\"[^\"]+\"[^>]*>(\\w+::)?%1\\(\\)</a>").arg(call));
+        const QRegularExpression linked(
+            QStringLiteral("<a class=\"el\" href=\"[^\"]+\"[^>]*>(\\w+::)?%1\\(\\)</a>").arg(call));
         QVERIFY2(linked.match(index).hasMatch(), qPrintable(call + "() is not linked from the entry page"));
     }
 
@@ -162,8 +163,9 @@ private slots:
             if (page.isEmpty())
                 continue;
             const QString opening = Opening(page);
-            QVERIFY2(!opening.isEmpty(), qPrintable(QString("%1's page does not open with what a layout stores")
-                                                      .arg(meta->className())));
+            QVERIFY2(!opening.isEmpty(),
+                qPrintable(
+                    QString("%1's page does not open with what a layout stores").arg(meta->className())));
             documented.unite(CodeNames(opening));
         }
         QStringList stored;
@@ -178,7 +180,8 @@ private slots:
             const bool named = documented.contains(name)
                 || std::any_of(documented.cbegin(), documented.cend(),
                     [&](const QString& d) { return d.startsWith(name + u'.'); });
-            QVERIFY2(named, qPrintable(QString("%1 stores %2, which its page does not name").arg(control.Name, name)));
+            QVERIFY2(named,
+                qPrintable(QString("%1 stores %2, which its page does not name").arg(control.Name, name)));
         }
     }
 
@@ -192,7 +195,8 @@ private slots:
             // The headers' own text is shown as it stands, in their *_source pages.
             for (const QString& page : QDir(FHtml).entryList({ QStringLiteral("*.html") }))
                 if (!page.endsWith(QLatin1String("_source.html")))
-                    QVERIFY2(!Page(page).contains(QLatin1String(step)), qPrintable(QString("%1 on %2").arg(step, page)));
+                    QVERIFY2(!Page(page).contains(QLatin1String(step)),
+                        qPrintable(QString("%1 on %2").arg(step, page)));
         }
     }
 };

@@ -25,7 +25,10 @@ inline constexpr TAngleCase AngleCases[] = {
 };
 
 // A stored layout keeps an angle to 16 bits: a wider one is refused, not cut.
-inline bool FitsStoredForm(int given) { return given >= SHRT_MIN && given <= SHRT_MAX; }
+inline bool FitsStoredForm(int given)
+{
+    return given >= SHRT_MIN && given <= SHRT_MAX;
+}
 
 // The columns "given" and "angle", a row a case.
 inline void AddAngleRows()
