@@ -48,7 +48,7 @@ public:
     qint16 Escapement() const { return FEscapement; }
     /// Turns the caption by value degrees, any whole number, taken within a turn as NormalAngle()
     /// takes it: 40000 turns it by 40 degrees. Setting the angle the label already holds does
-    /// nothing; a value that comes to it (405 on a label at 45) still repaints.
+    /// nothing; another value that reduces to it (405 on a label at 45) still repaints.
     void SetEscapement(int value);
     /// An angle of any size within a turn, as the label keeps it: the remainder of degrees by 360
     /// (cut toward zero), plus 360 when negative, so 0 to 359; exactly 360 stays 360.
