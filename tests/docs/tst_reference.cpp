@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The API reference as a user reads it: made by Doxygen from the installed headers into a folder
 // of its own, then read as HTML. Its entry page leads to every control and call, each control's
 // page opens with what a layout stores for it (every value the saver writes), and the layout's

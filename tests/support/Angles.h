@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The whole numbers a caller may hand the label as an angle, by any route (the writer, the
