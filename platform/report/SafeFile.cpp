@@ -10,12 +10,15 @@
 #include <QScopeGuard>
 #include <QStorageInfo>
 
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstring>
 #include <optional>
 
 #include <dirent.h>
+#include <linux/openat2.h>
+#include <sys/syscall.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -60,29 +63,58 @@ QString Resolved(const QString& target, struct stat& info, bool& exists)
     }
 }
 
-// Temporary files are named after their target: ".NAME." and six letters.
-constexpr int TagLength = 6;
-QString TemporaryPrefix(const QString& final)
+// Temporary files are named after their target: ".NAME.", eight letters, ".skewline-partial".
+// A name of that shape alone proves nothing (anyone may make one), so each also carries an
+// extended attribute naming its target, which it loses before it takes the target's place.
+constexpr int TagLength = 8;
+constexpr char TemporarySuffix[] = ".skewline-partial";
+constexpr char PartialAttribute[] = "user.skewline.partial";
+
+QByteArray TemporaryPrefix(const QByteArray& name)
 {
-    return QStringLiteral(".%1.").arg(QFileInfo(final).fileName());
+    return '.' + name + '.';
 }
 
-QString Tag()
+QByteArray Tag()
 {
     static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     // From the system's generator: the global one first seeds its whole state, which costs a
     // process that writes one label a good part of a millisecond.
-    QString tag;
+    QByteArray tag;
     for (int i = 0; i < TagLength; ++i)
-        tag += QLatin1Char(letters[QRandomGenerator::system()->bounded(int(sizeof letters) - 1)]);
+        tag += letters[QRandomGenerator::system()->bounded(int(sizeof letters) - 1)];
     return tag;
 }
 
-// Whether `fd` is still the file `path` names; `open` is what fstat says of it.
-bool SameFile(int fd, const QString& path, struct stat& open)
+// Whether a folder's entry has the shape of a temporary file of the target `name`.
+bool IsTemporaryName(const char* entry, const QByteArray& name)
+{
+    const QByteArray prefix = TemporaryPrefix(name);
+    const size_t suffix = sizeof TemporarySuffix - 1;
+    const size_t length = std::strlen(entry);
+    if (length != size_t(prefix.size()) + TagLength + suffix
+        || std::memcmp(entry, prefix.constData(), size_t(prefix.size())) != 0
+        || std::memcmp(entry + prefix.size() + TagLength, TemporarySuffix, suffix) != 0)
+        return false;
+    for (int i = 0; i < TagLength; ++i)
+        if (!std::isalnum(static_cast<unsigned char>(entry[prefix.size() + i])))
+            return false;
+    return true;
+}
+
+// Whether the open file carries the mark of a temporary file of the target `name`.
+bool MarkedAsTemporaryOf(int fd, const QByteArray& name)
+{
+    char value[NAME_MAX + 1];
+    const ssize_t n = ::fgetxattr(fd, PartialAttribute, value, sizeof value);
+    return n == name.size() && std::memcmp(value, name.constData(), size_t(n)) == 0;
+}
+
+// Whether `fd` is still the file `name` names in the folder; `open` is what fstat says of it.
+bool SameFile(int fd, int folder, const QByteArray& name, struct stat& open)
 {
     struct stat named { };
-    return ::fstat(fd, &open) == 0 && ::lstat(Native(path).constData(), &named) == 0
+    return ::fstat(fd, &open) == 0 && ::fstatat(folder, name.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0
         && open.st_dev == named.st_dev && open.st_ino == named.st_ino;
 }
 
@@ -96,45 +128,36 @@ struct TFolderMark {
     timespec Changed {};
 };
 
-TFolderMark MarkOf(const struct stat& st)
+std::optional<TFolderMark> MarkOf(int folder)
 {
+    struct stat st { };
+    if (::fstat(folder, &st) != 0)
+        return std::nullopt;
     return TFolderMark { st.st_dev, st.st_ino, st.st_ctim };
 }
 
-std::optional<TFolderMark> MarkOf(const QByteArray& folder)
-{
-    struct stat st { };
-    if (::stat(folder.constData(), &st) != 0)
-        return std::nullopt;
-    return MarkOf(st);
-}
-
-bool SameMark(const TFolderMark& a, const TFolderMark& b)
-{
-    return a.Device == b.Device && a.Inode == b.Inode && a.Changed.tv_sec == b.Changed.tv_sec
-        && a.Changed.tv_nsec == b.Changed.tv_nsec;
-}
-
-// The marks of the folders this process has written into.
+// The marks of the folders this process has written into, by device and inode.
 class TFolderMarks {
 public:
-    bool Unchanged(const QByteArray& folder, const TFolderMark& now)
+    bool Unchanged(const TFolderMark& now)
     {
         const QMutexLocker lock(&FMutex);
-        const auto mark = FMarks.constFind(folder);
-        return mark != FMarks.cend() && SameMark(*mark, now);
+        const auto mark = FMarks.constFind(Key(now));
+        return mark != FMarks.cend() && mark->tv_sec == now.Changed.tv_sec && mark->tv_nsec == now.Changed.tv_nsec;
     }
-    void Keep(const QByteArray& folder)
+    void Keep(int folder)
     {
         if (const std::optional<TFolderMark> now = MarkOf(folder)) {
             const QMutexLocker lock(&FMutex);
-            FMarks.insert(folder, *now);
+            FMarks.insert(Key(*now), now->Changed);
         }
     }
 
 private:
+    static std::pair<quint64, quint64> Key(const TFolderMark& mark) { return { quint64(mark.Device), quint64(mark.Inode) }; }
+
     QMutex FMutex;
-    QHash<QByteArray, TFolderMark> FMarks;
+    QHash<std::pair<quint64, quint64>, timespec> FMarks;
 };
 
 TFolderMarks& FolderMarks()
@@ -143,44 +166,48 @@ TFolderMarks& FolderMarks()
     return marks;
 }
 
-QByteArray FolderOf(const QString& final)
-{
-    return Native(QFileInfo(final).absolutePath());
-}
-
 // A writer holds a lock on its temporary file from the moment it has its name until it is put in
-// place or removed. A temporary file of the target's whose lock is free was left by a writer that
-// died (the system lets a dead process's locks go): it is removed. A live writer's is left alone.
-// `now` is the folder's mark as it is.
-void RemoveLeftovers(const QString& final, const TFolderMark& now)
+// place or removed. A temporary file of the target's, marked as such, whose lock is free was left
+// by a writer that died (the system lets a dead process's locks go): it is removed. A live
+// writer's is left alone, and so is every file without the mark, whatever its name.
+void RemoveLeftovers(int folder, const QByteArray& name)
 {
-    const QFileInfo info(final);
-    const QByteArray prefix = Native(TemporaryPrefix(final));
-    const QDir folder = info.absoluteDir();
-    if (FolderMarks().Unchanged(FolderOf(final), now))
+    const std::optional<TFolderMark> now = MarkOf(folder);
+    if (!now || FolderMarks().Unchanged(*now))
         return;
     // The folder's names only, unsorted and never looked up: a batch writes thousands of files into
     // one folder, and each write would otherwise cost as much as a listing of them all.
-    DIR* entries = ::opendir(Native(folder.path()).constData());
-    if (!entries)
+    const int listing = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listing < 0)
         return;
+    DIR* entries = ::fdopendir(listing);
+    if (!entries) {
+        ::close(listing);
+        return;
+    }
     const auto closing = qScopeGuard([entries] { ::closedir(entries); });
     while (const dirent* entry = ::readdir(entries)) {
-        const size_t length = std::strlen(entry->d_name);
-        if (length != size_t(prefix.size()) + TagLength
-            || std::memcmp(entry->d_name, prefix.constData(), size_t(prefix.size())) != 0)
+        if (!IsTemporaryName(entry->d_name, name))
             continue;
-        const QString path = folder.filePath(QFile::decodeName(entry->d_name));
         const int fd
-            = ::open(Native(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+            = ::openat(folder, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
         if (fd < 0)
             continue;
         struct stat st { };
-        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0
-            && SameFile(fd, path, st))
-            ::unlink(Native(path).constData());
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && MarkedAsTemporaryOf(fd, name)
+            && ::flock(fd, LOCK_EX | LOCK_NB) == 0 && SameFile(fd, folder, entry->d_name, st))
+            ::unlinkat(folder, entry->d_name, 0);
         ::close(fd);
     }
+}
+
+// A folder beneath `root` opened without letting any link or ".." lead out of it.
+int OpenBeneath(int root, const QByteArray& path)
+{
+    open_how how {};
+    how.flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
+    return int(::syscall(SYS_openat2, root, path.constData(), &how, sizeof how));
 }
 
 // Why a write into the folder failed where the device said nothing useful.
@@ -199,16 +226,14 @@ QString CannotWriteMessage(const QString& path, const QString& reason)
     return QStringLiteral("cannot write %1: %2").arg(path, reason);
 }
 
-void WriteFileSafely(const QString& path, const std::function<bool(QIODevice&)>& write)
+namespace {
+
+// The content made in memory first, then written through the target: a writer that meets a full
+// disk half way may not say so, but the bytes it made can be counted on the disk before they
+// replace anything.
+void WriteThrough(TSafeTarget& target, const QByteArray& data)
 {
-    // Made in memory first: a writer that meets a full disk half way may not say so, but the bytes
-    // it made can be counted on the disk before they replace anything.
-    QBuffer content;
-    content.open(QIODevice::WriteOnly);
-    if (!write(content))
-        Fail(path, QStringLiteral("the content could not be made"));
-    const QByteArray& data = content.data();
-    TSafeTarget target(path);
+    const QString path = target.Target();
     if (target.Handle() < 0) {
         // A device or a pipe, written as it is.
         QFile file(target.Path());
@@ -247,51 +272,145 @@ void WriteFileSafely(const QString& path, const std::function<bool(QIODevice&)>&
     });
 }
 
+QByteArray Made(const QString& path, const std::function<bool(QIODevice&)>& write)
+{
+    QBuffer content;
+    content.open(QIODevice::WriteOnly);
+    if (!write(content))
+        Fail(path, QStringLiteral("the content could not be made"));
+    return content.data();
+}
+
+} // namespace
+
+void WriteFileSafely(const QString& path, const std::function<bool(QIODevice&)>& write)
+{
+    const QByteArray data = Made(path, write);
+    TSafeTarget target(path);
+    WriteThrough(target, data);
+}
+
+void WriteFileSafely(const TConfinedFolder& folder, const QString& name, const std::function<bool(QIODevice&)>& write)
+{
+    const QByteArray data = Made(folder.Shown(name), write);
+    TSafeTarget target(folder, name);
+    WriteThrough(target, data);
+}
+
+TConfinedFolder::TConfinedFolder(const QString& path)
+    : FPath(path)
+{
+    FHandle = ::open(Native(path).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (FHandle < 0)
+        throw EWriteError(QStringLiteral("cannot open the folder %1: %2").arg(path, Reason(errno)).toStdString());
+}
+
+TConfinedFolder::~TConfinedFolder()
+{
+    ::close(FHandle);
+}
+
+QString TConfinedFolder::Shown(const QString& name) const
+{
+    return QDir(FPath).filePath(name);
+}
+
 TSafeTarget::TSafeTarget(const QString& target)
     : FTarget(target)
 {
     struct stat info { };
     bool exists = false;
-    FFinal = Resolved(target, info, exists);
+    const QString final = Resolved(target, info, exists);
     if (exists && S_ISDIR(info.st_mode))
         Fail(target, Reason(EISDIR));
     if (exists && !S_ISREG(info.st_mode)) {
         // A device or a pipe is written as it is, if it may be written at all.
-        if (::faccessat(AT_FDCWD, Native(FFinal).constData(), W_OK, AT_EACCESS) != 0)
+        if (::faccessat(AT_FDCWD, Native(final).constData(), W_OK, AT_EACCESS) != 0)
             Fail(target, Reason(errno));
         FDirect = true;
-        FPath = FFinal;
+        FPath = final;
         return;
     }
+    const QFileInfo named(final);
+    FFolderPath = named.absolutePath();
+    FFolder = ::open(Native(FFolderPath).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (FFolder < 0)
+        Fail(target, QStringLiteral("the folder %1 does not exist").arg(FFolderPath));
+    FName = Native(named.fileName());
+    Open();
+}
+
+TSafeTarget::TSafeTarget(const TConfinedFolder& folder, const QString& name)
+    : FTarget(folder.Shown(name))
+    , FConfined(true)
+{
+    const QString clean = QDir::cleanPath(name);
+    if (name.isEmpty() || QDir::isAbsolutePath(clean) || clean == QLatin1String("..")
+        || clean.startsWith(QLatin1String("../")) || clean == QLatin1String("."))
+        Fail(FTarget, QStringLiteral("it is outside the folder %1").arg(folder.Path()));
+    const qsizetype slash = clean.lastIndexOf(u'/');
+    const QString within = slash < 0 ? QStringLiteral(".") : clean.left(slash);
+    FFolderPath = folder.Shown(within);
+    FFolder = OpenBeneath(folder.Handle(), Native(within));
+    if (FFolder < 0) {
+        const int error = errno;
+        if (error == EXDEV)
+            Fail(FTarget, QStringLiteral("it leads outside the folder %1").arg(folder.Path()));
+        if (error == ENOENT)
+            Fail(FTarget, QStringLiteral("the folder %1 does not exist").arg(FFolderPath));
+        Fail(FTarget, Reason(error));
+    }
+    FName = Native(clean.mid(slash + 1));
+    struct stat info { };
+    if (::fstatat(FFolder, FName.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (S_ISLNK(info.st_mode))
+            Fail(FTarget, QStringLiteral("it is a symbolic link, and writes in %1 follow none").arg(folder.Path()));
+        if (S_ISDIR(info.st_mode))
+            Fail(FTarget, Reason(EISDIR));
+        if (!S_ISREG(info.st_mode))
+            Fail(FTarget, QStringLiteral("it is not a regular file, and writes in %1 make only files").arg(folder.Path()));
+    }
+    Open();
+}
+
+void TSafeTarget::Open()
+{
     // Refused as opening the file for writing would refuse it: a file or folder the user may not
     // write, a file system mounted read-only, a program that is running. (access() does not see
     // all of these, and some sandboxes refuse its call outright.)
-    if (exists) {
-        const int probe = ::open(Native(FFinal).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-        if (probe < 0)
-            Fail(target, Reason(errno));
+    const int probe
+        = ::openat(FFolder, FName.constData(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (probe >= 0)
         ::close(probe);
-    }
-    const QFileInfo final(FFinal);
-    struct stat folder { };
-    if (::stat(FolderOf(FFinal).constData(), &folder) != 0 || !S_ISDIR(folder.st_mode))
-        Fail(target, QStringLiteral("the folder %1 does not exist").arg(final.absolutePath()));
-    RemoveLeftovers(FFinal, MarkOf(folder));
+    else if (errno != ENOENT)
+        Fail(FTarget, Reason(errno));
+    RemoveLeftovers(FFolder, FName);
+    MakeTemporary();
+}
+
+void TSafeTarget::MakeTemporary()
+{
     for (int tries = 0; FHandle < 0; ++tries) {
-        const QString path = final.absoluteDir().filePath(TemporaryPrefix(FFinal) + Tag());
+        const QByteArray name = TemporaryPrefix(FName) + Tag() + TemporarySuffix;
         // Made as a plain open() makes a file: its mode is what the umask leaves of 0666.
-        const int fd
-            = ::open(Native(path).constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+        const int fd = ::openat(
+            FFolder, name.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
         if (fd < 0) {
             if (errno == EEXIST && tries < 100)
                 continue;
-            Fail(target, Reason(errno));
+            Fail(FTarget, Reason(errno));
         }
         // Another writer may have taken it for a leftover between its making and its lock.
         struct stat made { };
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && SameFile(fd, path, made)) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && SameFile(fd, FFolder, name, made)) {
+            // The mark that lets a later write tell it from a user's file. Without it (a file
+            // system that keeps no extended attributes) the write goes on; only a leftover, should
+            // this process be killed, would stay.
+            (void)::fsetxattr(fd, PartialAttribute, FName.constData(), size_t(FName.size()), 0);
             FHandle = fd;
-            FPath = path;
+            FTemporary = name;
+            FPath = FConfined ? QStringLiteral("/proc/self/fd/%1").arg(fd)
+                              : QDir(FFolderPath).filePath(QFile::decodeName(name));
             FOwner = made.st_uid;
             FGroup = made.st_gid;
             FMode = made.st_mode & 07777;
@@ -303,11 +422,18 @@ TSafeTarget::TSafeTarget(const QString& target)
 
 TSafeTarget::~TSafeTarget()
 {
-    if (FHandle < 0)
-        return;
-    if (!FDone)
-        ::unlink(Native(FPath).constData());
-    ::close(FHandle);
+    if (FHandle >= 0) {
+        if (!FDone)
+            ::unlinkat(FFolder, FTemporary.constData(), 0);
+        ::close(FHandle);
+    }
+    if (FFolder >= 0)
+        ::close(FFolder);
+}
+
+QByteArray TSafeTarget::InFolder(const QByteArray& name) const
+{
+    return QByteArrayLiteral("/proc/self/fd/") + QByteArray::number(FFolder) + '/' + name;
 }
 
 void TSafeTarget::Commit(const std::function<bool(const QString& path)>& complete)
@@ -324,7 +450,7 @@ void TSafeTarget::Commit(const std::function<bool(const QString& path)>& complet
     // it clears the set-user and set-group bits. Nothing is set that the new file has already: a
     // batch replaces thousands of files.
     struct stat old { };
-    if (::stat(Native(FFinal).constData(), &old) == 0) {
+    if (::fstatat(FFolder, FName.constData(), &old, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(old.st_mode)) {
         const bool owned = old.st_uid == FOwner && old.st_gid == FGroup;
         if (!owned && ::fchown(FHandle, old.st_uid, old.st_gid) != 0)
             (void)::fchown(FHandle, uid_t(-1), old.st_gid);
@@ -332,10 +458,13 @@ void TSafeTarget::Commit(const std::function<bool(const QString& path)>& complet
             Fail(FTarget, Reason(errno));
         KeepAccessList();
     }
-    if (::rename(Native(FPath).constData(), Native(FFinal).constData()) != 0)
+    // A finished file is no leftover, whatever its name.
+    if (::fremovexattr(FHandle, PartialAttribute) != 0 && errno != ENODATA && errno != ENOTSUP)
+        Fail(FTarget, Reason(errno));
+    if (::renameat(FFolder, FTemporary.constData(), FFolder, FName.constData()) != 0)
         Fail(FTarget, Reason(errno));
     FDone = true;
-    FolderMarks().Keep(FolderOf(FFinal));
+    FolderMarks().Keep(FFolder);
 }
 
 void TSafeTarget::KeepAccessList() const
@@ -343,15 +472,15 @@ void TSafeTarget::KeepAccessList() const
     // A plain write keeps the file's access list, and so does this one; the temporary file may have
     // taken the folder's default list instead, which the old file did not have.
     static const char name[] = "system.posix_acl_access";
-    const QByteArray final = Native(FFinal);
-    const ssize_t size = ::getxattr(final.constData(), name, nullptr, 0);
+    const QByteArray final = InFolder(FName);
+    const ssize_t size = ::lgetxattr(final.constData(), name, nullptr, 0);
     if (size <= 0) {
         if (::fremovexattr(FHandle, name) != 0 && errno != ENODATA && errno != ENOTSUP)
             Fail(FTarget, Reason(errno));
         return;
     }
     QByteArray list(size, Qt::Uninitialized);
-    const ssize_t read = ::getxattr(final.constData(), name, list.data(), size_t(list.size()));
+    const ssize_t read = ::lgetxattr(final.constData(), name, list.data(), size_t(list.size()));
     if (read < 0 || ::fsetxattr(FHandle, name, list.constData(), size_t(read), 0) != 0)
         Fail(FTarget, Reason(errno));
 }
