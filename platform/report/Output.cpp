@@ -18,10 +18,14 @@
 #include <QPainter>
 #include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -51,36 +55,86 @@ template <class TFunction> TFunction FormatsFunction(const char* name, const cha
     return function;
 }
 
-// "cannot write PATH: it is a folder" before anything is drawn for it.
-void CheckNotFolder(const QString& path)
+// A file's name as messages and results show it.
+QString Shown(const TOutputTarget& target, const QString& path)
 {
-    if (!Output::IsStandardOutput(path) && QFileInfo(path).isDir())
-        Fail(CannotWriteMessage(path, QStringLiteral("it is a folder; name a file in it")));
+    return target.Folder && !Output::IsStandardOutput(path) ? target.Folder->Shown(path) : path;
+}
+
+// "cannot write PATH: it is a folder" before anything is drawn for it.
+void CheckNotFolder(const TOutputTarget& target, const QString& path)
+{
+    if (!Output::IsStandardOutput(path) && QFileInfo(Shown(target, path)).isDir())
+        Fail(CannotWriteMessage(Shown(target, path), QStringLiteral("it is a folder; name a file in it")));
+}
+
+[[noreturn]] void FailStandardOutput(int error)
+{
+    Fail(QStringLiteral("cannot write the standard output: %1").arg(QString::fromLocal8Bit(std::strerror(error))));
 }
 
 void WriteStandardOutput(const QByteArray& data)
 {
     if (std::fwrite(data.constData(), 1, size_t(data.size()), stdout) != size_t(data.size())
         || std::fflush(stdout) != 0)
-        Fail(QStringLiteral("cannot write the standard output: %1")
-                 .arg(QString::fromLocal8Bit(std::strerror(errno))));
+        FailStandardOutput(errno);
 }
+
+// Standard output as a device that a writer streams into as it goes, such as the PDF writer:
+// bytes go out as they come, and the first failure is kept.
+class TStandardOutput : public QIODevice {
+public:
+    TStandardOutput()
+    {
+        std::fflush(stdout);
+        open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+    }
+    bool isSequential() const override { return true; }
+    qint64 Written() const { return FWritten; }
+    int Error() const { return FError; }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* data, qint64 size) override
+    {
+        for (qint64 done = 0; done < size;) {
+            const ssize_t n = ::write(STDOUT_FILENO, data + done, size_t(size - done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                FError = n < 0 ? errno : EIO;
+                return -1;
+            }
+            done += n;
+            FWritten += n;
+        }
+        return size;
+    }
+
+private:
+    qint64 FWritten = 0;
+    int FError = 0;
+};
 
 // The bytes to the path, or to standard output for "-"; an old file is replaced only by a
 // complete new one.
-void Emit(const QString& path, const QByteArray& data, TOutputResult& result)
+void Emit(const TOutputTarget& target, const QString& path, const QByteArray& data, TOutputResult& result)
 {
     if (Output::IsStandardOutput(path)) {
         WriteStandardOutput(data);
     } else {
-        CheckNotFolder(path);
+        CheckNotFolder(target, path);
+        const auto write = [&](QIODevice& out) { return out.write(data) == data.size(); };
         try {
-            WriteFileSafely(path, [&](QIODevice& out) { return out.write(data) == data.size(); });
+            if (target.Folder)
+                WriteFileSafely(*target.Folder, path, write);
+            else
+                WriteFileSafely(path, write);
         } catch (const EWriteError& error) {
             Fail(QString::fromUtf8(error.what()));
         }
     }
-    result.Files.append(path);
+    result.Files.append(Shown(target, path));
     result.Bytes += data.size();
 }
 
@@ -150,30 +204,234 @@ QImage PageImage(const QSizeF& pageSize, const TRecordedPage& page, int dpi)
     return image;
 }
 
-// PNG and SVG pages: OUTPUT.png for one page, OUTPUT-1.png, OUTPUT-2.png, ... for more.
+// PNG and SVG pages: OUTPUT.png for one page, OUTPUT-1.png, OUTPUT-2.png, ... for more, in the
+// output's folder.
 QString PagePath(const QString& path, int page, int pages)
 {
     if (pages == 1)
         return path;
-    const QFileInfo info(path);
+    const qsizetype slash = path.lastIndexOf(u'/');
+    const QString folder = path.left(slash + 1);
+    const QFileInfo info(path.mid(slash + 1));
     const QString name = QStringLiteral("%1-%2").arg(info.completeBaseName()).arg(page);
-    return info.dir().filePath(info.suffix().isEmpty() ? name : name + u'.' + info.suffix());
+    return folder + (info.suffix().isEmpty() ? name : name + u'.' + info.suffix());
 }
 
-// Prints into a PDF through `print`, given the PDF's settings; standard output gets the file's
-// bytes once it is complete.
+[[noreturn]] void FailOnePageOnly(const QString& pages, TOutputFormat format)
+{
+    Fail(QStringLiteral("%1 pages, and standard output takes one %2 page; write them to files")
+             .arg(pages, Output::FormatName(format).toUpper()));
+}
+
+// Pages on their way out, each written as it is made and let go.
+class TPagesOut {
+public:
+    virtual ~TPagesOut() = default;
+    virtual void Add(const TRecordedPage& page) = 0;
+    virtual void Finish() = 0;
+};
+
+// PNG or SVG pages, a file each. A page is held until the next one comes, since the first page's
+// name depends on whether there are more.
+class TDrawnPagesOut : public TPagesOut {
+public:
+    TDrawnPagesOut(const TOutputTarget& target, const QString& title, const QSizeF& pageSize, TOutputResult& result)
+        : FTarget(target)
+        , FTitle(title)
+        , FPageSize(pageSize)
+        , FResult(result)
+        , FDpi(target.Format == TOutputFormat::Png ? DpiOf(target) : Units::ScreenPpi)
+    {
+    }
+    void Add(const TRecordedPage& page) override
+    {
+        if (FHeld) {
+            if (Output::IsStandardOutput(FTarget.Path))
+                FailOnePageOnly(QStringLiteral("more than one"), FTarget.Format);
+            Write(*FHeld, 0);
+        }
+        FHeld = page;
+        ++FCount;
+    }
+    void Finish() override
+    {
+        if (FHeld)
+            Write(*FHeld, FCount);
+        FHeld.reset();
+    }
+
+private:
+    // `pages` is the number of pages when known, 0 while more may come.
+    void Write(const TRecordedPage& page, int pages)
+    {
+        const QString path = PagePath(FTarget.Path, FCount, pages == 1 ? 1 : 0);
+        if (FTarget.Format == TOutputFormat::Png) {
+            Emit(FTarget, path, Png(PageImage(FPageSize, page, FDpi)), FResult);
+        } else {
+            const QPicture& picture = page.Picture();
+            Emit(FTarget, path,
+                Svg(Units::ToScreen(FPageSize), FTitle,
+                    [&](QPaintDevice& device) {
+                        QPainter painter(&device);
+                        painter.drawPicture(0, 0, picture);
+                    }),
+                FResult);
+        }
+        page.ReleasePicture();
+        ++FResult.Pages;
+        if (FTarget.PageDone)
+            FTarget.PageDone(FResult.Pages);
+    }
+
+    const TOutputTarget& FTarget;
+    QString FTitle;
+    QSizeF FPageSize;
+    TOutputResult& FResult;
+    int FDpi;
+    int FCount = 0;
+    std::optional<TRecordedPage> FHeld;
+};
+
+// Saved pages, written page by page into the safely written file (or, for standard output, a
+// temporary file copied out once complete: the page count is written last).
+class TSavedPagesOut : public TPagesOut {
+public:
+    TSavedPagesOut(const TOutputTarget& target, const QString& title, const QSizeF& pageSize, TOutputResult& result)
+        : FTarget(target)
+        , FResult(result)
+    {
+        const QString path = target.Path;
+        if (Output::IsStandardOutput(path)) {
+            FScratch = std::make_unique<QTemporaryFile>();
+            if (!FScratch->open())
+                Fail(QStringLiteral("cannot make a temporary file for the pages: %1").arg(FScratch->errorString()));
+            FDevice = FScratch.get();
+        } else {
+            CheckNotFolder(target, path);
+            try {
+                FSafe = target.Folder ? std::make_unique<TSafeTarget>(*target.Folder, path)
+                                      : std::make_unique<TSafeTarget>(path);
+            } catch (const EWriteError& error) {
+                Fail(QString::fromUtf8(error.what()));
+            }
+            if (FSafe->Handle() >= 0) {
+                const int fd = ::dup(FSafe->Handle());
+                if (fd < 0 || !FFile.open(fd, QIODevice::ReadWrite, QFileDevice::AutoCloseHandle))
+                    Fail(CannotWriteMessage(FSafe->Target(), QString::fromLocal8Bit(std::strerror(errno))));
+                FDevice = &FFile;
+            } else {
+                // A device or a pipe: the pages are made in a temporary file and copied to it.
+                FScratch = std::make_unique<QTemporaryFile>();
+                if (!FScratch->open())
+                    Fail(QStringLiteral("cannot make a temporary file for the pages: %1").arg(FScratch->errorString()));
+                FDevice = FScratch.get();
+            }
+        }
+        Saving([&] { FWriter.emplace(*FDevice, title, pageSize); });
+    }
+    void Add(const TRecordedPage& page) override
+    {
+        Saving([&] { FWriter->Add(page); });
+        ++FResult.Pages;
+    }
+    void Finish() override
+    {
+        Saving([&] { FWriter->Finish(); });
+        const qint64 bytes = FDevice->pos();
+        if (FScratch) {
+            FScratch->seek(0);
+            if (FSafe) {
+                QFile out(FSafe->Path());
+                if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+                    Fail(CannotWriteMessage(FSafe->Target(), out.errorString()));
+                CopyOut(*FScratch, [&](const QByteArray& block) {
+                    if (out.write(block) != block.size())
+                        Fail(CannotWriteMessage(FSafe->Target(), out.errorString()));
+                });
+                Commit([](const QString&) { return true; });
+            } else {
+                CopyOut(*FScratch, WriteStandardOutput);
+            }
+        } else {
+            if (!FFile.flush())
+                Fail(CannotWriteMessage(FSafe->Target(), FFile.errorString()));
+            FFile.close();
+            if (FFile.error() != QFileDevice::NoError)
+                Fail(CannotWriteMessage(FSafe->Target(), FFile.errorString()));
+            Commit([&](const QString&) {
+                struct stat st { };
+                return ::fstat(FSafe->Handle(), &st) == 0 && st.st_size == bytes;
+            });
+        }
+        FResult.Files.append(Shown(FTarget, FTarget.Path));
+        FResult.Bytes += bytes;
+        if (FTarget.PageDone)
+            for (int page = 1; page <= FResult.Pages; ++page)
+                FTarget.PageDone(page);
+    }
+
+private:
+    template <class TDo> void Saving(TDo&& work)
+    {
+        try {
+            work();
+        } catch (const EPageFileError& error) {
+            Fail(QString::fromUtf8(error.what()));
+        }
+    }
+    void Commit(const std::function<bool(const QString&)>& complete)
+    {
+        try {
+            FSafe->Commit(complete);
+        } catch (const EWriteError& error) {
+            Fail(QString::fromUtf8(error.what()));
+        }
+    }
+    static void CopyOut(QIODevice& from, const std::function<void(const QByteArray&)>& write)
+    {
+        for (QByteArray block; !(block = from.read(1 << 20)).isEmpty();)
+            write(block);
+    }
+
+    const TOutputTarget& FTarget;
+    TOutputResult& FResult;
+    std::unique_ptr<TSafeTarget> FSafe;
+    std::unique_ptr<QTemporaryFile> FScratch;
+    QFile FFile;
+    QIODevice* FDevice = nullptr;
+    std::optional<TPageFileWriter> FWriter;
+};
+
+std::unique_ptr<TPagesOut> PagesOut(
+    const TOutputTarget& target, const QString& title, const QSizeF& pageSize, TOutputResult& result)
+{
+    if (target.Format == TOutputFormat::Pages)
+        return std::make_unique<TSavedPagesOut>(target, title, pageSize, result);
+    return std::make_unique<TDrawnPagesOut>(target, title, pageSize, result);
+}
+
+// Prints into a PDF through `print`, given the PDF's settings. Standard output takes the PDF as
+// it is made; only with SOURCE_DATE_EPOCH set, whose dates are set in the complete file, does it
+// go through a temporary file first.
 void PrintPdf(const TOutputTarget& target, const QString& title,
     const std::function<void(const TPdfSettings&)>& print, TOutputResult& result)
 {
-    CheckNotFolder(target.Path);
+    CheckNotFolder(target, target.Path);
     const bool standardOutput = Output::IsStandardOutput(target.Path);
+    const bool streamed = standardOutput && !Output::SourceDateEpoch();
     QTemporaryDir scratch;
-    if (standardOutput && !scratch.isValid())
+    if (standardOutput && !streamed && !scratch.isValid())
         Fail(QStringLiteral("cannot make a temporary folder for the PDF: %1").arg(scratch.errorString()));
-    const QString path = standardOutput ? scratch.filePath(QStringLiteral("out.pdf")) : target.Path;
+    std::optional<TStandardOutput> out;
     // No margins: the pages' own positions are where they print.
     TPdfSettings pdf;
-    pdf.FileName = path;
+    if (streamed) {
+        out.emplace();
+        pdf.Device = &*out;
+    } else {
+        pdf.FileName = standardOutput ? scratch.filePath(QStringLiteral("out.pdf")) : target.Path;
+        pdf.Folder = standardOutput ? nullptr : target.Folder.get();
+    }
     pdf.Resolution = DpiOf(target);
     pdf.Layout.setMode(QPageLayout::FullPageMode);
     pdf.Title = title;
@@ -184,15 +442,26 @@ void PrintPdf(const TOutputTarget& target, const QString& title,
     } catch (const EPageFileError& error) {
         Fail(QString::fromUtf8(error.what()));
     }
-    if (!standardOutput) {
-        result.Files.append(path);
-        result.Bytes += QFileInfo(path).size();
+    if (streamed) {
+        if (out->Error() != 0)
+            FailStandardOutput(out->Error());
+        result.Files.append(target.Path);
+        result.Bytes += out->Written();
         return;
     }
-    QFile written(path);
+    if (!standardOutput) {
+        result.Files.append(Shown(target, target.Path));
+        result.Bytes += QFileInfo(Shown(target, target.Path)).size();
+        return;
+    }
+    QFile written(pdf.FileName);
     if (!written.open(QIODevice::ReadOnly))
         Fail(QStringLiteral("cannot read the PDF back: %1").arg(written.errorString()));
-    Emit(target.Path, written.readAll(), result);
+    for (QByteArray block; !(block = written.read(1 << 20)).isEmpty();) {
+        WriteStandardOutput(block);
+        result.Bytes += block.size();
+    }
+    result.Files.append(target.Path);
 }
 
 TOutputResult WriteRecorded(const TPageFile& file, const TOutputTarget& target)
@@ -200,58 +469,24 @@ TOutputResult WriteRecorded(const TPageFile& file, const TOutputTarget& target)
     TOutputResult result;
     const int count = int(file.Pages.size());
     if (target.Format != TOutputFormat::Pages && count > 1 && Output::IsStandardOutput(target.Path))
-        Fail(QStringLiteral("%1 pages, and standard output takes one %2 page; write them to files")
-                 .arg(count)
-                 .arg(Output::FormatName(target.Format).toUpper()));
-    switch (target.Format) {
-    case TOutputFormat::Pdf:
+        FailOnePageOnly(QString::number(count), target.Format);
+    if (target.Format == TOutputFormat::Pdf) {
         PrintPdf(
             target, TitleOf(target, file.Title),
             [&](const TPdfSettings& pdf) { PrintPages(file.Pages, file.PageSize, pdf, target.PageDone); },
             result);
-        break;
-    case TOutputFormat::Pages: {
-        TPageFile titled = file;
-        titled.Title = TitleOf(target, file.Title);
-        try {
-            Emit(target.Path, EncodePages(titled), result);
-        } catch (const EPageFileError& error) {
-            Fail(QString::fromUtf8(error.what()));
-        }
-        if (target.PageDone)
-            for (int page = 1; page <= count; ++page)
-                target.PageDone(page);
-        break;
+        result.Pages = count;
+        return result;
     }
-    case TOutputFormat::Png: {
-        const int dpi = DpiOf(target);
-        for (int page = 1; page <= count; ++page) {
-            Emit(PagePath(target.Path, page, count), Png(PageImage(file.PageSize, file.Pages[page - 1], dpi)),
-                result);
-            if (target.PageDone)
-                target.PageDone(page);
-        }
-        break;
-    }
-    case TOutputFormat::Svg: {
-        const QString title = TitleOf(target, file.Title);
-        for (int page = 1; page <= count; ++page) {
-            const QPicture& picture = file.Pages[page - 1].Picture();
-            Emit(PagePath(target.Path, page, count),
-                Svg(Units::ToScreen(file.PageSize), title,
-                    [&](QPaintDevice& device) {
-                        QPainter painter(&device);
-                        painter.drawPicture(0, 0, picture);
-                    }),
-                result);
-            file.Pages[page - 1].ReleasePicture();
-            if (target.PageDone)
-                target.PageDone(page);
-        }
-        break;
-    }
-    }
-    result.Pages = count;
+    // Known in full, the count is refused before anything is written.
+    if (target.Format == TOutputFormat::Pages && quint32(count) > PageLimits::Pages)
+        Fail(QStringLiteral("these pages cannot be saved: %1 pages, and saved pages hold 1 to %2")
+                 .arg(count)
+                 .arg(PageLimits::Pages));
+    const std::unique_ptr<TPagesOut> out = PagesOut(target, TitleOf(target, file.Title), file.PageSize, result);
+    for (const TRecordedPage& page : file.Pages)
+        out->Add(page);
+    out->Finish();
     return result;
 }
 
@@ -350,9 +585,15 @@ QByteArray ReproduciblePdf(const QByteArray& pdf)
 
 TOutputResult WriteReport(TQuickRep& report, const TOutputTarget& target)
 {
-    if (target.Format != TOutputFormat::Pdf)
-        return WriteRecorded({ report.ReportTitle(), report.PageSize(), report.PreparePages() }, target);
     TOutputResult result;
+    if (target.Format != TOutputFormat::Pdf) {
+        CheckNotFolder(target, target.Path);
+        const std::unique_ptr<TPagesOut> out
+            = PagesOut(target, TitleOf(target, report.ReportTitle()), report.PageSize(), result);
+        report.GeneratePages([&](const TRecordedPage& page) { out->Add(page); });
+        out->Finish();
+        return result;
+    }
     int pages = 0;
     const QMetaObject::Connection counted = QObject::connect(&report, &TQuickRep::OnPageGenerated, [&](int page) {
         pages = page;
@@ -378,7 +619,7 @@ TOutputResult WriteDrawing(QSize size, const QString& title, const std::function
 {
     TOutputResult result;
     if (target.Format == TOutputFormat::Svg) {
-        Emit(target.Path, Svg(size, title, paint), result);
+        Emit(target, target.Path, Svg(size, title, paint), result);
     } else if (target.Format == TOutputFormat::Png) {
         QImage image(size.expandedTo(QSize(1, 1)), QImage::Format_ARGB32);
         if (image.isNull())
@@ -387,7 +628,7 @@ TOutputResult WriteDrawing(QSize size, const QString& title, const std::function
                      .arg(size.height()));
         image.fill(Qt::transparent);
         paint(image);
-        Emit(target.Path, Png(image), result);
+        Emit(target, target.Path, Png(image), result);
     } else {
         Fail(QStringLiteral("a drawing is written as PNG or SVG, not as %1")
                  .arg(Output::FormatName(target.Format).toUpper()));

@@ -14,11 +14,13 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 
 class QPaintDevice;
 class QPrinter;
+class TConfinedFolder;
 class TQuickRep;
 
 /// Output that could not be made or written: the message names the place and the reason.
@@ -82,6 +84,9 @@ struct TOutputTarget {
     QString Title;
     /// Told the number of each page once it is written.
     std::function<void(int)> PageDone;
+    /// When set, Path is a name relative to this folder, and every file written for it (each PNG
+    /// or SVG page's too) is written inside the folder, no link followed out of it.
+    std::shared_ptr<const TConfinedFolder> Folder;
 };
 
 /// What was written.
@@ -95,8 +100,10 @@ struct TOutputResult {
 };
 
 /// Writes a report's pages. A PDF is printed by the report again at the target's resolution, as
-/// a printer prints it; the other formats take the pages the report records for the preview.
-/// Throws EOutputError.
+/// a printer prints it; the other formats take the pages the report records for the preview. Each
+/// page is written as it is made and let go (a PDF on standard output streams), so a long report
+/// costs the memory of a page; saved pages are refused at the page past their limit. Throws
+/// EOutputError.
 SKEWLINE_PLATFORM_EXPORT TOutputResult WriteReport(TQuickRep& report, const TOutputTarget& target);
 /// Writes pages recorded before, such as a preview's or those of a pages file. Throws EOutputError.
 SKEWLINE_PLATFORM_EXPORT TOutputResult WritePages(const TPageFile& pages, const TOutputTarget& target);

@@ -84,29 +84,22 @@ QString StepProblem(const TDrawOp& op)
     return {};
 }
 
-// The writer refuses, naming the limit, what the reader would refuse.
-void CheckBeforeSaving(const TPageFile& file)
+[[noreturn]] void RefuseSaving(const QString& problem)
 {
-    auto refuse = [](const QString& problem) {
-        throw EPageFileError(QStringLiteral("these pages cannot be saved: %1").arg(problem).toStdString());
-    };
-    if (file.Pages.isEmpty() || quint32(file.Pages.size()) > Pages)
-        refuse(QStringLiteral("%1 pages, and saved pages hold 1 to %2").arg(file.Pages.size()).arg(Pages));
-    if (file.Title.size() > TextLength)
-        refuse(QStringLiteral("a title of %1 characters, and saved pages hold at most %2").arg(file.Title.size()).arg(TextLength));
-    if (const QString size = PageSizeProblem(file.PageSize); !size.isEmpty())
-        refuse(size);
-    for (qsizetype p = 0; p < file.Pages.size(); ++p) {
-        const TDrawOps& ops = file.Pages[p].Ops();
-        if (quint32(ops.size()) > StepsPerPage)
-            refuse(QStringLiteral("page %1 has %2 drawing steps, and saved pages hold at most %3 a page")
-                       .arg(p + 1)
-                       .arg(ops.size())
-                       .arg(StepsPerPage));
-        for (const TDrawOp& op : ops)
-            if (const QString problem = StepProblem(op); !problem.isEmpty())
-                refuse(QStringLiteral("page %1 holds %2").arg(p + 1).arg(problem));
-    }
+    throw EPageFileError(QStringLiteral("these pages cannot be saved: %1").arg(problem).toStdString());
+}
+
+// The writer refuses, naming the limit, what the reader would refuse: a page's steps.
+void CheckPage(const TDrawOps& ops, quint32 page)
+{
+    if (quint32(ops.size()) > StepsPerPage)
+        RefuseSaving(QStringLiteral("page %1 has %2 drawing steps, and saved pages hold at most %3 a page")
+                         .arg(page)
+                         .arg(ops.size())
+                         .arg(StepsPerPage));
+    for (const TDrawOp& op : ops)
+        if (const QString problem = StepProblem(op); !problem.isEmpty())
+            RefuseSaving(QStringLiteral("page %1 holds %2").arg(page).arg(problem));
 }
 
 // Reads saved pages step by step; every value is checked as it comes, and the first bad one
@@ -259,43 +252,73 @@ private:
 
 } // namespace
 
-QByteArray EncodePages(const TPageFile& file)
+TPageFileWriter::TPageFileWriter(QIODevice& out, const QString& title, const QSizeF& pageSize)
+    : FOut(&out)
 {
-    CheckBeforeSaving(file);
-    QByteArray data;
-    QDataStream out(&data, QIODevice::WriteOnly);
-    out.setVersion(QDataStream::Qt_6_0);
-    out.writeRawData(Magic, sizeof Magic);
-    out << Version << file.Title << file.PageSize.width() << file.PageSize.height() << quint32(file.Pages.size());
-    for (const TRecordedPage& page : file.Pages) {
-        if (data.size() > FileBytes)
-            throw EPageFileError(
-                QStringLiteral("these pages cannot be saved: they take more than %1 bytes, and %2")
-                    .arg(data.size())
-                    .arg(Largest())
-                    .toStdString());
-        const TDrawOps& ops = page.Ops();
-        out << quint32(ops.size());
-        for (const TDrawOp& op : ops) {
-            out << quint8(op.Kind) << op.Transform.m11() << op.Transform.m12() << op.Transform.m21()
-                << op.Transform.m22() << op.Transform.dx() << op.Transform.dy() << op.Clipped;
-            if (op.Clipped)
-                out << op.Clip.x() << op.Clip.y() << op.Clip.width() << op.Clip.height();
-            out << quint32(op.Color);
-            if (op.Kind == TDrawOp::TKind::Fill) {
-                out << op.Rect.x() << op.Rect.y() << op.Rect.width() << op.Rect.height();
-            } else {
-                out << op.Point.x() << op.Point.y() << op.Text << op.Family << qint32(op.PixelSize) << qint32(op.Weight)
-                    << op.Italic << op.Underline << op.StrikeOut;
-            }
+    if (title.size() > TextLength)
+        RefuseSaving(QStringLiteral("a title of %1 characters, and saved pages hold at most %2").arg(title.size()).arg(TextLength));
+    if (const QString size = PageSizeProblem(pageSize); !size.isEmpty())
+        RefuseSaving(size);
+    FOut.setVersion(QDataStream::Qt_6_0);
+    FStart = out.pos();
+    FOut.writeRawData(Magic, sizeof Magic);
+    FOut << Version << title << pageSize.width() << pageSize.height();
+    FCountAt = out.pos();
+    FOut << quint32(0);
+}
+
+void TPageFileWriter::Add(const TRecordedPage& page)
+{
+    if (FCount == Pages)
+        RefuseSaving(QStringLiteral("more than %1 pages, and saved pages hold 1 to %1").arg(Pages));
+    const TDrawOps& ops = page.Ops();
+    CheckPage(ops, FCount + 1);
+    FOut << quint32(ops.size());
+    for (const TDrawOp& op : ops) {
+        FOut << quint8(op.Kind) << op.Transform.m11() << op.Transform.m12() << op.Transform.m21() << op.Transform.m22()
+             << op.Transform.dx() << op.Transform.dy() << op.Clipped;
+        if (op.Clipped)
+            FOut << op.Clip.x() << op.Clip.y() << op.Clip.width() << op.Clip.height();
+        FOut << quint32(op.Color);
+        if (op.Kind == TDrawOp::TKind::Fill) {
+            FOut << op.Rect.x() << op.Rect.y() << op.Rect.width() << op.Rect.height();
+        } else {
+            FOut << op.Point.x() << op.Point.y() << op.Text << op.Family << qint32(op.PixelSize) << qint32(op.Weight)
+                 << op.Italic << op.Underline << op.StrikeOut;
         }
     }
-    if (data.size() > FileBytes)
-        throw EPageFileError(QStringLiteral("these pages cannot be saved: they take %1 bytes, and %2")
-                                 .arg(data.size())
-                                 .arg(Largest())
-                                 .toStdString());
-    return data;
+    ++FCount;
+    if (FOut.status() != QDataStream::Ok)
+        RefuseSaving(FOut.device()->errorString());
+    if (const qint64 bytes = FOut.device()->pos() - FStart; bytes > FileBytes)
+        RefuseSaving(QStringLiteral("they take %1 bytes by page %2, and %3").arg(bytes).arg(FCount).arg(Largest()));
+}
+
+void TPageFileWriter::Finish()
+{
+    if (FCount == 0)
+        RefuseSaving(QStringLiteral("0 pages, and saved pages hold 1 to %1").arg(Pages));
+    QIODevice& out = *FOut.device();
+    const qint64 end = out.pos();
+    if (!out.seek(FCountAt))
+        RefuseSaving(out.errorString());
+    FOut << FCount;
+    if (!out.seek(end) || FOut.status() != QDataStream::Ok)
+        RefuseSaving(out.errorString());
+}
+
+QByteArray EncodePages(const TPageFile& file)
+{
+    // The whole count is known here, and named.
+    if (file.Pages.isEmpty() || quint32(file.Pages.size()) > Pages)
+        RefuseSaving(QStringLiteral("%1 pages, and saved pages hold 1 to %2").arg(file.Pages.size()).arg(Pages));
+    QBuffer data;
+    data.open(QIODevice::ReadWrite);
+    TPageFileWriter writer(data, file.Title, file.PageSize);
+    for (const TRecordedPage& page : file.Pages)
+        writer.Add(page);
+    writer.Finish();
+    return data.data();
 }
 
 TPageFile DecodePages(const QByteArray& data, const QString& name)

@@ -6,6 +6,7 @@
 #include <Skewline/PlatformExport.h>
 #include <Skewline/report/QRPrinter.h>
 
+#include <QDataStream>
 #include <QList>
 #include <QPicture>
 #include <QSizeF>
@@ -51,6 +52,27 @@ inline constexpr double LargestPage = 100000; ///< report units, each side: 10 m
 /// text it holds, in device pixels at 96 ppi, with their transform, clip, colour and font (see
 /// docs/pages-format.md). The writer throws EPageFileError for pages past the limits above.
 SKEWLINE_PLATFORM_EXPORT void WritePageFile(const QString& path, const TPageFile& file);
+/// Saved pages written as they are made, one page at a time, so that no more than one is held: the
+/// limits are checked at each page, and a page past PageLimits::Pages is refused as it comes.
+class SKEWLINE_PLATFORM_EXPORT TPageFileWriter {
+public:
+    /// Starts saved pages in `out`, a device that can seek back (the page count is written last);
+    /// throws EPageFileError for a title or page size past the limits.
+    TPageFileWriter(QIODevice& out, const QString& title, const QSizeF& pageSize);
+    /// Writes the next page; throws EPageFileError for a page past the limits, or past the file's.
+    void Add(const TRecordedPage& page);
+    /// Writes the page count; throws EPageFileError when there are no pages or the device failed.
+    void Finish();
+    /// Pages written so far.
+    quint32 Count() const { return FCount; }
+
+private:
+    QDataStream FOut;
+    qint64 FStart = 0; // where the file began on the device
+    qint64 FCountAt = 0; // where the page count goes
+    quint32 FCount = 0;
+};
+
 /// Reads saved pages; throws EPageFileError, naming the file and the problem, for a file that cannot be read or is not one of ours.
 SKEWLINE_PLATFORM_EXPORT TPageFile ReadPageFile(const QString& path);
 /// The same, from and to bytes; `name` is what messages call the data.

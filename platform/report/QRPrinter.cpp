@@ -92,10 +92,11 @@ const QPicture& TRecordedPage::Picture() const
 
 namespace {
 
-// Puts a PDF written to `target` in the place of `fileName` once it is complete, its dates those
+// Puts a PDF written to `target` in its place once it is complete, its dates those
 // of SOURCE_DATE_EPOCH when that is set; throws EPrintError, leaving the old file as it was.
-void CommitPdf(TSafeTarget& target, const QString& fileName)
+void CommitPdf(TSafeTarget& target)
 {
+    const QString fileName = target.Target();
     try {
         // Under SOURCE_DATE_EPOCH the same pages give the same bytes, whoever prints them.
         if (Output::SourceDateEpoch() && IsCompletePdf(target.Path())) {
@@ -168,20 +169,26 @@ void TQRPrinter::BeginDoc(const QSizeF& pageSize)
         return;
     QString where = FDeviceName;
     if (FPdf) {
-        // Written beside the file, which keeps its old content until the new one is complete.
-        try {
-            FTarget = std::make_unique<TSafeTarget>(FPdf->FileName);
-        } catch (const EWriteError& error) {
-            throw EPrintError(error.what());
+        if (FPdf->Device) {
+            // A stream, such as standard output, takes each page as it is made.
+            FWriter = std::make_unique<QPdfWriter>(FPdf->Device);
+        } else {
+            // Written beside the file, which keeps its old content until the new one is complete.
+            try {
+                FTarget = FPdf->Folder ? std::make_unique<TSafeTarget>(*FPdf->Folder, FPdf->FileName)
+                                       : std::make_unique<TSafeTarget>(FPdf->FileName);
+            } catch (const EWriteError& error) {
+                throw EPrintError(error.what());
+            }
+            FWriter = std::make_unique<QPdfWriter>(FTarget->Path());
         }
-        FWriter = std::make_unique<QPdfWriter>(FTarget->Path());
         FWriter->setPdfVersion(FPdf->Version);
         FWriter->setResolution(FPdf->Resolution);
         FWriter->setPageLayout(FPdf->Layout);
         FWriter->setTitle(FPdf->Title);
         FWriter->setCreator(FPdf->Creator);
         FDevice = FWriter.get();
-        where = FPdf->FileName;
+        where = FTarget ? FTarget->Target() : FPdf->FileName;
     }
     FPainter = std::make_unique<QPainter>();
     if (!FPainter->begin(FDevice)) {
@@ -259,5 +266,5 @@ void TQRPrinter::EndDoc()
         FWriter.reset();
     }
     if (FTarget)
-        CommitPdf(*std::exchange(FTarget, nullptr), FPdf->FileName);
+        CommitPdf(*std::exchange(FTarget, nullptr));
 }

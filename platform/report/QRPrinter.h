@@ -19,6 +19,8 @@
 class QPainter;
 class QPdfWriter;
 class QPrinter;
+class QIODevice;
+class TConfinedFolder;
 class TSafeTarget;
 
 /// A page as the preview keeps it: the steps it was drawn in, in pixels at 96 ppi, and the picture
@@ -51,6 +53,10 @@ struct TPdfSettings {
     QString Title; ///< the document's title
     QString Creator; ///< the program named as the document's creator
     QPagedPaintDevice::PdfVersion Version = QPagedPaintDevice::PdfVersion_1_4; ///< the PDF version written
+    /// Where the PDF goes as it is made instead of a file, such as standard output; not owned.
+    QIODevice* Device = nullptr;
+    /// The folder FileName is named relative to and confined to, if any; not owned.
+    const TConfinedFolder* Folder = nullptr;
 };
 
 /// A page set that could not be printed: the message says where and why.

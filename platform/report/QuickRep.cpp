@@ -816,6 +816,13 @@ int TQuickRep::SettleSizes(const std::function<void(const TRecordedPage&)>& each
     return pages;
 }
 
+int TQuickRep::GeneratePages(const std::function<void(const TRecordedPage&)>& eachPage)
+{
+    int pages = 0;
+    Generate(std::make_unique<TQRPrinter>(), false, &pages, eachPage);
+    return pages;
+}
+
 QPageLayout TQuickRep::Paper() const
 {
     const QSizeF page = PageSize() / 10;

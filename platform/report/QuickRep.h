@@ -258,6 +258,10 @@ public:
     /// they print have it; shows each page to eachPage, if given, before letting it go. Returns the
     /// number of pages.
     int SettleSizes(const std::function<void(const TRecordedPage&)>& eachPage = {});
+    /// Generates every page as PreparePages() does, but shows each one to eachPage as it is made
+    /// and keeps none, so that a long report costs the memory of one page. Returns the number of
+    /// pages; what eachPage throws ends the run.
+    int GeneratePages(const std::function<void(const TRecordedPage&)>& eachPage);
     /// The stored printer settings (copies, duplex, pages, paper bin) on a printer: what a print
     /// dialog starts from, or what a print without one uses. In Skewline::print.
     void ApplyPrinterSettings(QPrinter& printer) const;
