@@ -87,7 +87,10 @@ int Skewline::Gdi::DrawText(HDC dc, const QString& text, int count, RECT& rect, 
         return 0;
     const QFontMetrics& fm = dc->FontMetrics();
     const int lineHeight = fm.height();
-    const QList<QStringView> sources = SplitLines(QStringView(text).left(count));
+    // Line breaks and tabs are laid out; any other control character is drawn as a box, as plain
+    // output draws it.
+    const QString visible = Visible(text.left(count), u"\r\n\t");
+    const QList<QStringView> sources = SplitLines(visible);
     // Lines are laid out in the font's 96-ppi pixels and placed on the device at its scale.
     const double sx = dc->TextScaleX(), sy = dc->TextScaleY();
     const auto deviceY = [&](qsizetype line) { return int(std::lround(double(line) * lineHeight * sy)); };

@@ -19,6 +19,11 @@ QFont FontOfFamily(const QString& family);
 
 // Text as plain output draws it: every character taken as it is.
 QString Literal(const QString& text, int count);
+// Text with every character that has no glyph of its own and that no XML file may hold drawn as a
+// visible stand-in, the same on every device: a control character as a box (U+25A1), a
+// noncharacter or a lone surrogate as U+FFFD. `kept` lists the controls that the caller lays out
+// itself (line breaks, tabs).
+QString Visible(QString text, QStringView kept = {});
 
 inline QRect ToQRect(const RECT& r) { return QRect(r.left, r.top, r.right - r.left, r.bottom - r.top); }
 

@@ -164,6 +164,8 @@ struct TOptions {
     bool LabelOptions = false; // any option that shapes a label, which a stored report does not take
     std::optional<TOutputFormat> Format;
     QString Output;
+    // The output folder a batch's outputs are written in, Output relative to it; none for a call.
+    std::shared_ptr<const TConfinedFolder> Folder;
 };
 
 int ToInt(const QString& text, const QString& option, int low, int high)
@@ -415,6 +417,7 @@ TOutputTarget TargetOf(const TOptions& o)
 {
     TOutputTarget target;
     target.Path = o.Output;
+    target.Folder = o.Folder;
     target.Format = *o.Format;
     target.Dpi = o.Dpi;
     return target;
@@ -912,6 +915,7 @@ struct TBatch {
     int Shards = 1;
     QString OutputDir; // canonical, or empty: outputs from the working folder
     TFolderHandle Output; // OutputDir, held open: the folders jobs name are made from it
+    std::shared_ptr<const TConfinedFolder> Folder; // OutputDir, open: what jobs write goes in it
     QString InputDir; // canonical: where jobs' files are read from
     QStringList Servers; // the servers jobs may name, as ServerKey gives them
 };
@@ -1144,6 +1148,11 @@ bool RunJob(int line, const QByteArray& text, const TBatch& batch)
         TOptions o = Parse(ArgumentsOf(job));
         ConfineInputs(o, batch);
         o.Output = ConfinedOutput(o.Output, batch);
+        if (batch.Folder) {
+            // Written relative to the open folder, page files too: no link met on the way out.
+            o.Folder = batch.Folder;
+            o.Output = QDir(batch.OutputDir).relativeFilePath(o.Output);
+        }
         const TDone done = Run(o);
         WriteResult(ResultLine(line, output, &done, {}, clock.nsecsElapsed() / 1e6));
         return true;
@@ -1228,6 +1237,11 @@ void OpenOutputFolder(const QString& dir, TBatch& batch)
         throw std::runtime_error(QStringLiteral("--output-dir %1 cannot be opened: %2")
                                      .arg(dir, QString::fromLocal8Bit(std::strerror(errno)))
                                      .toStdString());
+    try {
+        batch.Folder = std::make_shared<const TConfinedFolder>(batch.OutputDir);
+    } catch (const EWriteError& error) {
+        throw EUsage(QString::fromUtf8(error.what()));
+    }
 }
 
 // A server the caller lets the jobs name; its password is never in its URL.

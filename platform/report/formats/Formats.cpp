@@ -1,5 +1,6 @@
 #include "Formats.h"
 
+#include <QBuffer>
 #include <QIODevice>
 
 #ifdef SKEWLINE_SVG
@@ -14,6 +15,38 @@
 
 #include <exception>
 
+#ifdef SKEWLINE_SVG
+namespace {
+
+// The generator writes text as it is given, in UTF-8, and XML forbids some characters anywhere in
+// a file: each control character but tab and the line breaks becomes a box (U+25A1), as a page
+// draws it, and a noncharacter (U+FFFE, U+FFFF) the replacement character. A title, or any text
+// that the drawing did not already show so, is thereby well formed, whatever it held.
+QByteArray WellFormed(const QByteArray& xml)
+{
+    const auto forbidden = [](unsigned char c) { return c < 0x20 && c != '\t' && c != '\n' && c != '\r'; };
+    const auto noncharacter = [&](qsizetype i) {
+        return i + 2 < xml.size() && uchar(xml[i]) == 0xEF && uchar(xml[i + 1]) == 0xBF
+            && (uchar(xml[i + 2]) == 0xBE || uchar(xml[i + 2]) == 0xBF);
+    };
+    QByteArray clean;
+    clean.reserve(xml.size());
+    for (qsizetype i = 0; i < xml.size(); ++i) {
+        if (forbidden(uchar(xml[i]))) {
+            clean += "\xE2\x96\xA1";
+        } else if (noncharacter(i)) {
+            clean += "\xEF\xBF\xBD";
+            i += 2;
+        } else {
+            clean += xml[i];
+        }
+    }
+    return clean;
+}
+
+} // namespace
+#endif
+
 extern "C" {
 
 #ifdef SKEWLINE_SVG
@@ -21,15 +54,20 @@ extern "C" {
 Q_DECL_EXPORT bool SkewlineWriteSvg(
     QIODevice& out, QSize size, const QString& title, const std::function<void(QPaintDevice&)>& paint)
 {
-    QSvgGenerator svg;
-    svg.setOutputDevice(&out);
-    svg.setSize(size);
-    svg.setViewBox(QRect(QPoint(), size));
-    svg.setResolution(96);
-    // The generator writes the title as it is given: markup in a title must not become markup.
-    svg.setTitle(title.toHtmlEscaped());
-    paint(svg);
-    return out.isOpen();
+    QBuffer drawing;
+    drawing.open(QIODevice::WriteOnly);
+    {
+        QSvgGenerator svg;
+        svg.setOutputDevice(&drawing);
+        svg.setSize(size);
+        svg.setViewBox(QRect(QPoint(), size));
+        svg.setResolution(96);
+        // The generator writes the title as it is given: markup in a title must not become markup.
+        svg.setTitle(title.toHtmlEscaped());
+        paint(svg);
+    }
+    const QByteArray xml = WellFormed(drawing.data());
+    return out.write(xml) == xml.size();
 }
 #endif
 
