@@ -116,6 +116,13 @@ private:
     int FError = 0;
 };
 
+void Written(TOutputResult& result, const QString& file)
+{
+    if (result.Files++ == 0)
+        result.FirstFile = file;
+    result.LastFile = file;
+}
+
 // The bytes to the path, or to standard output for "-"; an old file is replaced only by a
 // complete new one.
 void Emit(const TOutputTarget& target, const QString& path, const QByteArray& data, TOutputResult& result)
@@ -134,7 +141,7 @@ void Emit(const TOutputTarget& target, const QString& path, const QByteArray& da
             Fail(QString::fromUtf8(error.what()));
         }
     }
-    result.Files.append(Shown(target, path));
+    Written(result, Shown(target, path));
     result.Bytes += data.size();
 }
 
@@ -363,7 +370,7 @@ public:
                 return ::fstat(FSafe->Handle(), &st) == 0 && st.st_size == bytes;
             });
         }
-        FResult.Files.append(Shown(FTarget, FTarget.Path));
+        Written(FResult, Shown(FTarget, FTarget.Path));
         FResult.Bytes += bytes;
         if (FTarget.PageDone)
             for (int page = 1; page <= FResult.Pages; ++page)
@@ -445,12 +452,12 @@ void PrintPdf(const TOutputTarget& target, const QString& title,
     if (streamed) {
         if (out->Error() != 0)
             FailStandardOutput(out->Error());
-        result.Files.append(target.Path);
+        Written(result, target.Path);
         result.Bytes += out->Written();
         return;
     }
     if (!standardOutput) {
-        result.Files.append(Shown(target, target.Path));
+        Written(result, Shown(target, target.Path));
         result.Bytes += QFileInfo(Shown(target, target.Path)).size();
         return;
     }
@@ -461,7 +468,7 @@ void PrintPdf(const TOutputTarget& target, const QString& title,
         WriteStandardOutput(block);
         result.Bytes += block.size();
     }
-    result.Files.append(target.Path);
+    Written(result, target.Path);
 }
 
 TOutputResult WriteRecorded(const TPageFile& file, const TOutputTarget& target)

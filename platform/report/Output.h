@@ -91,8 +91,13 @@ struct TOutputTarget {
 
 /// What was written.
 struct TOutputResult {
-    /// Every file written ("-" for standard output); PNG and SVG pages give one a page.
-    QStringList Files;
+    /// How many files were written; PNG and SVG pages give one a page.
+    int Files = 0;
+    /// The first file written ("-" for standard output).
+    QString FirstFile;
+    /// The last file written: PNG and SVG pages between the two are numbered from one to the other.
+    /// Only these two are kept, so that a long report's names cost no memory.
+    QString LastFile;
     /// Pages written.
     int Pages = 0;
     /// Bytes written, all files together.

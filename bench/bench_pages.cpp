@@ -1,0 +1,239 @@
+// The memory a long report's page outputs take: a report of one record a page written as PNG pages,
+// SVG pages, saved pages and a PDF on standard output, each by a process of its own, whose resident
+// peak (the system's count for the waited-for child) is set against the same report's at 1,000
+// pages. Pages are written as they are made, so the peak should not grow with the pages; saved
+// pages hold at most 10,000, so that output is measured at its limit, and a report past it is
+// refused at the limit. The floor for the PDF is Qt's PDF writer alone writing as many pages of
+// one number each into the same place: what it keeps for each page until the file's end (the
+// offsets of the page's objects, which the cross-reference table lists) grows with the pages for
+// any program.
+//
+// The large count is 1,000,000 pages unless BENCH_PAGES is set (such as 100000 for a quick run).
+
+#include "Ratios.h"
+#include <Skewline/report/Band.h>
+#include <Skewline/report/DBText.h>
+#include <Skewline/report/Output.h>
+#include <Skewline/report/PageFile.h>
+#include <Skewline/report/QuickRep.h>
+
+#include <QAbstractTableModel>
+#include <QApplication>
+#include <QDir>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+using namespace Platform;
+
+namespace {
+
+// The numbers 1 to `rows`, made as they are asked for: the data costs no memory of its own.
+class TNumbers : public QAbstractTableModel {
+public:
+    explicit TNumbers(int rows)
+        : FRows(rows)
+    {
+    }
+    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : FRows; }
+    int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : 1; }
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        return role == Qt::DisplayRole ? QVariant(index.row() + 1) : QVariant();
+    }
+    QVariant headerData(int, Qt::Orientation, int role) const override
+    {
+        return role == Qt::DisplayRole ? QVariant(QStringLiteral("id")) : QVariant();
+    }
+
+private:
+    int FRows;
+};
+
+// A page of 40 x 20 mm with 2 mm margins, and a detail band too tall for two on a page: one
+// record a page, its number printed.
+struct TTinyReport {
+    TNumbers Numbers;
+    TQuickRep Report;
+
+    explicit TTinyReport(int pages)
+        : Numbers(pages)
+    {
+        Report.Page().Values = { 20, 200, 20, 400, 20, 20, 0 };
+        Report.SetBounds(0, 0, 151, 76);
+        Report.SetDataSet(&Numbers);
+        auto* detail = new TQRBand(&Report);
+        detail->SetBandType(rbDetail);
+        detail->SetBounds(8, 0, 130, 40);
+        auto* number = new TQRDBText(detail);
+        number->SetAutoSize(false);
+        number->SetBounds(4, 4, 100, 16);
+        number->SetDataField(QStringLiteral("id"));
+    }
+};
+
+QTemporaryDir& Folder()
+{
+    static QTemporaryDir dir;
+    return dir;
+}
+
+// The child: writes the report of `pages` pages in `format` ("png", "svg", "qrp", or "pdf" to
+// standard output), or Qt's PDF writer alone ("floor"); 0 when it was written, 3 when refused.
+int WriteOnce(const std::string& format, int pages, const QString& folder)
+{
+    if (format == "floor") {
+        QFile out;
+        out.open(STDOUT_FILENO, QIODevice::WriteOnly, QFileDevice::DontCloseHandle);
+        QPdfWriter writer(&out);
+        writer.setPageSize(QPageSize(QSizeF(40, 20), QPageSize::Millimeter));
+        writer.setPageMargins(QMarginsF());
+        writer.setResolution(600);
+        QPainter painter(&writer);
+        QFont font(QStringLiteral("Arial"));
+        font.setPixelSize(100);
+        painter.setFont(font);
+        for (int page = 1; page <= pages; ++page) {
+            if (page > 1)
+                writer.newPage();
+            painter.drawText(100, 200, QString::number(page));
+        }
+        return 0;
+    }
+    TTinyReport report(pages);
+    TOutputTarget target;
+    target.Format = *Output::FormatNamed(QString::fromStdString(format));
+    target.Path = target.Format == TOutputFormat::Pdf ? QString(Output::StandardOutput)
+                                                      : QDir(folder).filePath(QStringLiteral("page.") + QString::fromStdString(format));
+    try {
+        WriteReport(report.Report, target);
+    } catch (const EOutputError& error) {
+        std::fprintf(stderr, "%s\n", error.what());
+        return 3;
+    }
+    return 0;
+}
+
+struct TChildRun {
+    int Status = -1;
+    double PeakMB = 0;
+    double Seconds = 0;
+};
+
+// This program as a child writing once, its standard output thrown away; its resident peak as
+// wait4 reports it for that child alone.
+TChildRun RunChild(const std::string& format, int pages, const QString& folder)
+{
+    const std::string self = QCoreApplication::applicationFilePath().toStdString();
+    const std::string count = std::to_string(pages), where = folder.toStdString();
+    char* argv[] = { const_cast<char*>(self.c_str()), const_cast<char*>("--write-once"),
+        const_cast<char*>(format.c_str()), const_cast<char*>(count.c_str()), const_cast<char*>(where.c_str()), nullptr };
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    TChildRun run;
+    const auto start = std::chrono::steady_clock::now();
+    pid_t pid = 0;
+    if (posix_spawn(&pid, self.c_str(), &actions, nullptr, argv, environ) == 0) {
+        int status = 0;
+        struct rusage usage {};
+        if (wait4(pid, &status, 0, &usage) == pid && WIFEXITED(status)) {
+            run.Status = WEXITSTATUS(status);
+            run.PeakMB = double(usage.ru_maxrss) / 1024;
+        }
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    run.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return run;
+}
+
+void WritePages(benchmark::State& state, const std::string& format, int pages, int expectedStatus)
+{
+    TChildRun run;
+    for (auto _ : state) {
+        // A folder of its own each time, emptied after: a million pages are a million files.
+        QTemporaryDir folder(Folder().filePath(QStringLiteral("run-XXXXXX")));
+        run = RunChild(format, pages, folder.path());
+    }
+    if (run.Status != expectedStatus)
+        state.SkipWithError("the child writing the pages did not end as expected");
+    state.counters["process_peak_MB"] = run.PeakMB;
+    state.counters["us_per_page"] = run.Seconds * 1e6 / pages;
+}
+
+int LargePages()
+{
+    const int pages = qEnvironmentVariableIntValue("BENCH_PAGES");
+    return pages > 1000 ? pages : 1000000;
+}
+
+void Register()
+{
+    const int large = LargePages();
+    const std::string n = std::to_string(large);
+    struct TCase {
+        const char* Name;
+        const char* Format;
+    };
+    for (const TCase& c : { TCase { "Png", "png" }, TCase { "Svg", "svg" }, TCase { "PdfToStandardOutput", "pdf" },
+             TCase { "QtPdfWriterFloor", "floor" } }) {
+        const std::string format = c.Format;
+        benchmark::RegisterBenchmark(("BM_" + std::string(c.Name) + "1000Pages").c_str(),
+            [format](benchmark::State& state) { WritePages(state, format, 1000, 0); })
+            ->Iterations(1)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("BM_" + std::string(c.Name) + n + "Pages").c_str(),
+            [format, large](benchmark::State& state) { WritePages(state, format, large, 0); })
+            ->Iterations(1)
+            ->Repetitions(1)
+            ->Unit(benchmark::kMillisecond);
+    }
+    // Saved pages: at their limit, and a report past it, refused when the limit is reached.
+    benchmark::RegisterBenchmark("BM_Pages1000Pages", [](benchmark::State& state) { WritePages(state, "qrp", 1000, 0); })
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_PagesAtTheLimitPages",
+        [](benchmark::State& state) { WritePages(state, "qrp", int(PageLimits::Pages), 0); })
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("BM_Pages" + n + "PagesRefused").c_str(),
+        [large](benchmark::State& state) { WritePages(state, "qrp", large, 3); })
+        ->Iterations(1)
+        ->Repetitions(1)
+        ->Unit(benchmark::kMillisecond);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    // "--write-once FORMAT PAGES FOLDER": the child whose peak is measured.
+    if (argc == 5 && std::string(argv[1]) == "--write-once")
+        return WriteOnce(argv[2], std::atoi(argv[3]), QString::fromLocal8Bit(argv[4]));
+    Register();
+    InitializeWithMedians(argc, argv);
+    const std::string n = std::to_string(LargePages());
+    std::vector<TRatioReporter::TCounterPair> pairs;
+    for (const char* name : { "Png", "Svg", "PdfToStandardOutput", "QtPdfWriterFloor" })
+        pairs.push_back({ "BM_" + std::string(name) + n + "Pages", "BM_" + std::string(name) + "1000Pages", "process_peak_MB" });
+    pairs.push_back({ "BM_PagesAtTheLimitPages", "BM_Pages1000Pages", "process_peak_MB" });
+    pairs.push_back({ "BM_Pages" + n + "PagesRefused", "BM_Pages1000Pages", "process_peak_MB" });
+    TRatioReporter reporter({}, pairs);
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}
