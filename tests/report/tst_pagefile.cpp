@@ -3,9 +3,12 @@
 
 #include "../support/Ink.h"
 #include "../support/Pages.h"
+#include <Skewline/report/DBText.h>
 #include <Skewline/report/PageFile.h>
 
+#include <QAbstractTableModel>
 #include <QDataStream>
+#include <QImage>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -55,6 +58,49 @@ bool SameSteps(const TDrawOp& a, const TDrawOp& b)
         && a.Color == b.Color && a.Rect == b.Rect && a.Point == b.Point && a.Text == b.Text && a.Family == b.Family
         && a.PixelSize == b.PixelSize && a.Weight == b.Weight;
 }
+
+// The numbers 1 to `rows` in a field "id", made as they are asked for.
+class TNumbers : public QAbstractTableModel {
+public:
+    explicit TNumbers(int rows)
+        : FRows(rows)
+    {
+    }
+    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : FRows; }
+    int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : 1; }
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        return role == Qt::DisplayRole ? QVariant(index.row() + 1) : QVariant();
+    }
+    QVariant headerData(int, Qt::Orientation, int role) const override
+    {
+        return role == Qt::DisplayRole ? QVariant(QStringLiteral("id")) : QVariant();
+    }
+
+private:
+    int FRows;
+};
+
+// A report of one record a page on a small page (40 x 20 mm), its number printed.
+struct TRecordPages {
+    TNumbers Numbers;
+    TQuickRep Report;
+
+    explicit TRecordPages(int pages)
+        : Numbers(pages)
+    {
+        Report.Page().Values = { 20, 200, 20, 400, 20, 20, 0 };
+        Report.SetBounds(0, 0, 151, 76);
+        Report.SetDataSet(&Numbers);
+        auto* detail = new TQRBand(&Report);
+        detail->SetBandType(Platform::rbDetail);
+        detail->SetBounds(8, 0, 130, 40);
+        auto* number = new TQRDBText(detail);
+        number->SetAutoSize(false);
+        number->SetBounds(4, 4, 100, 16);
+        number->SetDataField(QStringLiteral("id"));
+    }
+};
 
 // The start of a file as another program might write it: the header, and the page count given.
 QByteArray Header(quint32 pages)
@@ -250,6 +296,82 @@ private slots:
         } catch (const EPageFileError& error) {
             QVERIFY2(QString(error.what()).startsWith("tiny.qrp: the page "), error.what());
         }
+    }
+
+    // A long report's page outputs are written as its pages are made, not kept to the last page.
+    void pageOutputsAreWrittenAsTheirPagesAreMade_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::newRow("PNG pages") << "png";
+        QTest::newRow("SVG pages") << "svg";
+        QTest::newRow("saved pages") << "qrp";
+    }
+    void pageOutputsAreWrittenAsTheirPagesAreMade()
+    {
+        QFETCH(QString, format);
+        QTemporaryDir dir;
+        const bool saved = format == "qrp";
+        const int pages = saved ? 3000 : 8;
+        TRecordPages report(pages);
+        TOutputTarget target;
+        target.Path = dir.filePath("page." + format);
+        target.Format = *Output::FormatNamed(format);
+        // What the folder holds while the report is still making its pages.
+        QStringList atPage5;
+        qint64 partialAt1000 = -1, partialAt2000 = -1;
+        const auto partialSize = [&] {
+            const QFileInfoList partial = QDir(dir.path()).entryInfoList({ ".page.qrp.*.skewline-partial" }, QDir::Files | QDir::Hidden);
+            return partial.size() == 1 ? partial.first().size() : -1;
+        };
+        QObject::connect(&report.Report, &TQuickRep::OnPageGenerated, [&](int page) {
+            if (page == 5)
+                atPage5 = QDir(dir.path()).entryList(QDir::Files);
+            if (page == 1000)
+                partialAt1000 = partialSize();
+            if (page == 2000)
+                partialAt2000 = partialSize();
+        });
+        const TOutputResult result = WriteReport(report.Report, target);
+        QCOMPARE(result.Pages, pages);
+        if (saved) {
+            QCOMPARE(ReadPageFile(target.Path).Pages.size(), pages);
+            QVERIFY2(partialAt1000 > 0 && partialAt2000 > partialAt1000,
+                qPrintable(QString("the file grew from %1 to %2 bytes").arg(partialAt1000).arg(partialAt2000)));
+            return;
+        }
+        // As page 5 ends, the pages before the one held for its name are written.
+        QCOMPARE(atPage5, (QStringList { "page-1." + format, "page-2." + format, "page-3." + format }));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), pages);
+        QCOMPARE(result.FirstFile, dir.filePath("page-1." + format));
+        QCOMPARE(result.LastFile, dir.filePath(QString("page-%1.").arg(pages) + format));
+        if (format == "png") {
+            QCOMPARE(QImage(dir.filePath("page-8.png")).size(), QSize(151, 76));
+        } else {
+            QFile svg(dir.filePath("page-8.svg"));
+            QVERIFY(svg.open(QIODevice::ReadOnly));
+            QVERIFY(svg.readAll().contains(">8</text>"));
+        }
+    }
+
+    // Saved pages past their limit are refused as the page past it is made, with nothing written.
+    void savedPagesPastTheLimitAreRefusedAtTheLimit()
+    {
+        QTemporaryDir dir;
+        TRecordPages report(400000);
+        int made = 0;
+        QObject::connect(&report.Report, &TQuickRep::OnPageGenerated, [&](int page) { made = page; });
+        TOutputTarget target;
+        target.Path = dir.filePath("many.qrp");
+        target.Format = TOutputFormat::Pages;
+        try {
+            WriteReport(report.Report, target);
+            QFAIL("400,000 pages were saved");
+        } catch (const EOutputError& error) {
+            QCOMPARE(QString(error.what()),
+                QString("these pages cannot be saved: more than %1 pages, and saved pages hold 1 to %1").arg(PageLimits::Pages));
+        }
+        QVERIFY2(made <= int(PageLimits::Pages) + 2, qPrintable(QString("%1 pages were made").arg(made)));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
     }
 };
 

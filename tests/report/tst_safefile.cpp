@@ -27,6 +27,7 @@
 #include <cstring>
 
 #include <sys/stat.h>
+#include <sys/types.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -371,6 +372,137 @@ private slots:
             QCOMPARE(live.exitCode(), 0);
             QVERIFY(Read(target).startsWith("QRPAGES"));
         }
+    }
+
+    // A write's sweep of leftovers removes a temporary file of this program's, killed before it
+    // was put in place, and nothing else: every look-alike of a user's stays as it was.
+    void sweepRemovesOnlyItsOwnLeftovers_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("kind"); // file, folder, link (to a marked file beside it)
+        QTest::addColumn<QString>("mark"); // the partial-file attribute's value, if any
+        QTest::addColumn<bool>("removed");
+        const QString ours = ".report.pdf.AbCd1234.skewline-partial";
+        QTest::newRow("a backup of the report") << "report.pdf" << ".report.pdf.backup" << "file" << "" << false;
+        QTest::newRow("a sample beside an output named env") << "env" << ".env.sample" << "file" << "" << false;
+        QTest::newRow("six letters, the old temporary name") << "report.pdf" << ".report.pdf.AbCdEf" << "file" << "" << false;
+        QTest::newRow("our name, no mark") << "report.pdf" << ours << "file" << "" << false;
+        QTest::newRow("our name, marked for another file") << "report.pdf" << ours << "file" << "other.pdf" << false;
+        QTest::newRow("our name and mark, a folder") << "report.pdf" << ours << "folder" << "report.pdf" << false;
+        QTest::newRow("our name, a link to a marked file") << "report.pdf" << ours << "link" << "report.pdf" << false;
+        QTest::newRow("marked, a tag of other characters")
+            << "report.pdf" << ".report.pdf.AbCd-234.skewline-partial" << "file" << "report.pdf" << false;
+        QTest::newRow("marked, a longer tag")
+            << "report.pdf" << ".report.pdf.AbCd12345.skewline-partial" << "file" << "report.pdf" << false;
+        QTest::newRow("a killed writer's: our name and mark, no lock") << "report.pdf" << ours << "file" << "report.pdf" << true;
+    }
+    void sweepRemovesOnlyItsOwnLeftovers()
+    {
+        QFETCH(QString, target);
+        QFETCH(QString, name);
+        QFETCH(QString, kind);
+        QFETCH(QString, mark);
+        QFETCH(bool, removed);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(name);
+        const QString marked = kind == "link" ? dir.filePath("kept-file") : path;
+        if (kind == "folder")
+            QVERIFY(QDir().mkdir(path));
+        else
+            Write(marked, "keep");
+        if (kind == "link")
+            QVERIFY(QFile::link("kept-file", path));
+        if (!mark.isEmpty()) {
+            const QByteArray value = mark.toUtf8();
+            if (::setxattr(QFile::encodeName(marked).constData(), "user.skewline.partial", value.constData(),
+                    size_t(value.size()), 0)
+                != 0)
+                QSKIP(qPrintable(QString("this file system keeps no extended attributes: ") + std::strerror(errno)));
+        }
+        const QStringList before = QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        WriteFileSafely(dir.filePath(target), [](QIODevice& out) { return out.write("new") == 3; });
+        QCOMPARE(Read(dir.filePath(target)), QByteArray("new"));
+        QStringList after = before;
+        after.append(target);
+        if (removed)
+            after.removeOne(name);
+        after.sort();
+        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot), after);
+        if (!removed && kind != "folder")
+            QCOMPARE(Read(path), QByteArray("keep"));
+        // A finished file never looks like a leftover, whatever its name.
+        QCOMPARE(::getxattr(QFile::encodeName(dir.filePath(target)).constData(), "user.skewline.partial", nullptr, 0),
+            ssize_t(-1));
+    }
+
+    // A write confined to a folder stays in it: no name, link or linked folder leads it out, and
+    // it sweeps no folder outside.
+    void confinedWritesStayInTheirFolder_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("written"); // where it lands inside, relative; empty when refused
+        QTest::addColumn<QString>("message");
+        QTest::newRow("a file") << "a.png" << "a.png" << "";
+        QTest::newRow("a file in a folder") << "sub/a.png" << "sub/a.png" << "";
+        QTest::newRow("through a link to a folder inside") << "inner/a.png" << "sub/a.png" << "";
+        QTest::newRow("up and out") << "../outside/a.png" << "" << "is outside the folder";
+        QTest::newRow("down, then up and out") << "sub/../../outside/a.png" << "" << "is outside the folder";
+        QTest::newRow("an absolute name") << "OUTSIDE/a.png" << "" << "is outside the folder";
+        QTest::newRow("a link to a file outside") << "victim.png" << "" << "is a symbolic link";
+        QTest::newRow("a dangling link to outside") << "dangling.png" << "" << "is a symbolic link";
+        QTest::newRow("a link to a file inside") << "sub-link.png" << "" << "is a symbolic link";
+        QTest::newRow("through a link to a folder outside") << "away/a.png" << "" << "leads outside the folder";
+        QTest::newRow("a pipe") << "pipe" << "" << "not a regular file";
+        QTest::newRow("a missing folder") << "none/a.png" << "" << "does not exist";
+    }
+    void confinedWritesStayInTheirFolder()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, written);
+        QFETCH(QString, message);
+        QTemporaryDir dir;
+        const QString root = dir.filePath("out"), outside = dir.filePath("outside");
+        QVERIFY(QDir().mkpath(root + "/sub") && QDir().mkpath(outside));
+        Write(outside + "/victim.png", "victim");
+        Write(root + "/sub/b.png", "inside");
+        QVERIFY(QFile::link("../outside/victim.png", root + "/victim.png"));
+        QVERIFY(QFile::link("../outside/new.png", root + "/dangling.png"));
+        QVERIFY(QFile::link("sub/b.png", root + "/sub-link.png"));
+        QVERIFY(QFile::link("sub", root + "/inner"));
+        QVERIFY(QFile::link("../outside", root + "/away"));
+        QCOMPARE(::mkfifo(QFile::encodeName(root + "/pipe").constData(), 0644), 0);
+        // A killed writer's leftover outside, which a write there would sweep.
+        const QString leftover = outside + "/.a.png.AbCd1234.skewline-partial";
+        Write(leftover, "leftover");
+        const bool marks = ::setxattr(QFile::encodeName(leftover).constData(), "user.skewline.partial", "a.png", 5, 0) == 0;
+        const auto listing = [&](const QString& folder) {
+            return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        };
+        const QStringList outsideBefore = listing(outside);
+        const TConfinedFolder folder(root);
+        QString error;
+        try {
+            WriteFileSafely(folder, QString(name).replace("OUTSIDE", outside), [](QIODevice& out) { return out.write("new") == 3; });
+        } catch (const EWriteError& failure) {
+            error = QString::fromUtf8(failure.what());
+        }
+        if (written.isEmpty()) {
+            QVERIFY2(error.startsWith("cannot write ") && error.contains(message), qPrintable(error));
+        } else {
+            QCOMPARE(error, QString());
+            QCOMPARE(Read(root + "/" + written), QByteArray("new"));
+        }
+        QCOMPARE(listing(outside), outsideBefore);
+        QCOMPARE(Read(outside + "/victim.png"), QByteArray("victim"));
+        QCOMPARE(Read(root + "/sub/b.png"), QByteArray("inside"));
+        QVERIFY2(QFileInfo(root + "/victim.png").isSymLink() && QFileInfo(root + "/sub-link.png").isSymLink(),
+            "links stay links");
+        if (marks)
+            QVERIFY2(QFile::exists(leftover), "no folder outside is swept");
+        for (const QString& in : { root, root + "/sub" })
+            for (const QString& entry : listing(in))
+                QVERIFY2(!entry.endsWith(".skewline-partial"), qPrintable(entry));
     }
 };
 
