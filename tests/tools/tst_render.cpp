@@ -31,6 +31,8 @@
 #include "../support/Angles.h"
 #include "../support/Pages.h"
 
+#include <sys/xattr.h>
+
 using namespace Skewline::Gdi;
 
 using namespace Platform;
@@ -262,6 +264,40 @@ QByteArray LayoutReading(const QString& database)
               "<property name=\"SQL\" stdset=\"0\"><string>SELECT 1 AS a</string></property>\n"
             + anchor);
     return layout;
+}
+
+// A stored report of one record a page over an empty SQLite file beside it: the numbers 1 to 3,
+// or what --query selects.
+void WritePagesLayout(const QString& folder)
+{
+    QVERIFY(WriteText(folder + "/pages.db", {}));
+    QVERIFY(WriteText(folder + "/pages.ui", R"(<?xml version="1.0" encoding="UTF-8"?>
+<ui version="4.0">
+    <class>repPages</class>
+    <widget class="QDialog" name="repPages">
+        <property name="geometry"><rect><x>0</x><y>0</y><width>816</width><height>1056</height></rect></property>
+        <widget class="TQuickRep" name="Pages">
+            <property name="geometry"><rect><x>0</x><y>0</y><width>816</width><height>1056</height></rect></property>
+            <property name="DatabaseName" stdset="0"><string>pages.db</string></property>
+            <property name="SQL" stdset="0"><string>WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i &lt; 3) SELECT i FROM n</string></property>
+            <widget class="TQRBand" name="Detail">
+                <property name="geometry"><rect><x>58</x><y>20</y><width>700</width><height>600</height></rect></property>
+                <property name="BandType" stdset="0"><enum>Platform::rbDetail</enum></property>
+                <widget class="TQRDBText" name="Number">
+                    <property name="geometry"><rect><x>4</x><y>4</y><width>400</width><height>20</height></rect></property>
+                    <property name="DataField" stdset="0"><string>i</string></property>
+                </widget>
+            </widget>
+        </widget>
+    </widget>
+</ui>
+)"));
+}
+
+// A folder's names, hidden ones too.
+QStringList Listing(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
 }
 
 } // namespace
@@ -1341,6 +1377,128 @@ private slots:
         QVERIFY2(first.contains("14") && first.contains("22") && first.contains("13"), qPrintable(first));
         QCOMPARE(printed("1700000000"), first);
         QVERIFY2(printed("1700259330") != first, "another moment prints another date and time");
+    }
+
+    // Files of others beside an output, named as the output's temporaries once were, stay.
+    void othersFilesBesideAnOutputStay()
+    {
+        QDir dir(FDir.filePath("beside"));
+        QVERIFY(dir.mkpath("d") && dir.mkpath("out"));
+        QVERIFY(WriteText(dir.filePath("d/.report.pdf.backup"), "keep\n"));
+        QVERIFY(WriteText(dir.filePath("out/.env.sample"), "keep\n"));
+        const TRun report = Render({ "--report", SKEWLINE_DEMO_RESOURCES "/Rpdemo.ui", dir.filePath("d/report.pdf") });
+        QVERIFY2(report.ExitCode == 0, report.Err.constData());
+        const TRun batch = Render({ "--batch", "-", "--output-dir", "out" },
+            R"({"caption":"a","output":"env","format":"png"})" "\n", {}, dir.path());
+        QVERIFY2(batch.ExitCode == 0, batch.Out.constData());
+        QCOMPARE(Listing(dir.filePath("d")), (QStringList { ".report.pdf.backup", "report.pdf" }));
+        QCOMPARE(Listing(dir.filePath("out")), (QStringList { ".env.sample", "env" }));
+        QCOMPARE(Contents(dir.filePath("d/.report.pdf.backup")), QByteArray("keep\n"));
+        QCOMPARE(Contents(dir.filePath("out/.env.sample")), QByteArray("keep\n"));
+    }
+
+    // Every page of a batch's job is written inside the output folder: a page's name that is a
+    // link, or a folder linked out of it, is refused, and nothing outside is written or swept.
+    void pageFilesStayInTheOutputFolder_data()
+    {
+        QTest::addColumn<QString>("output");
+        QTest::addColumn<QString>("link"); // made in out, pointing to ../outside/victim.png
+        QTest::addColumn<QString>("message");
+        QTest::newRow("the first page's name a link out") << "p.png" << "p-1.png" << "is a symbolic link";
+        QTest::newRow("the second page's name a link out") << "p.png" << "p-2.png" << "is a symbolic link";
+        QTest::newRow("an SVG page's name a link out") << "p.svg" << "p-3.svg" << "is a symbolic link";
+        QTest::newRow("the pages in a folder linked out") << "away/p.png" << "" << "leads outside the output folder";
+    }
+    void pageFilesStayInTheOutputFolder()
+    {
+        QFETCH(QString, output);
+        QFETCH(QString, link);
+        QFETCH(QString, message);
+        QTemporaryDir dir;
+        WritePagesLayout(dir.path());
+        QVERIFY(QDir(dir.path()).mkpath("out") && QDir(dir.path()).mkpath("outside"));
+        const QString outside = dir.filePath("outside");
+        QVERIFY(WriteText(outside + "/victim.png", "victim"));
+        QVERIFY(WriteText(outside + "/p-1.png", "victim"));
+        QVERIFY(QFile::link("../outside", dir.filePath("out/away")));
+        if (!link.isEmpty())
+            QVERIFY(QFile::link("../outside/victim.png", dir.filePath("out/" + link)));
+        // A leftover of a killed writer's outside, which a write there would remove.
+        const QString leftover = outside + "/.p-1.png.AbCd1234.skewline-partial";
+        QVERIFY(WriteText(leftover, "leftover"));
+        ::setxattr(QFile::encodeName(leftover).constData(), "user.skewline.partial", "p-1.png", 7, 0);
+        const QStringList before = Listing(outside);
+        const QByteArray job = QJsonDocument(QJsonObject { { "report", dir.filePath("pages.ui") }, { "output", output } })
+                                   .toJson(QJsonDocument::Compact);
+        const TRun run = Render({ "--batch", "-", "--output-dir", "out" }, job + "\n", {}, dir.path());
+        QCOMPARE(run.ExitCode, 1);
+        const QList<QJsonObject> results = ResultLines(run.Out);
+        QCOMPARE(results.size(), 1);
+        QVERIFY2(results[0]["error"].toString().contains(message), qPrintable(results[0]["error"].toString()));
+        QCOMPARE(Listing(outside), before);
+        QCOMPARE(Contents(outside + "/victim.png"), QByteArray("victim"));
+        QCOMPARE(Contents(outside + "/p-1.png"), QByteArray("victim"));
+        QVERIFY(QFileInfo(dir.filePath("out/" + (link.isEmpty() ? QString("away") : link))).isSymLink());
+        // Pages before the refused one are written where they belong.
+        for (const QString& name : Listing(dir.filePath("out")))
+            QVERIFY2(name == "away" || name == link || QRegularExpression("^p-[12]\\.(png|svg)$").match(name).hasMatch(),
+                qPrintable(name));
+    }
+
+    // Control characters from a caption, a batch line or a data value make a well-formed SVG: each
+    // is drawn as a box, in the SVG as on a PNG or PDF page, and the title holds the same.
+    void svgIsWellFormedWhateverItsTextsHold_data()
+    {
+        QTest::addColumn<QString>("job"); // a batch line, OUTPUT where its output goes
+        QTest::addColumn<QString>("shown"); // the text a page shows
+        QTest::newRow("a caption") << R"({"caption":"a\u0001b\u001fc\u000bd","output":"OUTPUT"})" << "a□b□c□d";
+        QTest::newRow("a caption on a page") << R"({"caption":"a\u0001b\u001fc","page":true,"output":"OUTPUT"})" << "a□b□c";
+        QTest::newRow("a caption wrapped")
+            << R"({"caption":"a\u0001b\u001bc","wrap":300,"output":"OUTPUT"})" << "a□b□c";
+        QTest::newRow("a data value")
+            << R"({"report":"pages.ui","query":"SELECT 'v' || char(1) || 'w' || char(27) || 'x' || char(12) || 'y' AS i","output":"OUTPUT"})"
+            << "v□w□x□y";
+        QTest::newRow("a noncharacter") << R"({"caption":"a\uffffb","output":"OUTPUT"})" << "a\uFFFDb";
+    }
+    void svgIsWellFormedWhateverItsTextsHold()
+    {
+        QFETCH(QString, job);
+        QFETCH(QString, shown);
+        if (!Tool("xmllint"))
+            QSKIP("xmllint is not installed (Debian package libxml2-utils)");
+        QTemporaryDir dir;
+        WritePagesLayout(dir.path());
+        // A page or a report prints to a PDF as well; a label alone draws to PNG and SVG only.
+        const bool paged = job.contains("\"page\"") || job.contains("\"report\"");
+        QByteArray jobs;
+        for (const char* output : { "out.svg", "out.png", "out.pdf" })
+            if (paged || !QByteArray(output).endsWith(".pdf"))
+                jobs += QString(job).replace("OUTPUT", output).toUtf8() + "\n";
+        // The same text with the boxes typed in, as a page shows it.
+        const QString typed = QString(job).replace(QRegularExpression(R"(\\u00(0[1-9a-f]|1[0-9a-f]))"), "□");
+        if (typed != job)
+            jobs += QString(typed).replace("OUTPUT", "typed.png").toUtf8() + "\n";
+        const TRun run = Render({ "--batch", "-" }, jobs, {}, dir.path());
+        QVERIFY2(run.ExitCode == 0, run.Out.constData());
+        QProcess xmllint;
+        xmllint.start("xmllint", { "--noout", dir.filePath("out.svg") });
+        QVERIFY(xmllint.waitForFinished(30000));
+        QVERIFY2(xmllint.exitCode() == 0, xmllint.readAllStandardError().constData());
+        const QString svg = QString::fromUtf8(Contents(dir.filePath("out.svg")));
+        QVERIFY2(svg.contains(shown), qPrintable(svg.left(2000)));
+        // A label's drawing is titled with its caption.
+        if (!paged)
+            QVERIFY2(svg.contains("<title>" + shown + "</title>"), qPrintable(svg.left(400)));
+        if (typed != job)
+            QCOMPARE(QImage(dir.filePath("out.png")), QImage(dir.filePath("typed.png")));
+        if (paged && Tool("pdftotext")) {
+            QProcess text;
+            text.start("pdftotext", { dir.filePath("out.pdf"), "-" });
+            QVERIFY(text.waitForFinished(30000));
+            // The text as it reads, whatever lines the extraction breaks it into.
+            const QString pdf = QString::fromUtf8(text.readAllStandardOutput()).remove(QRegularExpression("\\s"));
+            QVERIFY2(pdf.contains(shown), qPrintable(pdf));
+        }
     }
 };
 
