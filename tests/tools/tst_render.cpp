@@ -1445,6 +1445,32 @@ private slots:
                 qPrintable(name));
     }
 
+    // A PDF on standard output goes out as it is made: no temporary file holds it first (a
+    // temporary folder that cannot be made does not stop it), and it is the whole document.
+    void pdfOnStandardOutputStreams()
+    {
+        QTemporaryDir dir;
+        WritePagesLayout(dir.path());
+        const QStringList call { "--report", "pages.ui", "--query",
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 50) SELECT i FROM n", "-" };
+        const TRun run = Render(call, {}, { "TMPDIR=" + dir.filePath("no-such-folder") }, dir.path());
+        QVERIFY2(run.ExitCode == 0, run.Err.constData());
+        QVERIFY(run.Out.startsWith("%PDF-"));
+        QVERIFY(run.Out.trimmed().endsWith("%%EOF"));
+        QVERIFY(WriteText(dir.filePath("streamed.pdf"), run.Out));
+        QCOMPARE(Render(QStringList(call.mid(0, 4)) << "file.pdf", {}, {}, dir.path()).ExitCode, 0);
+        if (Tool("pdftotext")) {
+            const auto text = [&](const QString& name) {
+                QProcess extract;
+                extract.start("pdftotext", { dir.filePath(name), "-" });
+                extract.waitForFinished(30000);
+                return extract.readAllStandardOutput();
+            };
+            QCOMPARE(text("streamed.pdf"), text("file.pdf"));
+            QVERIFY(text("streamed.pdf").contains("50"));
+        }
+    }
+
     // Control characters from a caption, a batch line or a data value make a well-formed SVG: each
     // is drawn as a box, in the SVG as on a PNG or PDF page, and the title holds the same.
     void svgIsWellFormedWhateverItsTextsHold_data()
