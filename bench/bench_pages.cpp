@@ -116,8 +116,9 @@ int WriteOnce(const std::string& format, int pages, const QString& folder)
     TTinyReport report(pages);
     TOutputTarget target;
     target.Format = *Output::FormatNamed(QString::fromStdString(format));
-    target.Path = target.Format == TOutputFormat::Pdf ? QString(Output::StandardOutput)
-                                                      : QDir(folder).filePath(QStringLiteral("page.") + QString::fromStdString(format));
+    target.Path = target.Format == TOutputFormat::Pdf
+        ? QString(Output::StandardOutput)
+        : QDir(folder).filePath(QStringLiteral("page.") + QString::fromStdString(format));
     try {
         WriteReport(report.Report, target);
     } catch (const EOutputError& error) {
@@ -140,7 +141,8 @@ TChildRun RunChild(const std::string& format, int pages, const QString& folder)
     const std::string self = QCoreApplication::applicationFilePath().toStdString();
     const std::string count = std::to_string(pages), where = folder.toStdString();
     char* argv[] = { const_cast<char*>(self.c_str()), const_cast<char*>("--write-once"),
-        const_cast<char*>(format.c_str()), const_cast<char*>(count.c_str()), const_cast<char*>(where.c_str()), nullptr };
+        const_cast<char*>(format.c_str()), const_cast<char*>(count.c_str()), const_cast<char*>(where.c_str()),
+        nullptr };
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
@@ -149,7 +151,7 @@ TChildRun RunChild(const std::string& format, int pages, const QString& folder)
     pid_t pid = 0;
     if (posix_spawn(&pid, self.c_str(), &actions, nullptr, argv, environ) == 0) {
         int status = 0;
-        struct rusage usage {};
+        struct rusage usage { };
         if (wait4(pid, &status, 0, &usage) == pid && WIFEXITED(status)) {
             run.Status = WEXITSTATUS(status);
             run.PeakMB = double(usage.ru_maxrss) / 1024;
@@ -188,8 +190,8 @@ void Register()
         const char* Name;
         const char* Format;
     };
-    for (const TCase& c : { TCase { "Png", "png" }, TCase { "Svg", "svg" }, TCase { "PdfToStandardOutput", "pdf" },
-             TCase { "QtPdfWriterFloor", "floor" } }) {
+    for (const TCase& c : { TCase { "Png", "png" }, TCase { "Svg", "svg" },
+             TCase { "PdfToStandardOutput", "pdf" }, TCase { "QtPdfWriterFloor", "floor" } }) {
         const std::string format = c.Format;
         benchmark::RegisterBenchmark(("BM_" + std::string(c.Name) + "1000Pages").c_str(),
             [format](benchmark::State& state) { WritePages(state, format, 1000, 0); })
@@ -202,7 +204,8 @@ void Register()
             ->Unit(benchmark::kMillisecond);
     }
     // Saved pages: at their limit, and a report past it, refused when the limit is reached.
-    benchmark::RegisterBenchmark("BM_Pages1000Pages", [](benchmark::State& state) { WritePages(state, "qrp", 1000, 0); })
+    benchmark::RegisterBenchmark(
+        "BM_Pages1000Pages", [](benchmark::State& state) { WritePages(state, "qrp", 1000, 0); })
         ->Iterations(1)
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_PagesAtTheLimitPages",
@@ -229,7 +232,8 @@ int main(int argc, char** argv)
     const std::string n = std::to_string(LargePages());
     std::vector<TRatioReporter::TCounterPair> pairs;
     for (const char* name : { "Png", "Svg", "PdfToStandardOutput", "QtPdfWriterFloor" })
-        pairs.push_back({ "BM_" + std::string(name) + n + "Pages", "BM_" + std::string(name) + "1000Pages", "process_peak_MB" });
+        pairs.push_back({ "BM_" + std::string(name) + n + "Pages", "BM_" + std::string(name) + "1000Pages",
+            "process_peak_MB" });
     pairs.push_back({ "BM_PagesAtTheLimitPages", "BM_Pages1000Pages", "process_peak_MB" });
     pairs.push_back({ "BM_Pages" + n + "PagesRefused", "BM_Pages1000Pages", "process_peak_MB" });
     TRatioReporter reporter({}, pairs);

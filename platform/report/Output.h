@@ -11,7 +11,6 @@
 #include <QDateTime>
 #include <QSize>
 #include <QString>
-#include <QStringList>
 
 #include <functional>
 #include <memory>
