@@ -1,6 +1,6 @@
 // The memory a long report's page outputs take: a report of one record a page written as PNG pages,
 // SVG pages, saved pages and a PDF on standard output, each by a process of its own, whose resident
-// peak (the system's count for the waited-for child) is set against the same report's at 1,000
+// peak (read by the child itself at its end) is set against the same report's at 1,000
 // pages. Pages are written as they are made, so the peak should not grow with the pages; saved
 // pages hold at most 10,000, so that output is measured at its limit, and a report past it is
 // refused at the limit. The floor for the PDF is Qt's PDF writer alone writing as many pages of
@@ -22,20 +22,16 @@
 #include <QDir>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QProcess>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 using namespace Platform;
 
@@ -128,36 +124,46 @@ int WriteOnce(const std::string& format, int pages, const QString& folder)
     return 0;
 }
 
+// The most memory resident at once (VmHWM) in this process so far, in kB: its own, counted from
+// the program's start (a peak the system reports for a spawned child can hold its parent's, whose
+// memory the child shares until it starts this program).
+double ResidentPeakKB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble();
+    return 0;
+}
+
 struct TChildRun {
     int Status = -1;
     double PeakMB = 0;
     double Seconds = 0;
 };
 
-// This program as a child writing once, its standard output thrown away; its resident peak as
-// wait4 reports it for that child alone.
+// This program as a child writing once, its standard output thrown away; its resident peak as it
+// read it itself at its end, in the file `peak`.
 TChildRun RunChild(const std::string& format, int pages, const QString& folder)
 {
-    const std::string self = QCoreApplication::applicationFilePath().toStdString();
-    const std::string count = std::to_string(pages), where = folder.toStdString();
-    char* argv[] = { const_cast<char*>(self.c_str()), const_cast<char*>("--write-once"),
-        const_cast<char*>(format.c_str()), const_cast<char*>(count.c_str()), const_cast<char*>(where.c_str()),
-        nullptr };
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    const QString peak = folder + QStringLiteral(".peak");
+    QProcess child;
+    child.setStandardOutputFile(QProcess::nullDevice());
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     TChildRun run;
     const auto start = std::chrono::steady_clock::now();
-    pid_t pid = 0;
-    if (posix_spawn(&pid, self.c_str(), &actions, nullptr, argv, environ) == 0) {
-        int status = 0;
-        struct rusage usage { };
-        if (wait4(pid, &status, 0, &usage) == pid && WIFEXITED(status)) {
-            run.Status = WEXITSTATUS(status);
-            run.PeakMB = double(usage.ru_maxrss) / 1024;
-        }
+    child.start(QCoreApplication::applicationFilePath(),
+        { QStringLiteral("--write-once"), QString::fromStdString(format), QString::number(pages), folder,
+            peak });
+    if (child.waitForFinished(-1) && child.exitStatus() == QProcess::NormalExit) {
+        run.Status = child.exitCode();
+        QFile written(peak);
+        if (written.open(QIODevice::ReadOnly))
+            run.PeakMB = written.readAll().trimmed().toDouble() / 1024;
     }
-    posix_spawn_file_actions_destroy(&actions);
+    QFile::remove(peak);
     run.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     return run;
 }
@@ -212,8 +218,9 @@ void Register()
         [](benchmark::State& state) { WritePages(state, "qrp", int(PageLimits::Pages), 0); })
         ->Iterations(1)
         ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark(("BM_Pages" + n + "PagesRefused").c_str(),
-        [large](benchmark::State& state) { WritePages(state, "qrp", large, 3); })
+    const int refused = std::max(large, int(PageLimits::Pages) + 1);
+    benchmark::RegisterBenchmark(("BM_Pages" + std::to_string(refused) + "PagesRefused").c_str(),
+        [refused](benchmark::State& state) { WritePages(state, "qrp", refused, 3); })
         ->Iterations(1)
         ->Repetitions(1)
         ->Unit(benchmark::kMillisecond);
@@ -224,9 +231,14 @@ void Register()
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    // "--write-once FORMAT PAGES FOLDER": the child whose peak is measured.
-    if (argc == 5 && std::string(argv[1]) == "--write-once")
-        return WriteOnce(argv[2], std::atoi(argv[3]), QString::fromLocal8Bit(argv[4]));
+    // "--write-once FORMAT PAGES FOLDER PEAK": the child whose peak is measured, written to PEAK.
+    if (argc == 6 && std::string(argv[1]) == "--write-once") {
+        const int status = WriteOnce(argv[2], std::atoi(argv[3]), QString::fromLocal8Bit(argv[4]));
+        QFile peak(QString::fromLocal8Bit(argv[5]));
+        if (!peak.open(QIODevice::WriteOnly) || peak.write(QByteArray::number(ResidentPeakKB(), 'f', 0)) <= 0)
+            return 4;
+        return status;
+    }
     Register();
     InitializeWithMedians(argc, argv);
     const std::string n = std::to_string(LargePages());
@@ -235,7 +247,9 @@ int main(int argc, char** argv)
         pairs.push_back({ "BM_" + std::string(name) + n + "Pages", "BM_" + std::string(name) + "1000Pages",
             "process_peak_MB" });
     pairs.push_back({ "BM_PagesAtTheLimitPages", "BM_Pages1000Pages", "process_peak_MB" });
-    pairs.push_back({ "BM_Pages" + n + "PagesRefused", "BM_Pages1000Pages", "process_peak_MB" });
+    pairs.push_back(
+        { "BM_Pages" + std::to_string(std::max(LargePages(), int(PageLimits::Pages) + 1)) + "PagesRefused",
+            "BM_Pages1000Pages", "process_peak_MB" });
     TRatioReporter reporter({}, pairs);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
