@@ -226,7 +226,7 @@ QString PagePath(const QString& path, int page, int pages)
 
 [[noreturn]] void FailOnePageOnly(const QString& pages, TOutputFormat format)
 {
-    Fail(QStringLiteral("%1 pages, and standard output takes one %2 page; write them to files")
+    Fail(QStringLiteral("%1, and standard output takes one %2 page; write them to files")
              .arg(pages, Output::FormatName(format).toUpper()));
 }
 
@@ -254,7 +254,7 @@ public:
     {
         if (FHeld) {
             if (Output::IsStandardOutput(FTarget.Path))
-                FailOnePageOnly(QStringLiteral("more than one"), FTarget.Format);
+                FailOnePageOnly(QStringLiteral("more than one page"), FTarget.Format);
             Write(*FHeld, 0);
         }
         FHeld = page;
@@ -476,7 +476,7 @@ TOutputResult WriteRecorded(const TPageFile& file, const TOutputTarget& target)
     TOutputResult result;
     const int count = int(file.Pages.size());
     if (target.Format != TOutputFormat::Pages && count > 1 && Output::IsStandardOutput(target.Path))
-        FailOnePageOnly(QString::number(count), target.Format);
+        FailOnePageOnly(QStringLiteral("%1 pages").arg(count), target.Format);
     if (target.Format == TOutputFormat::Pdf) {
         PrintPdf(
             target, TitleOf(target, file.Title),
