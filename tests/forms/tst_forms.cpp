@@ -177,8 +177,8 @@ QImage Shown(TForm& form, const QString& folder)
         }
         QTemporaryDir dir;
         try {
-            const TOutputResult written = WriteReport(*report, { dir.filePath("page.png"), TOutputFormat::Png, 96, {}, {} });
-            return written.Files.isEmpty() ? QImage() : QImage(written.Files.first());
+            const TOutputResult written = WriteReport(*report, { dir.filePath("page.png"), TOutputFormat::Png, 96, {}, {}, {} });
+            return written.Files == 0 ? QImage() : QImage(written.FirstFile);
         } catch (const std::exception& error) {
             qWarning("%s", error.what());
             return {};
