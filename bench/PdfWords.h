@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The words of a PDF file and where they stand, as `pdftotext -bbox` reads them, and whether two

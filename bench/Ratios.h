@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // Console output as usual, plus each benchmark's time against its floor, measured in the same run.

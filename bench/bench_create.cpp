@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Adding labels to a report band while a report is built: the time for 1,000 and for 10,000
 // labels, each made, captioned and auto-sized, in the same run. Linear growth keeps the ratio near 10.
 // Then labels made and deleted again, 10,000 and 100,000 of them: linear growth keeps that ratio

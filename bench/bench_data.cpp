@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A report over an SQLite table written into a PDF file: 1,000 records against 100,000, the time a
 // record takes, the heap's peak while printing, and the resident peak of a process that prints the
 // report once, as a user's program or the render tool does. The report prints "Page N of M", so

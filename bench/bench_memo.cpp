@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The full paint of a three-line wrapped block turned by 60 degrees against a bare QPainter
 // making the same drawing: background, corner marks, and the three lines at the same places.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The memory a long report's page outputs take: a report of one record a page written as PNG pages,
 // SVG pages, saved pages and a PDF on standard output, each by a process of its own, whose resident
 // peak (read by the child itself at its end) is set against the same report's at 1,000

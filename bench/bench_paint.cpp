@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The full paint of an auto-sized rotated label against a bare QPainter making the same drawing.
 
 #include "Ratios.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A page of 40 rotated labels generated through the report engine, against the same texts drawn
 // directly: recorded as pictures for the preview, and written into a 600 ppi PDF of 50 pages.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The render tool as whole processes, timed from their start to their end: a batch of 10,000
 // label PNGs in one process against a minimal Qt program drawing and writing the same 10,000 PNGs
 // in one process, and against 10,000 separate calls (400 of them timed, counted as 10,000); one

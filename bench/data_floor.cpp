@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A plain Qt program printing bench_data's sales report: the rows read with QSqlQuery, the same
 // words drawn at the same places with QPdfWriter on the same Letter page at 600 dpi. It is the
 // floor the report is timed against, as whole processes:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A minimal Qt program doing what the render tool does for labels at 30 degrees: an image, the
 // caption turned on it, a PNG file. Timed from outside against the tool, as whole processes.
 //   bench_render_floor OUT.png             one label, as one call of the tool

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Start-up as a whole process, timed from outside: the demo's way to its first painted main
 // window, or, given "plain", the same main form built by uic's code on a bare QDialog, as a Qt
 // program without our shell would show it. Either quits once the window has painted.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <Skewline/report/PageFile.h>
 
 #include <Skewline/report/QRPrinter.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Saved pages: what the writer saves, its reader opens again, equal; what the reader would refuse,
 // the writer refuses at Save with the limit in the message.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Saving never destroys a good file: saved pages, a PDF and a PNG written over a good file on a
 // real, full file system (a small tmpfs mounted for the test) fail with the reason, leave the good
 // file as it was and leave nothing else behind.

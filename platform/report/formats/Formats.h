@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // What the formats module, loaded only by a call that needs it, gives the output functions: SVG
