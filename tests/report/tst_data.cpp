@@ -1008,6 +1008,156 @@ private slots:
             QVERIFY(!HasControlCharacter(line));
         }
     }
+
+    // A server's query with parameters: its placeholders are where the server would read a name,
+    // not in strings, quoted names, dollar quotes, comments or casts.
+    void serverPlaceholdersAreFoundWhereTheServerReads_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QVariantMap>("params");
+        QTest::addColumn<bool>("refused");
+        QTest::addColumn<QString>("text"); // printed, or the refusal's words
+        const QVariantMap north { { "region", "North" } };
+        QTest::newRow("in a string") << "SELECT ':region' || :region AS v" << north << false
+                                     << ":regionNorth";
+        QTest::newRow("in a string with a doubled quote")
+            << "SELECT 'it''s :region' || :region AS v" << north << false << "it's :regionNorth";
+        QTest::newRow("in an escaped string")
+            << "SELECT E'it\\'s :region\\\\' || :region AS v" << north << false << "it's :region\\North";
+        QTest::newRow("in a quoted name")
+            << "SELECT \"a\"\":region\" || :region AS v FROM (SELECT 'x' AS \"a\"\":region\") t" << north
+            << false << "xNorth";
+        QTest::newRow("in dollar quotes") << "SELECT $$:region$$ || $q$ it's :region $q$ || :region AS v"
+                                          << north << false << ":region it's :region North";
+        QTest::newRow("in a line comment")
+            << "SELECT :region -- it's :other\n AS v" << north << false << "North";
+        QTest::newRow("in nested comments")
+            << "SELECT /* a /* :other */ it's :other */ :region AS v" << north << false << "North";
+        QTest::newRow("before and in casts")
+            << "SELECT (:n::int + x::int)::text || '::region' AS v FROM (SELECT '1' AS x) t"
+            << QVariantMap { { "n", "41" } } << false << "42::region";
+        QTest::newRow("used twice") << "SELECT :region || '-' || :region || '-' || :n AS v"
+                                    << QVariantMap { { "region", "North" }, { "n", "2" } } << false
+                                    << "North-North-2";
+        QTest::newRow("one without a value")
+            << "SELECT coalesce(:other, 'none') || :region AS v" << north << false << "noneNorth";
+        QTest::newRow("given, but only in a string")
+            << "SELECT ':other' || :region AS v" << QVariantMap { { "region", "North" }, { "other", "x" } }
+            << true << "the query has no parameter :other";
+        QTest::newRow("a numbered parameter beside") << "SELECT $1 || :region AS v" << north << true
+                                                     << "the query names its parameters as :name, not $1";
+    }
+    void serverPlaceholdersAreFoundWhereTheServerReads()
+    {
+        if (!FServerProblem.isEmpty())
+            QSKIP(qPrintable("no PostgreSQL server for the test: " + FServerProblem));
+        QFETCH(QString, sql);
+        QFETCH(QVariantMap, params);
+        QFETCH(bool, refused);
+        QFETCH(QString, text);
+        TQuickRep report;
+        report.SetDatabaseName(ReaderUrl());
+        report.SetServerAllowed(true);
+        report.SetSQL(sql);
+        for (auto it = params.cbegin(); it != params.cend(); ++it)
+            report.SetParam(it.key(), it.value());
+        try {
+            const QString printed = PrintedValue(report);
+            QVERIFY2(!refused, qPrintable(printed));
+            QCOMPARE(printed, text);
+        } catch (const EReportError& error) {
+            QVERIFY2(refused && QString(error.what()).contains(text), error.what());
+        }
+    }
+
+    // A server's values print the same through a parameter as written in the query.
+    void serverParameterValuesPrintAsWritten_data()
+    {
+        QTest::addColumn<QString>("expression"); // %1: the parameter, or its literal
+        QTest::addColumn<QVariant>("param");
+        QTest::addColumn<QString>("literal");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("an int") << "%1::int" << QVariant("42") << "'42'"
+                                << "42";
+        QTest::newRow("a bigint") << "%1::bigint * 2" << QVariant("4500000000") << "'4500000000'"
+                                  << "9000000000";
+        QTest::newRow("a numeric") << "%1::numeric(10, 2)" << QVariant("1234.5") << "'1234.5'"
+                                   << "1234.5";
+        QTest::newRow("a date") << "%1::date" << QVariant("2024-03-01") << "'2024-03-01'"
+                                << "2024-03-01";
+        QTest::newRow("a timestamp") << "%1::timestamp" << QVariant("2024-03-01 14:05:06")
+                                     << "'2024-03-01 14:05:06'"
+                                     << "2024-03-01 14:05:06";
+        QTest::newRow("a time with its zone")
+            << "%1::timestamptz" << QVariant("2024-03-01 14:05:00+02") << "'2024-03-01 14:05:00+02'"
+            << "2024-03-01 12:05:00";
+        QTest::newRow("a text") << "%1" << QVariant("N\u00f6rth ' \\ -- /*") << "'N\u00f6rth '' \\ -- /*'"
+                                << "N\u00f6rth ' \\ -- /*";
+        QTest::newRow("a null") << "%1::text" << QVariant() << "NULL"
+                                << "";
+        QTest::newRow("an int bound as one") << "%1 + 1" << QVariant(41) << "41"
+                                             << "42";
+        QTest::newRow("a date bound as one") << "%1" << QVariant(QDate(2024, 3, 1)) << "DATE '2024-03-01'"
+                                             << "2024-03-01";
+    }
+    void serverParameterValuesPrintAsWritten()
+    {
+        if (!FServerProblem.isEmpty())
+            QSKIP(qPrintable("no PostgreSQL server for the test: " + FServerProblem));
+        QFETCH(QString, expression);
+        QFETCH(QVariant, param);
+        QFETCH(QString, literal);
+        QFETCH(QString, text);
+        for (const bool bound : { true, false }) {
+            TQuickRep report;
+            report.SetDatabaseName(ReaderUrl());
+            report.SetServerAllowed(true);
+            report.SetSQL(QString("SELECT %1 AS v").arg(expression.arg(bound ? ":p" : literal)));
+            if (bound)
+                report.SetParam("p", param);
+            QCOMPARE(PrintedValue(report), text);
+        }
+    }
+
+    // A query with parameters reads its rows one at a time: a row past the record's limit is
+    // refused as it arrives, before the rows after it, 2.1 GB in all, are read.
+    void serverRowsWithParametersArriveOneAtATime()
+    {
+        if (!FServerProblem.isEmpty())
+            QSKIP(qPrintable("no PostgreSQL server for the test: " + FServerProblem));
+        const auto resident = [](const char* line) {
+            QFile status("/proc/self/status");
+            status.open(QIODevice::ReadOnly);
+            for (const QByteArray& l : status.readAll().split('\n'))
+                if (l.startsWith(line))
+                    return l.mid(qstrlen(line)).trimmed().split(' ').first().toLongLong() * 1024;
+            return qint64(-1);
+        };
+        // The peak is counted from here.
+        QFile clear("/proc/self/clear_refs");
+        QVERIFY(clear.open(QIODevice::WriteOnly) && clear.write("5") == 1);
+        clear.close();
+        const qint64 before = resident("VmRSS:");
+        QVERIFY(before > 0 && resident("VmHWM:") < before + 16 * 1024 * 1024);
+        TQuickRep report;
+        report.SetDatabaseName(ReaderUrl());
+        report.SetServerAllowed(true);
+        QStringList values;
+        for (int i = 1; i <= 5; ++i)
+            values.append(QString("repeat('x', 14000000) AS b%1").arg(i));
+        report.SetSQL(QString("SELECT :region AS v, %1 FROM generate_series(1, 30)").arg(values.join(", ")));
+        report.SetParam("region", "North");
+        try {
+            PrintedValue(report);
+            QFAIL("30 records of 70 MB printed");
+        } catch (const EReportError& error) {
+            QVERIFY2(
+                QString(error.what()).contains("a record's values pass 64 MB at its field b5"), error.what());
+        }
+        const qint64 grown = resident("VmHWM:") - before;
+        QVERIFY2(grown < 512 * 1024 * 1024,
+            qPrintable(QString("%1 MB more at the peak").arg(grown / (1024 * 1024))));
+    }
 };
 
 QTEST_MAIN(tst_Data)

@@ -178,6 +178,168 @@ bool IsHandle(const QVariant& handle, const char* name, const char* structName)
     return qstrcmp(handle.typeName(), name) == 0 || qstrcmp(handle.typeName(), structName) == 0;
 }
 
+// A server's query with its named parameters (:name) written as the server's own $1, $2, ...: each
+// name one number however often it is used, in the order the names first appear. A placeholder is
+// only where the server would read a name: not in a string ('...', E'...' with its backslashes),
+// a quoted name, a dollar-quoted text, a comment, nor the ':' of a '::' cast.
+struct TNumberedQuery {
+    QString Sql;
+    QStringList Names;
+    QString Numbered; // a $N the query writes itself, which the names' numbers would take over
+};
+
+TNumberedQuery NumberParameters(const QString& sql, bool backslashesEscape)
+{
+    TNumberedQuery out;
+    const qsizetype n = sql.size();
+    const auto at = [&](qsizetype i) { return i < n ? sql.at(i) : QChar(); };
+    const auto ascii = [](QChar c, bool digits) {
+        const char16_t u = c.unicode();
+        return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || u == u'_'
+            || (digits && u >= u'0' && u <= u'9');
+    };
+    // The server's names: letters, digits, '_' and '$', and every character past ASCII.
+    const auto word = [&](QChar c, bool first) {
+        return ascii(c, !first) || c.unicode() >= 0x80 || (!first && c == u'$');
+    };
+    qsizetype i = 0;
+    // Copies a quoted text from its opening quote through its closing one (a doubled quote stays
+    // inside), or to the end, which the server then refuses.
+    const auto quoted = [&](QChar quote, bool backslashes) {
+        qsizetype j = i + 1;
+        while (j < n) {
+            if (backslashes && sql.at(j) == u'\\') {
+                j += 2;
+                continue;
+            }
+            if (sql.at(j) == quote) {
+                if (at(j + 1) == quote) {
+                    j += 2;
+                    continue;
+                }
+                ++j;
+                break;
+            }
+            ++j;
+        }
+        j = std::min(j, n);
+        out.Sql += QStringView(sql).mid(i, j - i);
+        i = j;
+    };
+    while (i < n) {
+        const QChar c = sql.at(i);
+        if (c == u'-' && at(i + 1) == u'-') {
+            qsizetype j = sql.indexOf(u'\n', i);
+            j = j < 0 ? n : j;
+            out.Sql += QStringView(sql).mid(i, j - i);
+            i = j;
+        } else if (c == u'/' && at(i + 1) == u'*') {
+            // Block comments nest.
+            qsizetype j = i + 2;
+            int depth = 1;
+            while (j < n && depth > 0) {
+                if (sql.at(j) == u'/' && at(j + 1) == u'*') {
+                    ++depth;
+                    j += 2;
+                } else if (sql.at(j) == u'*' && at(j + 1) == u'/') {
+                    --depth;
+                    j += 2;
+                } else {
+                    ++j;
+                }
+            }
+            j = std::min(j, n);
+            out.Sql += QStringView(sql).mid(i, j - i);
+            i = j;
+        } else if (c == u'\'') {
+            quoted(c, backslashesEscape);
+        } else if (c == u'"') {
+            quoted(c, false);
+        } else if (c == u'$') {
+            qsizetype j = i + 1;
+            if (at(j).isDigit()) {
+                while (at(j).isDigit())
+                    ++j;
+                if (out.Numbered.isEmpty())
+                    out.Numbered = sql.mid(i, j - i);
+                out.Sql += QStringView(sql).mid(i, j - i);
+                i = j;
+                continue;
+            }
+            if (word(at(j), true))
+                while (word(at(j), false) && at(j) != u'$')
+                    ++j;
+            if (at(j) != u'$') {
+                out.Sql += c;
+                ++i;
+                continue;
+            }
+            // A dollar-quoted text, to the same tag again.
+            const QString tag = sql.mid(i, j - i + 1);
+            const qsizetype close = sql.indexOf(tag, j + 1);
+            const qsizetype end = close < 0 ? n : close + tag.size();
+            out.Sql += QStringView(sql).mid(i, end - i);
+            i = end;
+        } else if (word(c, true)) {
+            qsizetype j = i + 1;
+            while (word(at(j), false))
+                ++j;
+            const bool escaped = j == i + 1 && (c == u'E' || c == u'e') && at(j) == u'\'';
+            out.Sql += QStringView(sql).mid(i, j - i);
+            i = j;
+            if (escaped)
+                quoted(u'\'', true);
+        } else if (c.isDigit()) {
+            // A number, with its exponent: no name starts within it.
+            qsizetype j = i + 1;
+            while (word(at(j), false) || at(j) == u'.')
+                ++j;
+            out.Sql += QStringView(sql).mid(i, j - i);
+            i = j;
+        } else if (c == u':' && at(i + 1) == u':') {
+            out.Sql += QLatin1String("::");
+            i += 2;
+        } else if (c == u':' && ascii(at(i + 1), false)) {
+            qsizetype j = i + 2;
+            while (ascii(at(j), true))
+                ++j;
+            const QString name = sql.mid(i + 1, j - i - 1);
+            qsizetype number = out.Names.indexOf(name);
+            if (number < 0) {
+                number = out.Names.size();
+                out.Names.append(name);
+            }
+            out.Sql += u'$' + QString::number(number + 1);
+            i = j;
+        } else {
+            out.Sql += c;
+            ++i;
+        }
+    }
+    return out;
+}
+
+// Whether a bound value is NULL to the database, as Qt's drivers take it.
+bool IsNullValue(const QVariant& value)
+{
+    if (!value.isValid() || value.isNull())
+        return true;
+    switch (value.typeId()) {
+    case QMetaType::QString:
+        return value.toString().isNull();
+    case QMetaType::QByteArray:
+        return value.toByteArray().isNull();
+    case QMetaType::QDate:
+        return value.toDate().isNull();
+    case QMetaType::QTime:
+        return !value.toTime().isValid();
+    case QMetaType::QDateTime:
+        return !value.toDateTime().isValid();
+    default:
+        return false;
+    }
+}
+
 // A query's rows, read forward once: nothing of them is kept but the current one.
 class TSqlCursor : public TRecordCursor {
 public:
@@ -210,11 +372,13 @@ public:
         }
         FQuery = std::make_unique<QSqlQuery>(QSqlDatabase::database(FConnection, false));
         FQuery->setForwardOnly(true);
-        // Qt's PostgreSQL driver reads a prepared statement's rows all at once, and a query's
-        // one by one: a server's query without parameters is sent as it stands.
+        // Qt's PostgreSQL driver reads a forward-only query's rows one at a time, a prepared
+        // statement's as well; a server's query without parameters is sent as it stands.
         if (FServer && source.Params.isEmpty()) {
             if (!FQuery->exec(sql))
                 RefuseQuery(QStringLiteral("the database refuses the query: %1"));
+        } else if (FServer) {
+            ExecuteWithParameters(sql, source.Params);
         } else {
             if (!FQuery->prepare(sql))
                 RefuseQuery(QStringLiteral("the database refuses the query: %1"));
@@ -296,6 +460,42 @@ public:
 
 private:
     static inline QAtomicInt Serial;
+
+    // A server's query with parameters, prepared with the placeholders the server reads as its
+    // own and executed with the values as literals of the statement's parameters, the driver's
+    // own quoting, as Qt's prepared queries are sent: the values never enter the query's text,
+    // and the rows, with the same types and values, arrive one at a time.
+    void ExecuteWithParameters(const QString& sql, const QVariantMap& params)
+    {
+        const TNumberedQuery numbered = NumberParameters(sql, FBackslashesEscape);
+        if (!numbered.Numbered.isEmpty())
+            Refuse(QStringLiteral("the query names its parameters as :name, not %1").arg(numbered.Numbered),
+                "SQL");
+        for (auto it = params.cbegin(); it != params.cend(); ++it)
+            if (!numbered.Names.contains(it.key()))
+                Refuse(QStringLiteral("the query has no parameter :%1").arg(it.key()), "SQL");
+        if (!FQuery->exec(QLatin1String("PREPARE skewline_report AS ") + numbered.Sql))
+            RefuseQuery(QStringLiteral("the database refuses the query: %1"));
+        const QSqlDriver* driver = FQuery->driver();
+        QStringList literals;
+        for (const QString& name : numbered.Names) {
+            // A placeholder without a value is NULL, as Qt binds it.
+            const QVariant value = params.value(name);
+            if (value.typeId() == QMetaType::QString && value.toString().contains(QChar(0)))
+                Refuse(QStringLiteral("the parameter :%1 holds a NUL character, which a server's text cannot")
+                           .arg(name),
+                    "SQL");
+            QSqlField field(QString(), value.metaType());
+            if (IsNullValue(value))
+                field.clear();
+            else
+                field.setValue(value);
+            literals.append(driver->formatValue(field));
+        }
+        if (!FQuery->exec(
+                QStringLiteral("EXECUTE skewline_report (%1)").arg(literals.join(QLatin1String(", ")))))
+            RefuseQuery(QStringLiteral("the database refuses the query: %1"));
+    }
 
     [[noreturn]] void RefuseRecord(int field) const
     {
@@ -485,6 +685,10 @@ private:
         if (!connection)
             Refuse(QStringLiteral("the database %1 cannot be opened: the driver gives no connection").arg(shownUrl));
         PQsetNoticeProcessor(connection, ShowNotice, nullptr);
+        // Where the server takes a backslash in a plain string as an escape, so does the reading
+        // of the query's placeholders.
+        const char* conforming = PQparameterStatus(connection, "standard_conforming_strings");
+        FBackslashesEscape = !conforming || qstrcmp(conforming, "on") != 0;
         // The server stops the session's statements at the limit itself; the watchdog's cancel
         // request stops them as well, should the server's own limit be changed by the query.
         QSqlQuery session(db);
@@ -544,6 +748,7 @@ private:
     bool FServer = false;
     bool FTransaction = false;
     bool FFinished = false;
+    bool FBackslashesEscape = false;
     int FLimitSeconds = 60;
     PGcancel* FCancel = nullptr;
     std::unique_ptr<TWatchdog> FWatchdog;
