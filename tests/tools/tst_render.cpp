@@ -295,12 +295,6 @@ void WritePagesLayout(const QString& folder)
 )"));
 }
 
-// A folder's names, hidden ones too.
-QStringList Listing(const QString& folder)
-{
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-}
-
 } // namespace
 
 Q_DECLARE_METATYPE(TSettings)
@@ -1408,7 +1402,7 @@ private slots:
         QTest::newRow("the first page's name a link out") << "p.png" << "p-1.png" << "is a symbolic link";
         QTest::newRow("the second page's name a link out") << "p.png" << "p-2.png" << "is a symbolic link";
         QTest::newRow("an SVG page's name a link out") << "p.svg" << "p-3.svg" << "is a symbolic link";
-        QTest::newRow("the pages in a folder linked out") << "away/p.png" << "" << "leads outside the output folder";
+        QTest::newRow("the pages in a folder linked out") << "away/p.png" << "" << "passes through the link away";
     }
     void pageFilesStayInTheOutputFolder()
     {
