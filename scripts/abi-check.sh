@@ -3,7 +3,7 @@
 # Compares the shared libraries' ABI of this tree with a previous release's, with abidiff from
 # Debian's abigail-tools: a removed symbol, or a changed one or type (a public class's size or
 # layout among them) fails; what was only added is reported.
-# SOVERSION 1 holds for as long as this passes against the 1.0 release.
+# The SOVERSION (CMakeLists.txt) changes whenever this fails against the previous release.
 #   usage: scripts/abi-check.sh OLD_REF     (for example 50e5280, the last 1.0 main)
 # Both are built with their libraries only, with debug information, and installed under build/abi/.
 set -euo pipefail

@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: MIT
 # Builds the Debian packages (dpkg-buildpackage with debhelper, from debian/) into build/debian/ and
 # checks them with lintian, failing on any lintian error:
-#   libskewline1, libskewline-dev, skewline-tools and qt6-designer-plugin-skewline.
+#   libskewline2, libskewline-dev, skewline-tools and qt6-designer-plugin-skewline.
 # Installs what it needs (the build dependencies debian/control names, debhelper, lintian) when
 # missing. The packages build from the files of this tree that git knows (committed or not), or
 # without git from every file but the build folders.
