@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: MIT
 """bench_data's sales report made with ReportLab, as a Python program would make it: the same
 words at the same places on the same Letter pages (a peer, timed against the same floor).
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The API reference: `cmake --build BUILD --target docs` writes BUILD/docs/html/index.html from the
 # installed headers. Not part of the default build.
 find_package(Doxygen QUIET)

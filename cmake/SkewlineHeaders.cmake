@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Public headers are included as <Skewline/...>, in this build as after an install. The build
 # spells them so through a staging folder of links to the sources, made at configure time; the
 # export headers are generated into it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // Not installed: the turn that the label and the memo lay their text out by.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <Skewline/SkewlineMemo.h>
 
 #include <Skewline/graphics/GdiCalls.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "Rpdemo.h"
 
 #include <Skewline/Skewline.h>

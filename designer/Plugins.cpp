@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "Plugins.h"
 
 #include <Skewline/Skewline.h>

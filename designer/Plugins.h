@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The report controls in Qt Designer and Qt Creator's form editor: one collection, one entry a class.

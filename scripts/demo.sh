@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Sets up, builds the demo (and only what it needs) and starts it.
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the tests again with AddressSanitizer and UndefinedBehaviorSanitizer and runs them; any finding fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs what the project needs on Debian 12 (only what is missing) and builds it.
 # Usage: scripts/setup.sh [--target TARGET] BUILD_DIR [extra cmake arguments]
 # Without --target it builds everything the configuration holds. SKEWLINE_WARNINGS_AS_ERRORS=ON in

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Sets up, builds and runs every test, then builds the API reference, failing on any Doxygen warning.
 set -euo pipefail
 cd "$(dirname "$0")/.."

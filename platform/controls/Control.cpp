@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <Skewline/controls/Control.h>
 
 #include <Skewline/graphics/Color.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <Skewline/controls/Events.h>
 
 #include <QAbstractButton>

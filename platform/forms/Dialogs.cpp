@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <Skewline/forms/Dialogs.h>
 
 #include <Skewline/graphics/Color.h>

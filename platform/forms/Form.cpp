@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <Skewline/forms/Form.h>
 
 #include <Skewline/controls/Events.h>

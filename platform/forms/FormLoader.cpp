@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <Skewline/forms/FormLoader.h>
 
 #include <Skewline/controls/Control.h>

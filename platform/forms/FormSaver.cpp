@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <Skewline/forms/FormSaver.h>
 
 #include <Skewline/controls/Control.h>

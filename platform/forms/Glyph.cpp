@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <Skewline/forms/Glyph.h>
 
 #include <QAbstractButton>

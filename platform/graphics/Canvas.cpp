@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <Skewline/graphics/Canvas.h>
 
 #include <Skewline/graphics/Color.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <Skewline/graphics/Color.h>
 
 #include <QGuiApplication>

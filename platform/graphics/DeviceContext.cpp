@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Device contexts: what is selected into them and how they draw backgrounds and text.
 
 #include "GdiInternal.h"

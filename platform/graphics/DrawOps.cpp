@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The steps a page is drawn in: taken down as a context draws, and drawn again later.
 
 #include "GdiInternal.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Formatted text output: lines, tab stops, prefixes and alignment within a rectangle.
 
 #include "GdiInternal.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <Skewline/graphics/Font.h>
 #include <Skewline/graphics/GdiCalls.h>
 

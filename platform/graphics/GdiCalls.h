@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The calls and constants of the device-context model, for this project's own sources and tests.

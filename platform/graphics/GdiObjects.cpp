@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Font, pen and brush objects: made, looked into, deleted, and fonts realised as Qt fonts.
 
 #include "GdiInternal.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Measuring text in the selected font.
 
 #include "GdiInternal.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Clipped text output at a point, turned by the font's escapement.
 
 #include "GdiInternal.h"

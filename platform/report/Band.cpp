@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <Skewline/report/Band.h>
 
 #include <Skewline/graphics/Color.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <Skewline/report/CustomLabel.h>
 #include <Skewline/graphics/GdiCalls.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "CutWatch.h"
 
 #include <Skewline/report/Printable.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // What a report run's printables put out, checked against what cuts it off: the printable's box

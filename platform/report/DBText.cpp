@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <Skewline/report/DBText.h>
 
 #include <Skewline/report/QuickRep.h>

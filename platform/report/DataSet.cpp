@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "DataSet.h"
 
 #include <Skewline/report/QuickRep.h>

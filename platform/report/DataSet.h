@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The records a report prints: the rows of a model given in code, or of a query of a database that

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <Skewline/report/Label.h>
 
 #include <Skewline/report/QuickRep.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "Modules.h"
 
 #include <QDir>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // Parts of the library that a call loads only when it needs them (SVG, reproducible PDFs,

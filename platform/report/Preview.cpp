@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <Skewline/report/Preview.h>
 
 #include <Skewline/report/Output.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <Skewline/report/Printable.h>
 
 #include <Skewline/report/QuickRep.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <Skewline/report/ProgressForm.h>
 
 #include <QCoreApplication>

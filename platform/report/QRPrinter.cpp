@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <Skewline/report/QRPrinter.h>
 
 #include <Skewline/report/Output.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <Skewline/report/QuickRep.h>
 
 #include <Skewline/report/Band.h>

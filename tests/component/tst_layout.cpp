@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "../support/Pages.h"
 #include <Skewline/Skewline.h>
 #include <Skewline/report/QuickRep.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The wrapped, turned block: its line breaks, and its geometry against the rule written in
 // docs/design.md, worked out here on its own from the font's measures.
 

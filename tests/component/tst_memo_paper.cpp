@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A wrapped, turned block printed at a printer's resolution, rasterised at 96 ppi, against the
 // preview page, line by line: each line's ends within a pixel of the preview's, measured along the text.
 

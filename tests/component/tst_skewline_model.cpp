@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <Skewline/Skewline.h>
 #include <Skewline/SkewlineMemo.h>
 #include <Skewline/forms/Form.h>

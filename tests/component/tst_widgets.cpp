@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The labels as Qt widgets: in layouts, with Qt's font calls.
 #include <Skewline/Skewline.h>
 #include <Skewline/report/Label.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A program of somebody else's: a rotated label on a window, then a look at what the window shows.
 // Exit code 0 when the caption's ink lies inside the label.
 

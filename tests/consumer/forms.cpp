@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The demo's layouts compiled by uic in somebody else's project, against the headers it found.
 // Exit code 0 when setupUi gives each rotated label its stored angle and caption.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A program of somebody else's that has its own Windows-style names before it includes ours: the
 // macros a system header defines, and records and a function of its own. It prints a report page
 // with a plain and a rotated label and checks where their ink lands, and prints the page to PDF.

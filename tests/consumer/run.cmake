@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Configures, builds and runs a consumer project against this build of Skewline.
 #   cmake -DMODE=installed|subdirectory -DSKEWLINE_SOURCE_DIR=... -DSKEWLINE_BINARY_DIR=... -DWORK=...
 #         -DCXX=... -DGENERATOR=... [-DDESIGNER_DIR=plugin folder under the prefix] -P run.cmake

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Events as signals, wired to a form's handlers by the names its stored layout gives them.
 #include <Skewline/Skewline.h>
 #include <Skewline/controls/Events.h>

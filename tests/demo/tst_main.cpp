@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "../support/Angles.h"
 #include "../support/Rotation.h"
 #include "Main.h"

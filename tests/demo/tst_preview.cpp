@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "../support/Pages.h"
 #include "../support/Ink.h"
 #include "About.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Qt Designer plugin as Designer loads it: the widgets it offers, each one made and set; the
 // demo's layouts through QUiLoader, and saved by Designer's own form writer.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <Skewline/Skewline.h>
 #include <Skewline/forms/Form.h>
 #include <Skewline/forms/FormLoader.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The demo's layouts compiled by uic: the generated setupUi builds each with its stored values.
 
 #include <Skewline/Skewline.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Feeds arbitrary bytes to the tool as one line of a batch, read as the tool reads it: the JSON
 // object, the call it stands for, the options of that call and the output's place in the output
 // folder. It must refuse what it cannot take with its own error, and never crash or hang; what it

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Prints a report whose layout and data come from arbitrary bytes: data-aware labels with any
 // Format and Total, grouped by a field, over a model of hostile values (infinities, not-a-number,
 // the largest integers, dates and times of any day number, invalid ones, texts with control

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Feeds arbitrary bytes to the form loader as a stored layout: it must refuse what it cannot build
 // with its own error, with the line and the reason, and never crash, hang or run out of memory.
 // A report it builds generates its preview pages, or says why it cannot; the pages go through a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Feeds arbitrary bytes to the reader of saved report pages, writes again and draws what it
 // accepts: it must refuse what it cannot read with its own error, and never crash, hang or run out
 // of memory.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writes a few valid page files for the fuzzer to start from.
 
 #include <Skewline/Skewline.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reports over real data: records from an SQLite file and from a PostgreSQL server started for the
 // test, printed by data-aware labels with their formats and totals; and what a layout's data may
 // not do, refused with its reason.

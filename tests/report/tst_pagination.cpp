@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The report engine's pages: bands in their order over the records, pages broken where a band does
 // not fit, band chains and page sizes checked before anything is drawn.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The printed page is the preview page: a PDF printed at a printer's resolution, rasterised at
 // 96 ppi, against the recorded page the preview shows, line by line; and paper takes the light
 // system colours whatever the desktop's scheme.

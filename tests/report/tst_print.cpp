@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "../support/Ink.h"
 #include "../support/Pages.h"
 #include <Skewline/Skewline.h>

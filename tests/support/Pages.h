@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // Helpers for tests of report pages: a recorded page as the preview shows it at 100 %, and a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The rotated layout's rule, written out on its own so that tests can check the label against it:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The warnings Qt prints while a test holds the handler: a test that expects none compares them

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // skewline-render over data: the column-headers example as its README prints it, the stored data
 // replaced by --data, --query and --param, and bad data refused with exit 1 and no output.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Draws the demo's pictures: the report grid, the button glyphs and the application icon.
 // Run it after changing a picture: make-resources DEMO_RESOURCES_DIR
 

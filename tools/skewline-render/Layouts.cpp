@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "Layouts.h"
 
 #include <Skewline/Skewline.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // What the render tool's layouts module gives it: stored report layouts loaded into a form. Kept

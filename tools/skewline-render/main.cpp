@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // skewline-render: paints one rotated label, as a window paints it, into a PNG or SVG file; lays
 // it into a report page; or prints a stored report, all without a window. Given a batch file, one
 // process renders every job in it, each as a call of its own would.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // What the data module, loaded by the first report that reads a database, gives the report

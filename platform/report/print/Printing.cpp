@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What prints on a printer object of Qt Print Support's, apart from the library that paints and
 // writes pages: a program that never prints on paper or shows a print dialog never loads it.
 
