@@ -12,6 +12,7 @@
 // The large count is 1,000,000 pages unless BENCH_PAGES is set (such as 100000 for a quick run).
 
 #include "Ratios.h"
+#include "../tests/support/RecordPages.h"
 #include <Skewline/report/Band.h>
 #include <Skewline/report/DBText.h>
 #include <Skewline/report/Output.h>
@@ -37,50 +38,6 @@
 using namespace Platform;
 
 namespace {
-
-// The numbers 1 to `rows`, made as they are asked for: the data costs no memory of its own.
-class TNumbers : public QAbstractTableModel {
-public:
-    explicit TNumbers(int rows)
-        : FRows(rows)
-    {
-    }
-    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : FRows; }
-    int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : 1; }
-    QVariant data(const QModelIndex& index, int role) const override
-    {
-        return role == Qt::DisplayRole ? QVariant(index.row() + 1) : QVariant();
-    }
-    QVariant headerData(int, Qt::Orientation, int role) const override
-    {
-        return role == Qt::DisplayRole ? QVariant(QStringLiteral("id")) : QVariant();
-    }
-
-private:
-    int FRows;
-};
-
-// A page of 40 x 20 mm with 2 mm margins, and a detail band too tall for two on a page: one
-// record a page, its number printed.
-struct TTinyReport {
-    TNumbers Numbers;
-    TQuickRep Report;
-
-    explicit TTinyReport(int pages)
-        : Numbers(pages)
-    {
-        Report.Page().Values = { 20, 200, 20, 400, 20, 20, 0 };
-        Report.SetBounds(0, 0, 151, 76);
-        Report.SetDataSet(&Numbers);
-        auto* detail = new TQRBand(&Report);
-        detail->SetBandType(rbDetail);
-        detail->SetBounds(8, 0, 130, 40);
-        auto* number = new TQRDBText(detail);
-        number->SetAutoSize(false);
-        number->SetBounds(4, 4, 100, 16);
-        number->SetDataField(QStringLiteral("id"));
-    }
-};
 
 QTemporaryDir& Folder()
 {
@@ -110,7 +67,7 @@ int WriteOnce(const std::string& format, int pages, const QString& folder)
         }
         return 0;
     }
-    TTinyReport report(pages);
+    TRecordPages report(pages);
     TOutputTarget target;
     target.Format = *Output::FormatNamed(QString::fromStdString(format));
     target.Path = target.Format == TOutputFormat::Pdf

@@ -3,7 +3,8 @@
 # Compares the shared libraries' ABI of this tree with a previous release's, with abidiff from
 # Debian's abigail-tools: a removed symbol, or a changed one or type (a public class's size or
 # layout among them) fails; what was only added is reported.
-# The SOVERSION (CMakeLists.txt) changes whenever this fails against the previous release.
+# A change fails unless the library's SONAME moved with it (SKEWLINE_SOVERSION, CMakeLists.txt):
+# programs built against the old release then keep the old library instead of crashing.
 #   usage: scripts/abi-check.sh OLD_REF     (for example 50e5280, the last 1.0 main)
 # Both are built with their libraries only, with debug information, and installed under build/abi/.
 set -euo pipefail
@@ -41,12 +42,14 @@ for old in "$work"/old-inst/lib*/libskewline*.so.*.*; do
     [ -f "$old" ] && [ ! -L "$old" ] || continue
     name=$(basename "$old")
     soname=$(objdump -p "$old" | awk '$1 == "SONAME" { print $2 }')
-    new=$(ls "$work"/new-inst/lib*/"$soname" 2>/dev/null | head -1 || true)
+    # The same library in this tree, under whatever SONAME it has now.
+    new=$(ls "$work"/new-inst/lib*/"${soname%%.so.*}.so" 2>/dev/null | head -1 || true)
     if [ -z "$new" ]; then
         echo "abi-check: $soname: missing from this tree (a break)"
         status=1
         continue
     fi
+    new_soname=$(objdump -p "$(readlink -f "$new")" | awk '$1 == "SONAME" { print $2 }')
     rc=0
     abidiff --no-added-syms --headers-dir1 "$work/old-inst/include" --headers-dir2 "$work/new-inst/include" \
         "$old" "$(readlink -f "$new")" > "$work/$soname.abidiff" 2>&1 || rc=$?
@@ -62,16 +65,21 @@ for old in "$work"/old-inst/lib*/libskewline*.so.*.*; do
         echo "abi-check: $soname: abidiff failed (status $rc), see $work/$soname.abidiff"
         status=1
     elif (( rc & 12 )); then
-        echo "abi-check: $soname ($name): CHANGED, see $work/$soname.abidiff"
+        if [ "$new_soname" != "$soname" ]; then
+            echo "abi-check: $soname ($name): CHANGED, and its SONAME moved to $new_soname, see $work/$soname.abidiff"
+        else
+            echo "abi-check: $soname ($name): CHANGED under the same SONAME (a break), see $work/$soname.abidiff"
+            status=1
+        fi
         report=$work/$soname.abidiff
         grep -B1 "type size changed from" "$report" | grep -o "type '[^']*'" | sort -u | sed "s/^type /    size changed: /" || true
         grep -o "'[^']*', virtual at voffset [0-9/]*\|'[^']*' at [^ ]*, virtual at voffset [0-9/]*" "$report" | sort -u \
             | sed 's/^/    virtual added: /' || true
         grep "^  \[D\]" "$report" | sed 's/^ */    removed: /' || true
-        status=1
     else
         echo "abi-check: $soname: compatible ($summary)"
     fi
 done
-[ $status -eq 0 ] && echo "abi-check: the ABI of $old_ref holds" || echo "abi-check: the ABI of $old_ref does not hold"
+[ $status -eq 0 ] && echo "abi-check: programs built against $old_ref keep working (its ABI holds, or moved to a new SONAME)" \
+    || echo "abi-check: programs built against $old_ref would break"
 exit $status

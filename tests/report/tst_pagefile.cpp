@@ -4,6 +4,7 @@
 
 #include "../support/Ink.h"
 #include "../support/Pages.h"
+#include "../support/RecordPages.h"
 #include <Skewline/report/DBText.h>
 #include <Skewline/report/PageFile.h>
 
@@ -59,49 +60,6 @@ bool SameSteps(const TDrawOp& a, const TDrawOp& b)
         && a.Color == b.Color && a.Rect == b.Rect && a.Point == b.Point && a.Text == b.Text && a.Family == b.Family
         && a.PixelSize == b.PixelSize && a.Weight == b.Weight;
 }
-
-// The numbers 1 to `rows` in a field "id", made as they are asked for.
-class TNumbers : public QAbstractTableModel {
-public:
-    explicit TNumbers(int rows)
-        : FRows(rows)
-    {
-    }
-    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : FRows; }
-    int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : 1; }
-    QVariant data(const QModelIndex& index, int role) const override
-    {
-        return role == Qt::DisplayRole ? QVariant(index.row() + 1) : QVariant();
-    }
-    QVariant headerData(int, Qt::Orientation, int role) const override
-    {
-        return role == Qt::DisplayRole ? QVariant(QStringLiteral("id")) : QVariant();
-    }
-
-private:
-    int FRows;
-};
-
-// A report of one record a page on a small page (40 x 20 mm), its number printed.
-struct TRecordPages {
-    TNumbers Numbers;
-    TQuickRep Report;
-
-    explicit TRecordPages(int pages)
-        : Numbers(pages)
-    {
-        Report.Page().Values = { 20, 200, 20, 400, 20, 20, 0 };
-        Report.SetBounds(0, 0, 151, 76);
-        Report.SetDataSet(&Numbers);
-        auto* detail = new TQRBand(&Report);
-        detail->SetBandType(Platform::rbDetail);
-        detail->SetBounds(8, 0, 130, 40);
-        auto* number = new TQRDBText(detail);
-        number->SetAutoSize(false);
-        number->SetBounds(4, 4, 100, 16);
-        number->SetDataField(QStringLiteral("id"));
-    }
-};
 
 // The start of a file as another program might write it: the header, and the page count given.
 QByteArray Header(quint32 pages)
