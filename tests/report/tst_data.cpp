@@ -1155,8 +1155,10 @@ private slots:
             QVERIFY2(
                 QString(error.what()).contains("a record's values pass 64 MB at its field b5"), error.what());
         }
+        // Read whole, the records would take 2.1 GB; read one at a time, a few of them at once
+        // (more under the sanitizers, which hold freed memory back for a while).
         const qint64 grown = resident("VmHWM:") - before;
-        QVERIFY2(grown < 512 * 1024 * 1024,
+        QVERIFY2(grown < 1024 * 1024 * 1024,
             qPrintable(QString("%1 MB more at the peak").arg(grown / (1024 * 1024))));
     }
 };
