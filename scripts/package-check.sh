@@ -16,8 +16,9 @@ base=${SKEWLINE_CHROOT_BASE:-/var/tmp/skewline-debian12}
 
 if [ ! -x "$base/usr/bin/apt-get" ]; then
     command -v debootstrap >/dev/null || DEBIAN_FRONTEND=noninteractive apt-get install -y -qq debootstrap
-    mirror=$( { grep -h -E '^URIs:' /etc/apt/sources.list.d/*.sources 2>/dev/null | awk '{print $2}'
-                grep -h -E '^deb ' /etc/apt/sources.list 2>/dev/null | awk '{print $2}'; } | grep -v security | head -1)
+    # Either file may be missing; pipefail would end the script without a word on the first.
+    mirror=$( { grep -h -E '^URIs:' /etc/apt/sources.list.d/*.sources 2>/dev/null || true
+                grep -h -E '^deb ' /etc/apt/sources.list 2>/dev/null || true; } | awk '{print $2}' | grep -v security | head -1 || true)
     [ -n "$mirror" ] || { echo "package-check: no Debian mirror in the apt sources" >&2; exit 2; }
     echo "package-check: making a minimal Debian 12 under $base (once)..."
     rm -rf "$base.tmp"
