@@ -328,6 +328,28 @@ TValueFormat TValueFormat::Read(const QString& format)
     return read;
 }
 
+namespace {
+
+// A date and time as an ISO 8601 text gives it, with a space or a T between them. A text without a
+// zone is read as the wall-clock time it shows, in UTC: read in the local zone, each value cost a
+// look at the system's zone file, and a time in a daylight-saving gap came out an hour on.
+QDateTime IsoDateTime(const QString& text)
+{
+    if (text.size() <= 10 || (text[10] != u'T' && text[10] != u' '))
+        return {};
+    const QStringView rest = QStringView(text).mid(11);
+    const bool zoned = rest.endsWith(u'Z') || rest.contains(u'+') || rest.contains(u'-');
+    if (zoned)
+        return QDateTime::fromString(text, Qt::ISODate);
+    const QDate date = QDate::fromString(QStringView(text).left(10), Qt::ISODate);
+    const QTime time = QTime::fromString(rest.toString(), Qt::ISODateWithMs);
+    if (!date.isValid() || !time.isValid())
+        return {};
+    return QDateTime(date, time, Qt::UTC);
+}
+
+} // namespace
+
 QString TQuickRep::FormatValue(const QVariant& value, const QString& format) const
 {
     return FormatValue(value, TValueFormat::Read(format));
@@ -353,7 +375,7 @@ QString TQuickRep::FormatValue(const QVariant& value, const TValueFormat& valueF
     QVariant when = value;
     if (value.typeId() == QMetaType::QString && !format.isEmpty()) {
         const QString text = value.toString().trimmed();
-        if (const QDateTime dt = QDateTime::fromString(text, Qt::ISODate); dt.isValid() && text.size() > 10)
+        if (const QDateTime dt = IsoDateTime(text); dt.isValid())
             when = dt;
         else if (const QDate d = QDate::fromString(text, Qt::ISODate); d.isValid())
             when = d;

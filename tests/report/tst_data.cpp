@@ -27,10 +27,12 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryFile>
 #include <QTest>
 #include <QThread>
 
+#include <ctime>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -729,6 +731,13 @@ private slots:
         QTest::newRow("ISO text as a date") << QVariant("2024-03-01") << "d MMM yyyy" << "" << "1 Mar 2024";
         QTest::newRow("German month") << QVariant(QDate(2024, 3, 1)) << "d. MMMM yyyy" << "de_DE" << "1. März 2024";
         QTest::newRow("time") << QVariant(QTime(14, 5)) << "" << "" << "14:05:00";
+        QTest::newRow("ISO text as a date and time") << QVariant("2024-03-01 09:30:15") << "dd.MM.yyyy hh:mm:ss" << ""
+                                                     << "01.03.2024 09:30:15";
+        QTest::newRow("ISO text with a T and milliseconds") << QVariant("2024-03-01T09:30:15.250") << "hh:mm:ss.zzz"
+                                                            << "" << "09:30:15.250";
+        QTest::newRow("ISO text with its zone") << QVariant("2024-03-01T09:30:00+05:00") << "hh:mm" << "" << "09:30";
+        // Under TZ=Europe/Berlin (set for this test) 02:30 on that day does not exist locally.
+        QTest::newRow("ISO text in a daylight-saving gap") << QVariant("2024-03-31 02:30:00") << "hh:mm" << "" << "02:30";
         QTest::newRow("NULL") << QVariant() << "0.00" << "" << "";
         const double inf = std::numeric_limits<double>::infinity();
         QTest::newRow("infinity") << QVariant(inf) << "" << "" << "Infinity";
@@ -748,6 +757,14 @@ private slots:
         QFETCH(QString, format);
         QFETCH(QString, locale);
         QFETCH(QString, text);
+        // A zone with daylight saving, whatever the machine's: a date and time read in it could move.
+        const QByteArray zone = qgetenv("TZ");
+        qputenv("TZ", "Europe/Berlin");
+        tzset();
+        const auto restore = qScopeGuard([&] {
+            zone.isNull() ? qunsetenv("TZ") : qputenv("TZ", zone);
+            tzset();
+        });
         QStandardItemModel model(1, 1);
         model.setHorizontalHeaderLabels({ "v" });
         model.setData(model.index(0, 0), value);
