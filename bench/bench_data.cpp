@@ -16,6 +16,7 @@
 //   bench_data --compare A.pdf B.pdf    the words of two files compared as the benchmark does
 
 #include "PdfWords.h"
+#include "Processes.h"
 #include "Ratios.h"
 #include <Skewline/Skewline.h>
 #include <Skewline/report/Band.h>
@@ -40,13 +41,7 @@
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
 #include <malloc.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-
-extern char** environ;
 
 using namespace Platform;
 
@@ -205,18 +200,6 @@ void PrintOnce(TSalesReport& report, const QString& path)
     report.Report.PrintTo(printer);
 }
 
-// The most memory resident at once (VmHWM) in this process so far, in kB.
-double ResidentPeakKB()
-{
-    QFile status("/proc/self/status");
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble();
-    return 0;
-}
-
 // The resident peak of a process of this program printing the report over `database` once.
 double ResidentPeakOfPrinting(const QString& database, const QString& path)
 {
@@ -262,34 +245,6 @@ void PrintRecords(benchmark::State& state)
 
 BENCHMARK(PrintRecords)->Name("BM_Pdf1000Records")->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(PrintRecords)->Name("BM_Pdf100000Records")->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(1);
-
-// What one whole process took: from its start to its end, and the processor time it used.
-struct TProcessRun {
-    double Seconds = 0, CpuSeconds = 0;
-    bool Ok = false;
-};
-
-TProcessRun RunProcess(std::vector<std::string> args)
-{
-    std::vector<char*> argv;
-    for (std::string& arg : args)
-        argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    TProcessRun run;
-    const auto start = std::chrono::steady_clock::now();
-    pid_t pid = 0;
-    int status = 0;
-    struct rusage usage {};
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0 && wait4(pid, &status, 0, &usage) == pid)
-        run.Ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    run.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    run.CpuSeconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-    posix_spawn_file_actions_destroy(&actions);
-    return run;
-}
 
 double Median(std::vector<double> values)
 {

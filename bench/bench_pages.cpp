@@ -11,6 +11,7 @@
 //
 // The large count is 1,000,000 pages unless BENCH_PAGES is set (such as 100000 for a quick run).
 
+#include "Processes.h"
 #include "Ratios.h"
 #include "../tests/support/RecordPages.h"
 #include <Skewline/report/Band.h>
@@ -79,20 +80,6 @@ int WriteOnce(const std::string& format, int pages, const QString& folder)
         std::fprintf(stderr, "%s\n", error.what());
         return 3;
     }
-    return 0;
-}
-
-// The most memory resident at once (VmHWM) in this process so far, in kB: its own, counted from
-// the program's start (a peak the system reports for a spawned child can hold its parent's, whose
-// memory the child shares until it starts this program).
-double ResidentPeakKB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble();
     return 0;
 }
 

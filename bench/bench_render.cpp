@@ -5,6 +5,7 @@
 // call against a minimal Qt Widgets program writing the same PNG, the two run in pairs. Each ratio
 // is printed at the end.
 
+#include "Processes.h"
 #include "Ratios.h"
 
 #include <QByteArray>
@@ -12,17 +13,11 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <string>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -38,20 +33,9 @@ QTemporaryDir& Scratch()
 // Runs the program to its end, its output thrown away; aborts the benchmark when it fails.
 void Run(benchmark::State& state, std::vector<std::string> args)
 {
-    std::vector<char*> argv;
-    for (std::string& arg : args)
-        argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    int status = 0;
-    const bool ran = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0
-        && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    posix_spawn_file_actions_destroy(&actions);
-    if (!ran)
-        state.SkipWithError((args[0] + " failed").c_str());
+    const std::string program = args[0];
+    if (!RunProcess(std::move(args)).Ok)
+        state.SkipWithError((program + " failed").c_str());
 }
 
 std::string Folder(const char* name)
