@@ -31,6 +31,8 @@ public:
     TRecordedPage() = default;
     /// A page of size pixels at 96 ppi, drawn in the steps ops.
     TRecordedPage(QSize size, TDrawOps ops);
+    /// The page's size in pixels at 96 ppi.
+    QSize Size() const { return FSize; }
     /// The steps the page was drawn in.
     const TDrawOps& Ops() const { return FOps; }
     /// The page as a picture at 96 ppi, drawn from its steps when first asked for.
