@@ -10,7 +10,7 @@ cd "$(dirname "$0")/.."
 
 packages=(cmake g++ make pkgconf qt6-base-dev qt6-tools-dev designer-qt6 qt6-svg-dev qt6-qpa-plugins libgl-dev libqt6opengl6-dev
           fonts-liberation2 fonts-dejavu-core libbenchmark-dev poppler-utils libxml2-utils qt6-translations-l10n xvfb xauth
-          doxygen parallel qpdf libqpdf-dev libqt6sql6-sqlite libqt6sql6-psql libsqlite3-dev sqlite3 postgresql libpq-dev
+          doxygen parallel netpbm qpdf libqpdf-dev libqt6sql6-sqlite libqt6sql6-psql libsqlite3-dev sqlite3 postgresql libpq-dev
           chromium)
 missing=()
 for p in "${packages[@]}"; do
