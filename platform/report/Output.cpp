@@ -202,13 +202,14 @@ QImage PageImage(const QSizeF& pageSize, const TRecordedPage& page, int dpi)
     if (image.isNull())
         Fail(QStringLiteral("no memory for a page of %1 x %2 pixels").arg(size.width()).arg(size.height()));
     image.fill(Qt::white);
-    // Printed at its size: a label printer's driver reads the resolution from the file.
-    image.setDotsPerMeterX(qRound(dpi / 0.0254));
-    image.setDotsPerMeterY(qRound(dpi / 0.0254));
     QPainter painter(&image);
     painter.scale(Units::DeviceScale(dpi), Units::DeviceScale(dpi));
     painter.drawPicture(0, 0, page.Picture());
     painter.end();
+    // Set only now: a picture played on an image scales itself to the image's resolution, which
+    // would scale the page a second time. A label printer's driver reads the resolution from the file.
+    image.setDotsPerMeterX(qRound(dpi / 0.0254));
+    image.setDotsPerMeterY(qRound(dpi / 0.0254));
     return image;
 }
 

@@ -30,6 +30,7 @@
 #include <thread>
 
 #include "../support/Angles.h"
+#include "../support/Ink.h"
 #include "../support/Pages.h"
 
 #include <sys/xattr.h>
@@ -1346,6 +1347,18 @@ private slots:
         const QImage image(path);
         QCOMPARE(image.size(), size);
         QCOMPARE(image.dotsPerMeterX(), dpi ? qRound(dpi / 0.0254) : qRound(96 / 0.0254));
+
+        // The page is drawn at the resolution once: its ink sits where the 96 dpi page's does, scaled.
+        const QString screen = FDir.filePath("dpi96.png");
+        QCOMPARE(Render({ "--page", "--at", "120,10", screen }).ExitCode, 0);
+        const QRect expected = InkBounds(QImage(screen));
+        const QRect ink = InkBounds(image);
+        const double scale = (dpi ? dpi : 96) / 96.0;
+        QVERIFY(!expected.isEmpty());
+        for (const auto& [got, want] : { std::pair { ink.left(), expected.left() }, { ink.top(), expected.top() },
+                 { ink.right(), expected.right() }, { ink.bottom(), expected.bottom() } })
+            QVERIFY2(std::abs(got - want * scale) <= 2 * scale,
+                qPrintable(QStringLiteral("ink %1, the 96 dpi page's scaled %2").arg(got).arg(want * scale)));
     }
 
     void printedDateAndTimeComeFromSourceDateEpoch()
