@@ -2,7 +2,8 @@
 #include <Skewline/report/Band.h>
 
 #include <Skewline/graphics/Color.h>
-#include <Skewline/report/QuickRep.h>
+#include <Skewline/report/QRPrinter.h>
+#include <Skewline/report/Run.h>
 
 using namespace Skewline::Gdi;
 
@@ -27,21 +28,25 @@ long double TQRBand::PrintHeight() const
 
 void TQRBand::Print(qint16 OfsX, qint16 OfsY)
 {
-    TQuickRep* report = ParentReport();
-    if (!report || !report->QRPrinter())
+    TQRPrinter* output = QRPrinter();
+    if (!output)
         return;
-    TQRPrinter& printer = *report->QRPrinter();
+    TQRPrinter& printer = *output;
     const RECT r { printer.XPos(OfsX), printer.YPos(OfsY), printer.XPos(OfsX + SizeValue(szWidth)),
         printer.YPos(OfsY + PrintHeight()) };
     TCanvas& canvas = printer.Canvas();
     canvas.Brush().SetColor(Color());
     canvas.Brush().SetStyle(bsSolid);
     canvas.FillRect(r);
-    report->BandPrinting(*this, r);
+    // A band printed by hand, outside a run, prints its printables alone.
+    TQRRun* run = Run();
+    if (run)
+        run->BandPrinting(*this, r);
     for (QObject* child : children()) {
         auto* printable = qobject_cast<TQRPrintable*>(child);
         if (printable && printable->Enabled()) {
-            report->PrintablePrinting(*printable);
+            if (run)
+                run->PrintablePrinting(*printable);
             printable->Print(OfsX, OfsY);
         }
     }

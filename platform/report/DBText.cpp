@@ -2,11 +2,10 @@
 #include <Skewline/report/DBText.h>
 
 #include <Skewline/report/QuickRep.h>
+#include <Skewline/report/Run.h>
 
 #include <QMetaEnum>
 
-#include <cmath>
-#include <limits>
 
 using namespace Platform;
 
@@ -40,75 +39,18 @@ void TQRDBText::SetTotal(TQRTotal total)
 
 QString TQRDBText::PrintText() const
 {
-    const TQuickRep* report = ParentReport();
-    if (!report || !report->Generating())
+    const TQRRun* run = Run();
+    if (!run)
         return Caption().isEmpty() ? FDataField : Caption();
-    if (FPrintedSerial != report->PrintSerial()) {
-        const QVariant value = FTotal == qrtNone ? report->FieldValue(FDataField) : TotalValue();
-        FPrinted = report->FormatValue(value, FReadFormat).left(MaxCaption);
-        FPrintedSerial = report->PrintSerial();
+    if (FPrintedSerial != run->PrintSerial()) {
+        const QVariant value = FTotal == qrtNone ? run->FieldValue(FDataField) : run->TotalValue(*this);
+        FPrinted = run->FormatValue(value, FReadFormat).left(MaxCaption);
+        FPrintedSerial = run->PrintSerial();
     }
     return FPrinted;
 }
 
-void TQRDBText::ResetTotal()
-{
-    FCount = 0;
-    FNumbers = 0;
-    FSum = 0;
-    FIntegral = true;
-    FMin = FMax = QVariant();
-    FPrintedSerial = 0;
-}
-
-void TQRDBText::AddToTotal(const QVariant& value)
-{
-    if (value.isNull())
-        return;
-    FPrintedSerial = 0;
-    ++FCount;
-    bool number = false;
-    const double v = value.toDouble(&number);
-    if (!number || !std::isfinite(v))
-        return;
-    ++FNumbers;
-    FSum += v;
-    const int type = value.typeId();
-    FIntegral = FIntegral && type != QMetaType::Double && type != QMetaType::Float && v == std::trunc(v);
-    if (FMin.isNull() || v < FMin.toDouble())
-        FMin = value;
-    if (FMax.isNull() || v > FMax.toDouble())
-        FMax = value;
-}
-
-QVariant TQRDBText::TotalValue() const
-{
-    switch (FTotal) {
-    case qrtNone:
-        break;
-    case qrtCount:
-        return QVariant(qlonglong(FCount));
-    case qrtSum:
-        if (FNumbers == 0)
-            return {};
-        if (!(std::fabs(FSum) <= std::numeric_limits<double>::max()))
-            return QString::fromLatin1(TQuickRep::OutOfRangeText);
-        return FIntegral && std::fabs(FSum) < 9e15L ? QVariant(qlonglong(FSum)) : QVariant(double(FSum));
-    case qrtAverage: {
-        if (FNumbers == 0)
-            return {};
-        const long double average = FSum / FNumbers;
-        if (!(std::fabs(average) <= std::numeric_limits<double>::max()))
-            return QString::fromLatin1(TQuickRep::OutOfRangeText);
-        return QVariant(double(average));
-    }
-    case qrtMin:
-        return FMin;
-    case qrtMax:
-        return FMax;
-    }
-    return {};
-}
+QVariant TQRDBText::TotalValue() const { return Run() ? Run()->TotalValue(*this) : QVariant(); }
 
 TPublishedList TQRDBText::Published() const
 {
@@ -143,10 +85,10 @@ void TQRSysData::SetText(const QString& text)
 
 QString TQRSysData::PrintText() const
 {
-    const TQuickRep* report = ParentReport();
-    if (!report || !report->Generating())
+    const TQRRun* run = Run();
+    if (!run)
         return FText + u'(' + QString::fromLatin1(QMetaEnum::fromType<TQRSysDataType>().valueToKey(FData)) + u')';
-    const QDateTime time = report->PrintTime();
+    const QDateTime time = run->PrintTime();
     const QVariant value = [&]() -> QVariant {
         switch (FData) {
         case qrsTime:
@@ -156,17 +98,17 @@ QString TQRSysData::PrintText() const
         case qrsDateTime:
             return time;
         case qrsPageNumber:
-            return report->PageNumber();
+            return run->PageNumber();
         case qrsPageCount:
-            return report->PageCount();
+            return run->PageCount();
         case qrsReportTitle:
-            return report->ReportTitle();
+            return run->Report().ReportTitle();
         case qrsDetailNo:
-            return report->DetailNumber();
+            return run->DetailNumber();
         }
         return {};
     }();
-    return (FText + report->FormatValue(value, QString())).left(MaxCaption);
+    return (FText + run->FormatValue(value, TValueFormat())).left(MaxCaption);
 }
 
 TPublishedList TQRSysData::Published() const

@@ -63,12 +63,9 @@ public:
     QString PrintText() const;
     QStringList SourceLines() const override { return { PrintText() }; }
 
-    /// The report starts the total again, at the start of the report or of its group.
-    void ResetTotal();
-    /// The report adds the current record's value to the total.
-    void AddToTotal(const QVariant& value);
-    /// The total so far; null where there is none (a sum of no numbers), and
-    /// TQuickRep::OutOfRangeText for a sum or an average past a double's range.
+    /// The total so far, from the run the label prints within; null where there is none (a sum
+    /// of no numbers, or outside a run), and TQuickRep::OutOfRangeText for a sum or an average
+    /// past a double's range.
     QVariant TotalValue() const;
 
     TPublishedList Published() const override;
@@ -82,12 +79,6 @@ private:
     mutable QString FPrinted;
     mutable quint64 FPrintedSerial = 0;
     Platform::TQRTotal FTotal = Platform::qrtNone;
-    qint64 FCount = 0;
-    qint64 FNumbers = 0;
-    long double FSum = 0;
-    bool FIntegral = true;
-    QVariant FMin;
-    QVariant FMax;
 };
 
 /// A report label that prints what the report knows of itself: the page number, the number of

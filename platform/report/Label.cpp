@@ -2,6 +2,7 @@
 #include <Skewline/report/Label.h>
 
 #include <Skewline/report/QuickRep.h>
+#include <Skewline/report/Run.h>
 #include <Skewline/report/Units.h>
 #include <Skewline/graphics/GdiCalls.h>
 
@@ -10,6 +11,8 @@
 using namespace Skewline::Gdi;
 
 using namespace Platform;
+
+const TQuickRep* TQRLabel::MeasuringReport() const { return Run() ? &Run()->Report() : ParentReport(); }
 
 TQRLabel::TQRLabel(QWidget* parent)
     : TQRCustomLabel(parent)
@@ -59,7 +62,7 @@ QSize TQRLabel::PreferredSize() const
     const QStringList lines = SourceLines();
     for (const QString& line : lines)
         width = std::max(width, LineWidth(line));
-    const TQuickRep* report = ParentReport();
+    const TQuickRep* report = MeasuringReport();
     const int lineHeight = report ? report->TextHeight(*Font(), QString()) : QFontMetrics(Font()->ToQFont()).height();
     return QSize(MulDiv(width, Zoom(), 100), MulDiv(lineHeight * int(std::max<qsizetype>(1, lines.size())), Zoom(), 100));
 }
@@ -96,14 +99,14 @@ QStringList TQRLabel::Wrapped(const QStringList& lines) const
 
 int TQRLabel::LineWidth(const QString& text) const
 {
-    if (const TQuickRep* report = ParentReport())
+    if (const TQuickRep* report = MeasuringReport())
         return report->TextWidth(*Font(), text);
     return QFontMetrics(Font()->ToQFont()).horizontalAdvance(text) + TQuickRep::TextWidthSlack;
 }
 
 long double TQRLabel::LineHeight() const
 {
-    const TQuickRep* report = ParentReport();
+    const TQuickRep* report = MeasuringReport();
     const int pixels = report ? report->TextHeight(*Font(), QString()) : QFontMetrics(Font()->ToQFont()).height();
     return PixelsToUnits(pixels, 100);
 }
@@ -112,7 +115,7 @@ const TQRLabel::TLaidOut& TQRLabel::LaidOut() const
 {
     QStringList source = SourceLines();
     const int wrapWidth = FWordWrap ? Units::ToScreen(SizeValue(szWidth)) : -1;
-    const TQuickRep* report = ParentReport();
+    const TQuickRep* report = MeasuringReport();
     if (!FLaidOut.Valid || FLaidOut.Source != source || FLaidOut.WrapWidth != wrapWidth || FLaidOut.Report != report) {
         FLaidOut.Lines = Wrapped(source);
         FLaidOut.LineHeight = LineHeight();
@@ -133,10 +136,10 @@ long double TQRLabel::PrintHeight() const
 
 void TQRLabel::Print(qint16 OfsX, qint16 OfsY)
 {
-    TQuickRep* report = ParentReport();
-    if (!report || !report->QRPrinter())
+    TQRPrinter* output = QRPrinter();
+    if (!output)
         return;
-    TQRPrinter& printer = *report->QRPrinter();
+    TQRPrinter& printer = *output;
     const long double top = SizeValue(szTop) + OfsY;
     const RECT r = PageRect(printer, OfsX, OfsY, PrintHeight());
     TCanvas& canvas = printer.Canvas();
@@ -151,8 +154,9 @@ void TQRLabel::Print(qint16 OfsX, qint16 OfsY)
     for (qsizetype i = 0; i < lines.size(); ++i) {
         RECT line { r.left, printer.YPos(top + lineHeight * i), r.right, r.bottom };
         if (line.top >= r.bottom) {
-            // The report is told what its box leaves out.
-            report->LinesLeftOut(lines[i], printer.YPos(top + lineHeight * lines.size()), r);
+            // The run is told what its box leaves out.
+            if (TQRRun* run = Run())
+                run->LinesLeftOut(lines[i], printer.YPos(top + lineHeight * lines.size()), r);
             break;
         }
         DrawText(canvas.Handle(), lines[i], int(lines[i].size()), line, format);

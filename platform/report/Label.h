@@ -60,6 +60,8 @@ protected:
     int LineWidth(const QString& text) const;
     /// One line's height in report units, from the report's measuring context.
     long double LineHeight() const;
+    /// The report whose context measures the text: the run's while one runs, else the one the label is in.
+    const TQuickRep* MeasuringReport() const;
 
 private:
     // The printed lines and one line's height, kept while what they are made of stays: the

@@ -2,6 +2,7 @@
 #include <Skewline/report/Printable.h>
 
 #include <Skewline/report/QuickRep.h>
+#include <Skewline/report/Run.h>
 #include <Skewline/report/Units.h>
 #include <Skewline/graphics/Color.h>
 #include <Skewline/graphics/GdiCalls.h>
@@ -158,6 +159,14 @@ TQuickRep* TQRPrintable::ParentReport() const
     return nullptr;
 }
 
+TQRPrinter* TQRPrintable::QRPrinter() const
+{
+    if (FRun)
+        return FRun->Printer();
+    const TQuickRep* report = ParentReport();
+    return report ? report->QRPrinter() : nullptr;
+}
+
 void TQRPrintable::Print(qint16, qint16) { }
 
 void TQRPrintable::PaintCorners()
@@ -186,10 +195,10 @@ RECT TQRPrintable::PageRect(const TQRPrinter& printer, qint16 OfsX, qint16 OfsY,
 
 void TQRPrintable::PrintFrame(const RECT& rect)
 {
-    const TQuickRep* report = ParentReport();
-    if (!FFrame.AnyDrawn() || !report || !report->QRPrinter())
+    TQRPrinter* output = QRPrinter();
+    if (!FFrame.AnyDrawn() || !output)
         return;
-    TQRPrinter& printer = *report->QRPrinter();
+    TQRPrinter& printer = *output;
     const HDC dc = printer.Canvas().Handle();
     if (!dc || !dc->Painter())
         return;

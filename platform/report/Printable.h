@@ -13,6 +13,7 @@
 #include <array>
 
 class TQRPrinter;
+class TQRRun;
 class TQuickRep;
 
 /// The frame a printable draws around itself: which sides, their colour and width.
@@ -94,6 +95,12 @@ public:
     void SetZoom(int zoom);
     /// The report the printable is in; none when it is in none.
     TQuickRep* ParentReport() const;
+    /// The run the printable prints within, which its report hands it while it generates pages:
+    /// the current record, the page number and the totals come from it. Null outside a run.
+    TQRRun* Run() const { return FRun; }
+    /// The printer object the printable prints on: its run's; outside a run, for a printable
+    /// printed by hand, its report's (TQuickRep::SetQRPrinter()). Null when there is neither.
+    TQRPrinter* QRPrinter() const;
     /// The line of the stored layout that holds the printable, so that what a report says of it
     /// can point there; 0 when it was not loaded from a layout.
     int LayoutLine() const { return FLayoutLine; }
@@ -131,6 +138,7 @@ protected:
     void PrintFrame(const Skewline::Gdi::RECT& rect);
 
 private:
+    friend class TQRRun;
     void ApplySizeValues();
     QRect BoundsOfSizeValues() const;
     /// The size values from the pixel bounds, at the zoom.
@@ -148,4 +156,5 @@ private:
     int FZoom = 100;
     bool FApplyingSize = false;
     int FLayoutLine = 0;
+    TQRRun* FRun = nullptr;
 };

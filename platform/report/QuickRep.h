@@ -7,6 +7,8 @@
 #include <Skewline/PlatformExport.h>
 #include <Skewline/controls/Control.h>
 #include <Skewline/report/QRPrinter.h>
+#include <Skewline/report/Run.h>
+#include <Skewline/report/ValueFormat.h>
 
 #include <QDateTime>
 #include <QPageLayout>
@@ -20,6 +22,7 @@
 
 class QPrinter;
 class TQRBand;
+struct TDataSource;
 class TQRPrintable;
 
 /// A report that cannot be generated because its layout or its data are at fault. The message says
@@ -55,21 +58,6 @@ struct TQRPrinterSettings {
     int FirstPage = 0; ///< 0 and 0: all pages
     int LastPage = 0; ///< the last page printed (see FirstPage)
     Platform::TQRBin OutputBin = Platform::First; ///< the paper bin
-};
-
-/// A format of TQRDBText::Format, read once so that printing a value does not read it again: a
-/// number pattern's parts, or else a date and time format.
-struct SKEWLINE_PLATFORM_EXPORT TValueFormat {
-    /// Reads format; see TQRDBText::Format for what it may say.
-    static TValueFormat Read(const QString& format);
-
-    QString Text; ///< the format as written
-    bool Number = false; ///< a number pattern; otherwise Text is a date and time format, or empty
-    QString Prefix; ///< a number pattern's text before its digits
-    QString Suffix; ///< a number pattern's text after its digits
-    int Decimals = 0; ///< the digits after the decimal point
-    int OptionalDecimals = 0; ///< of Decimals, those shown only when needed ('#')
-    bool Grouped = false; ///< thousands separators in the integer part
 };
 
 /// A printable whose printed text was cut off by its own box, by a band printed over it or by the
@@ -206,7 +194,7 @@ public:
     static constexpr int DefaultQueryTimeLimit = 60;
     /// What FormatValue prints for a value no format can show: a number past a double's range, a
     /// date or time outside what the report can hold, and a total past a double's range.
-    static constexpr char OutOfRangeText[] = "out of range";
+    static constexpr const auto& OutOfRangeText = TValueFormatter::OutOfRangeText;
     /// RecordLimit unless set: a report of this many records takes about half an hour.
     static constexpr qint64 DefaultRecordLimit = 10'000'000;
     /// The locale numbers and dates print in, such as "de_DE"; empty for the C locale, so that
@@ -217,7 +205,7 @@ public:
 
     /// While the report generates: the current record's value of the named field (a null value
     /// for NULL, and outside a record); throws EReportError for a field the data set lacks. What
-    /// a data-aware printable prints.
+    /// a data-aware printable prints; the run's FieldValue().
     QVariant FieldValue(const QString& field) const;
     /// Whether the data set has the named field; checked for every DataField before any page.
     bool HasField(const QString& field) const;
@@ -235,7 +223,14 @@ public:
     QDateTime PrintTime() const;
     /// A number that changes whenever what a label prints may change while the report generates:
     /// another pass, page or record. A label may keep its text while the number stays.
-    quint64 PrintSerial() const { return FPrintSerial; }
+    quint64 PrintSerial() const { return FRun ? FRun->PrintSerial() : FPrintSerial; }
+    /// The run under way while the report generates its pages; null otherwise.
+    const TQRRun* Run() const { return FRun; }
+    /// Tells listener of every band the report's runs print, page by page, while they print its
+    /// pages (not while they only count them or settle sizes); null for none. Not owned.
+    void SetRunListener(TQRRunListener* listener) { FRunListener = listener; }
+    /// The listener set with SetRunListener(), or null.
+    TQRRunListener* RunListener() const { return FRunListener; }
 
     /// The pixel that a text's measured width counts past its advance.
     static constexpr int TextWidthSlack = 1;
@@ -244,8 +239,9 @@ public:
     /// The height of one line of font in screen pixels at 100 %, whatever the text.
     int TextHeight(const TFont& font, const QString& text) const;
 
-    /// The printer object; it exists while the report generates its pages.
-    TQRPrinter* QRPrinter() const { return FPrinter.get(); }
+    /// The printer object: the run's while the report generates its pages, otherwise one given
+    /// with SetQRPrinter(), if any.
+    TQRPrinter* QRPrinter() const { return FRun && FRun->Printer() ? FRun->Printer() : FPrinter.get(); }
     /// Gives the report a printer object of the caller's, such as one standing for a printer of a given resolution.
     void SetQRPrinter(std::unique_ptr<TQRPrinter> printer);
     /// True while the report generates its pages.
@@ -296,42 +292,21 @@ protected:
     void Paint() override;
 
 private:
-    struct TRun;
-    friend class TQRBand;
-    friend class TQRLabel;
-    /// Called by a band as it prints, with its rectangle on the page, then with each printable in it.
-    void BandPrinting(const TQRBand& band, const Skewline::Gdi::RECT& rect);
-    void PrintablePrinting(const TQRPrintable& printable);
-    /// Called by a label for lines it leaves out below its box: text would reach down to bottom.
-    void LinesLeftOut(const QString& text, int bottom, const Skewline::Gdi::RECT& box);
-    /// Lays the report out on the destination; the pages it recorded, if it records them. Where a
+    friend class TQRRun;
+    /// Checks the page, runs the report onto destination, and gives the pages it kept. Where a
     /// label prints the number of pages, a first pass counts them, unless `countPages` is false.
     QList<TRecordedPage> Generate(std::unique_ptr<TQRPrinter> destination, bool keepPages, int* pages = nullptr,
         const std::function<void(const TRecordedPage&)>& eachPage = {}, bool countPages = true);
-    void LetPagesGo(TRun& run);
+    /// Where the records come from: the model or the stored query and its limits.
+    TDataSource Source() const;
+    /// Whether the report has records to read: a model, or a query.
+    bool HasRecords() const;
+    /// The records from the first; throws EReportError naming the report.
     std::unique_ptr<class TRecordCursor> Records() const;
-    /// One pass over the records onto FPrinter; the number of pages.
-    int RunPass(TRun& run);
-    void StartPage(TRun& run);
-    /// The headers of the groups that go on past the page's start, where they print again.
-    void ReprintGroupHeaders(TRun& run);
-    void EndPage(TRun& run, bool last);
-    void NewPage(TRun& run);
-    /// A band and its child bands where the report stands, each on a new page where it does not fit.
-    void PrintBody(TRun& run, TQRBand& band);
-    /// A band and its child bands at a fixed place: headers at the top, footers at the foot.
-    long double PrintChain(TRun& run, TQRBand& band, long double left, long double top);
-    /// The column headers atop the current column; the bands below them start a fresh column.
-    void PrintColumnHeaders(TRun& run);
-    /// Moves the body bands on to the next column, or to a new page after the last one.
-    void NextColumn(TRun& run);
-    /// A column's width, and the left edge of a column from 0, in report units.
+    /// A column's width in report units.
     long double ColumnWidth() const;
-    long double ColumnLeft(int column) const;
-    long double ChainHeight(const TRun& run, const TQRBand& band) const;
     /// The paper every output prints on: the page values' size, turned when wider than tall.
     QPageLayout Paper() const;
-    void PrintTypes(TRun& run, Platform::TQRBandType type, bool body);
     QList<TQRBand*> Bands() const;
     /// Refuses, before anything is drawn, a page that cannot be printed and a chain of bands that never ends.
     void CheckPage() const;
@@ -357,7 +332,8 @@ private:
     QString FLocale;
     std::unique_ptr<Skewline::Gdi::TDeviceContext> FMeasureDC;
     std::unique_ptr<TQRPrinter> FPrinter;
-    TRun* FRun = nullptr; // the pass being printed, while the report generates
-    quint64 FPrintSerial = 0;
+    TQRRun* FRun = nullptr; // while the report generates
+    TQRRunListener* FRunListener = nullptr;
+    quint64 FPrintSerial = 0; // the latest run's, where the next goes on from
     QList<TQRCut> FCuts;
 };
