@@ -3,12 +3,14 @@
 
 /// \file
 /// The one way out for pages: a report's, or pages recorded before (a preview's, a pages file's),
-/// written as a PDF, PNG pages, SVG pages or a pages file, to a file or to standard output. The
-/// preview, the render tool and the tests all write here, so each format is set up once.
+/// written in any registered format (a PDF, PNG pages, SVG pages, a pages file, ...), to a file,
+/// standard output, a device or memory. The preview, the render tool and the tests all write here;
+/// each format is one unit in one registry (OutputUnit.h).
 
 #include <Skewline/PlatformExport.h>
 #include <Skewline/report/PageFile.h>
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QSize>
 #include <QString>
@@ -18,6 +20,7 @@
 #include <optional>
 #include <stdexcept>
 
+class QIODevice;
 class QPaintDevice;
 class QPrinter;
 class TConfinedFolder;
@@ -29,12 +32,24 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-/// The formats pages can be written in.
-enum class TOutputFormat {
-    Pdf, ///< printed, text as text, at the target's resolution
-    Png, ///< one image a page, at the target's resolution
-    Svg, ///< one vector drawing a page, text as text
-    Pages, ///< the pages file the preview saves and loads (.qrp)
+/// A format pages can be written in, by the name it is registered under: the built-in ones, or
+/// one a program registered (OutputUnit.h). Compared by name.
+class SKEWLINE_PLATFORM_EXPORT TOutputFormat {
+public:
+    /// The format registered as `name` ("pdf", "png", ...), in lower case.
+    explicit TOutputFormat(const QString& name);
+    /// The name it is registered under, in lower case.
+    const QString& Name() const { return FName; }
+    /// Whether both name the same format.
+    friend bool operator==(const TOutputFormat&, const TOutputFormat&) = default;
+
+    static const TOutputFormat Pdf; ///< printed, text as text, at the target's resolution
+    static const TOutputFormat Png; ///< one image a page, at the target's resolution
+    static const TOutputFormat Svg; ///< one vector drawing a page, text as text
+    static const TOutputFormat Pages; ///< the pages file the preview saves and loads (.qrp)
+
+private:
+    QString FName;
 };
 
 namespace Output {
@@ -51,30 +66,28 @@ inline constexpr int PngDpi = 96; ///< PNG pages' when none is asked for
 /// The most pixels one PNG page may have: past it a page would only cost time and memory.
 inline constexpr qint64 LargestImagePixels = qint64(16384) * 16384;
 
-/// The format that a name such as "pdf", "png", "svg" or "qrp" names, if any.
+/// The registered format that a name such as "pdf", "png", "svg" or "qrp" names, if any.
 SKEWLINE_PLATFORM_EXPORT std::optional<TOutputFormat> FormatNamed(const QString& name);
-/// The format that a file name's extension names, if any.
+/// The registered format that a file name's extension names, if any.
 SKEWLINE_PLATFORM_EXPORT std::optional<TOutputFormat> FormatOfPath(const QString& path);
-/// The format's name as FormatNamed takes it.
-SKEWLINE_PLATFORM_EXPORT QString FormatName(TOutputFormat format);
+/// The format's name as FormatNamed takes it (TOutputFormat::Name()).
+SKEWLINE_PLATFORM_EXPORT QString FormatName(const TOutputFormat& format);
 /// Whether the path names standard output.
 SKEWLINE_PLATFORM_EXPORT bool IsStandardOutput(const QString& path);
 
-/// The seconds since 1970 that SOURCE_DATE_EPOCH sets, if it is set; throws EOutputError when it
-/// is set to something else than a whole number of seconds from 0 to 253402300799 (year 9999).
+/// Reproducible::SourceDateEpoch(), its refusal thrown as EOutputError.
 SKEWLINE_PLATFORM_EXPORT std::optional<qint64> SourceDateEpoch();
-/// "Now" for anything an output shows or records: the moment SOURCE_DATE_EPOCH names when it is
-/// set, so that the same input gives the same bytes, and the clock's time otherwise.
+/// Reproducible::Now(), its refusal thrown as EOutputError.
 SKEWLINE_PLATFORM_EXPORT QDateTime Now();
-/// Call first in main, before Qt is started: with SOURCE_DATE_EPOCH set, makes fixed what else
-/// varies from process to process (Qt's hash seed, which orders a PDF's font objects).
+/// Reproducible::MakeProcessReproducible().
 SKEWLINE_PLATFORM_EXPORT void MakeProcessReproducible();
 
 } // namespace Output
 
 /// Where pages go and how they are made.
 struct TOutputTarget {
-    /// A file, or "-" for standard output.
+    /// A file, or "-" for standard output; with Device or Memory set, only the name of what is
+    /// written (a title, messages).
     QString Path;
     /// The format the pages are written in.
     TOutputFormat Format = TOutputFormat::Pdf;
@@ -87,6 +100,12 @@ struct TOutputTarget {
     /// When set, Path is a name relative to this folder, and every file written for it (each PNG
     /// or SVG page's too) is written inside the folder, no link followed out of it.
     std::shared_ptr<const TConfinedFolder> Folder;
+    /// When set, the output goes to this device, open for writing, as it is made, instead of to
+    /// Path; not owned. A format of a file a page takes one page only.
+    QIODevice* Device = nullptr;
+    /// When set (and Device not), the output is appended to these bytes instead of going to Path;
+    /// not owned. A format of a file a page takes one page only.
+    QByteArray* Memory = nullptr;
 };
 
 /// What was written.
@@ -104,11 +123,11 @@ struct TOutputResult {
     qint64 Bytes = 0;
 };
 
-/// Writes a report's pages. A PDF is printed by the report again at the target's resolution, as
-/// a printer prints it; the other formats take the pages the report records for the preview. Each
-/// page is written as it is made and let go (a PDF on standard output streams), so a long report
-/// costs the memory of a page; saved pages are refused at the page past their limit. Throws
-/// EOutputError.
+/// Writes a report's pages through the unit registered for the target's format. A PDF is printed by the
+/// report again at the target's resolution, as a printer prints it; the other formats take the pages the
+/// report records for the preview. Each page is written as it is made and let go (a PDF on standard output
+/// streams), so a long report costs the memory of a page; saved pages are refused at the page past their
+/// limit. Throws EOutputError.
 SKEWLINE_PLATFORM_EXPORT TOutputResult WriteReport(TQuickRep& report, const TOutputTarget& target);
 /// Writes pages recorded before, such as a preview's or those of a pages file. Throws EOutputError.
 SKEWLINE_PLATFORM_EXPORT TOutputResult WritePages(const TPageFile& pages, const TOutputTarget& target);
@@ -124,6 +143,5 @@ SKEWLINE_PLATFORM_EXPORT TOutputResult WriteDrawing(QSize size, const QString& t
 SKEWLINE_PLATFORM_EXPORT void SetUpPdfPrinter(
     QPrinter& printer, const QString& path, int dpi, const QString& title);
 
-/// With SOURCE_DATE_EPOCH set, rewrites a complete PDF so that its dates are that moment and
-/// nothing in it varies from run to run; otherwise leaves it as it is. Throws EOutputError.
+/// Reproducible::ReproduciblePdf(), its refusal thrown as EOutputError.
 SKEWLINE_PLATFORM_EXPORT QByteArray ReproduciblePdf(const QByteArray& pdf);

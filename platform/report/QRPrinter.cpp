@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include <Skewline/report/QRPrinter.h>
 
-#include <Skewline/report/Output.h>
+#include <Skewline/report/Reproducible.h>
 #include <Skewline/report/SafeFile.h>
 #include <Skewline/report/Units.h>
 
@@ -100,18 +100,18 @@ void CommitPdf(TSafeTarget& target)
     const QString fileName = target.Target();
     try {
         // Under SOURCE_DATE_EPOCH the same pages give the same bytes, whoever prints them.
-        if (Output::SourceDateEpoch() && IsCompletePdf(target.Path())) {
+        if (Reproducible::SourceDateEpoch() && IsCompletePdf(target.Path())) {
             QFile file(target.Path());
             if (!file.open(QIODevice::ReadWrite))
                 throw EPrintError(CannotWriteMessage(fileName, file.errorString()).toStdString());
-            const QByteArray pdf = ReproduciblePdf(file.readAll());
+            const QByteArray pdf = Reproducible::ReproduciblePdf(file.readAll());
             if (!file.resize(0) || file.write(pdf) != pdf.size() || !file.flush())
                 throw EPrintError(CannotWriteMessage(fileName, file.errorString()).toStdString());
         }
         target.Commit(IsCompletePdf);
     } catch (const EWriteError& error) {
         throw EPrintError(error.what());
-    } catch (const EOutputError& error) {
+    } catch (const EReproducibleError& error) {
         throw EPrintError(error.what());
     }
 }
