@@ -5,9 +5,12 @@
 #include <Skewline/SkewlineMemo.h>
 #include <Skewline/forms/Form.h>
 #include <Skewline/forms/FormLoader.h>
+#include <Skewline/report/Modules.h>
 
 #include <exception>
 #include <memory>
+
+SKEWLINE_MODULE_INTERFACE_FUNCTION
 
 extern "C" Q_DECL_EXPORT QWidget* SkewlineRenderLoadLayout(
     const QString& path, const QByteArray* data, const QString& folder, QString& error)

@@ -7,6 +7,7 @@
 #include <Skewline/SkewlineMemo.h>
 #include <Skewline/graphics/Color.h>
 #include <Skewline/report/Band.h>
+#include <Skewline/report/Modules.h>
 #include <Skewline/report/Output.h>
 #include <Skewline/report/QuickRep.h>
 #include <Skewline/report/SafeFile.h>
@@ -580,24 +581,16 @@ void RenderLabel(const TOptions& o, TSkewline& label, TDone& done)
                        : (keys(l) + QStringLiteral("}\n")).toUtf8();
 }
 
-// The layouts module, beside the tool in the build or where it is installed; loaded by the first
-// report of the process.
+// The layouts module, beside the tool in the build, in the library's modules folder where it is
+// installed; loaded by the first report of the process.
 template <class TFunction> TFunction LayoutsFunction(const char* name)
 {
     static QLibrary module;
-    if (!module.isLoaded()) {
-        const QDir here(QCoreApplication::applicationDirPath());
-        for (const QString& folder :
-            { here.path(), here.filePath(QStringLiteral(SKEWLINE_RENDER_MODULES)) }) {
-            module.setFileName(QDir(folder).filePath(QStringLiteral("skewline-render-layouts.so")));
-            if (module.load())
-                break;
-        }
-        if (!module.isLoaded())
-            throw std::runtime_error(QStringLiteral("stored reports need skewline-render-layouts.so: %1")
-                                         .arg(module.errorString())
-                                         .toStdString());
-    }
+    QString error;
+    if (!LoadModule(module, QStringLiteral("skewline-render-layouts.so"),
+            { QCoreApplication::applicationDirPath(), ModuleFolder() }, error))
+        throw std::runtime_error(
+            QStringLiteral("stored reports need skewline-render-layouts.so: %1").arg(error).toStdString());
     const auto function = reinterpret_cast<TFunction>(module.resolve(name));
     if (!function)
         throw std::runtime_error(

@@ -2,6 +2,7 @@
 #include "Data.h"
 
 #include <Skewline/report/QuickRep.h>
+#include <Skewline/report/Modules.h>
 
 #include <QAtomicInt>
 #include <QDir>
@@ -759,6 +760,8 @@ private:
 };
 
 } // namespace
+
+SKEWLINE_MODULE_INTERFACE_FUNCTION
 
 extern "C" Q_DECL_EXPORT void SkewlineOpenQuery(const TDataSource& source, std::unique_ptr<TRecordCursor>& cursor)
 {

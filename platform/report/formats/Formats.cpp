@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "Formats.h"
 
+#include <Skewline/report/Modules.h>
+
 #include <QBuffer>
 #include <QIODevice>
 
@@ -47,6 +49,8 @@ QByteArray WellFormed(const QByteArray& xml)
 
 } // namespace
 #endif
+
+SKEWLINE_MODULE_INTERFACE_FUNCTION
 
 extern "C" {
 
