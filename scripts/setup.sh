@@ -11,7 +11,7 @@ cd "$(dirname "$0")/.."
 packages=(cmake g++ make pkgconf qt6-base-dev qt6-tools-dev designer-qt6 qt6-svg-dev qt6-qpa-plugins libgl-dev libqt6opengl6-dev
           fonts-liberation2 fonts-dejavu-core libbenchmark-dev poppler-utils libxml2-utils qt6-translations-l10n xvfb xauth
           doxygen parallel netpbm qpdf libqpdf-dev libqt6sql6-sqlite libqt6sql6-psql libsqlite3-dev sqlite3 postgresql libpq-dev
-          chromium)
+          chromium libxlsxwriter-dev python3-openpyxl)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -1,0 +1,518 @@
+// SPDX-License-Identifier: MIT
+#include <Skewline/report/outputs/Xlsx.h>
+
+#include "../Modules.h"
+#include "XlsxModule.h"
+
+#include <Skewline/graphics/Color.h>
+#include <Skewline/report/Band.h>
+#include <Skewline/report/DBText.h>
+#include <Skewline/report/Label.h>
+#include <Skewline/report/Output.h>
+#include <Skewline/report/QuickRep.h>
+
+#include <QDate>
+#include <QDateTime>
+#include <QFile>
+#include <QHash>
+#include <QLibrary>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <QTime>
+
+#include <algorithm>
+#include <map>
+
+using namespace Platform;
+
+namespace {
+
+[[noreturn]] void Fail(const QString& message) { throw EOutputError(message.toStdString()); }
+
+TWriteXlsxFunction WriteXlsxFunction()
+{
+    static QLibrary module;
+    QString error;
+    if (!LoadModuleBeside(module, QStringLiteral("skewline-xlsx.so"), error))
+        Fail(QStringLiteral("XLSX output needs the module skewline-xlsx.so beside the Skewline library: %1").arg(error));
+    auto function = reinterpret_cast<TWriteXlsxFunction>(module.resolve(WriteXlsxName));
+    if (!function)
+        Fail(QStringLiteral("skewline-xlsx.so holds no %1").arg(QLatin1String(WriteXlsxName)));
+    return function;
+}
+
+quint32 Rgb(TColor color) { return ColorToRGB(color, TColorSurface::Paper).rgb() & 0xFFFFFF; }
+
+// A literal in a spreadsheet's number format: quoted, its own quotes escaped.
+QString Literal(const QString& text)
+{
+    if (text.isEmpty())
+        return {};
+    QString quoted = QStringLiteral("\"");
+    for (QChar c : text)
+        quoted += c == u'"' ? QStringLiteral("\"\\\"\"") : QString(c);
+    return quoted + u'"';
+}
+
+// A date and time format of Qt's in the spreadsheet's letters: months are m, hours h, a
+// 12-hour clock AM/PM; quoted and other letters stay literal.
+QString DateFormat(const QString& format)
+{
+    QString out;
+    QString literal;
+    const auto flush = [&] {
+        out += Literal(literal);
+        literal.clear();
+    };
+    for (qsizetype i = 0; i < format.size();) {
+        const QChar c = format[i];
+        qsizetype run = 1;
+        while (i + run < format.size() && format[i + run] == c)
+            ++run;
+        if (c == u'\'') {
+            const qsizetype end = format.indexOf(u'\'', i + 1);
+            if (end == i + 1) {
+                literal += u'\'';
+                i += 2;
+                continue;
+            }
+            literal += format.mid(i + 1, end < 0 ? -1 : end - i - 1);
+            i = end < 0 ? format.size() : end + 1;
+            continue;
+        }
+        QString token;
+        if (c == u'd' || c == u'y' || c == u'h' || c == u'm' || c == u's')
+            token = QString(run, c);
+        else if (c == u'M')
+            token = QString(run, u'm');
+        else if (c == u'H')
+            token = QString(std::min<qsizetype>(run, 2), u'h');
+        else if (c == u'z')
+            token = QStringLiteral("000");
+        else if ((c == u'A' || c == u'a') && i + 1 < format.size() && (format[i + 1] == u'P' || format[i + 1] == u'p')) {
+            run = 2;
+            token = QStringLiteral("AM/PM");
+        } else if (c == u't') {
+            i += run;
+            continue;
+        }
+        if (token.isEmpty()) {
+            if (c.isLetter())
+                literal += QString(run, c);
+            else {
+                flush();
+                out += QString(run, c);
+            }
+        } else {
+            flush();
+            if (c == u'z' && out.endsWith(u's'))
+                out += u'.';
+            out += token;
+        }
+        i += run;
+    }
+    flush();
+    return out;
+}
+
+// A text in ISO 8601 form as the date or date and time it shows, as a date format prints it.
+QVariant IsoValue(const QString& text)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.size() == 10) {
+        const QDate date = QDate::fromString(trimmed, Qt::ISODate);
+        if (date.isValid())
+            return date;
+    }
+    const QDateTime dateTime = QDateTime::fromString(trimmed, Qt::ISODate);
+    if (dateTime.isValid())
+        return QDateTime(dateTime.date(), dateTime.time());
+    const QTime time = QTime::fromString(trimmed, Qt::ISODate);
+    if (time.isValid())
+        return time;
+    return text;
+}
+
+bool IsNumberType(const QVariant& value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Gathers a sheet from a report's run: a band is seen when the first of its labels prints, and
+// then read whole, each printable with the current record.
+class TGatherer {
+public:
+    explicit TGatherer(TQuickRep& report)
+        : FReport(report)
+    {
+        for (TQRBand* band : report.findChildren<TQRBand*>())
+            FByName.insert(band->objectName(), band);
+        for (TQRGroup* group : report.findChildren<TQRGroup*>())
+            if (!group->FooterBandName().isEmpty())
+                FGroupOfFooter.insert(group->FooterBandName(), group->objectName());
+        for (TQRCustomLabel* label : report.findChildren<TQRCustomLabel*>()) {
+            FConnections.append(QObject::connect(label, &TQRCustomLabel::OnPrint, label,
+                [this](QObject* sender, QString& value) { Printed(static_cast<TQRCustomLabel*>(sender), value); }, Qt::DirectConnection));
+        }
+        FSheet.Name = report.ReportTitle();
+        FSheet.Title = report.ReportTitle();
+    }
+    ~TGatherer()
+    {
+        for (const QMetaObject::Connection& connection : std::as_const(FConnections))
+            QObject::disconnect(connection);
+    }
+
+    TSheet Take()
+    {
+        FSheet.Header = Margin(FHeader);
+        FSheet.Footer = Margin(FFooter);
+        return std::move(FSheet);
+    }
+
+private:
+    // What a band is where it prints: a child band stands where its parent does.
+    TQRBandType PlaceOf(const TQRBand& band) const
+    {
+        const TQRBand* at = &band;
+        for (int depth = 0; at && at->BandType() == rbChild && depth < FByName.size(); ++depth) {
+            const auto* child = qobject_cast<const TQRChildBand*>(at);
+            at = child ? FByName.value(child->ParentBandName()) : nullptr;
+        }
+        return at ? at->BandType() : rbChild;
+    }
+
+    void Printed(TQRCustomLabel* label, const QString& value)
+    {
+        auto* band = qobject_cast<TQRBand*>(label->parentWidget());
+        if (!band)
+            return;
+        const quint64 serial = FReport.PrintSerial();
+        if (band != FBand || serial != FSerial) {
+            FBand = band;
+            FSerial = serial;
+            FTarget = Begin(*band);
+        }
+        if (!FTarget)
+            return;
+        // A print handler may have changed the text: what it prints is what the cell shows.
+        for (auto& [printable, index] : FIndexes)
+            if (printable == label && index < FTarget->Cells.size()) {
+                TSheetCell& cell = FTarget->Cells[index];
+                if (value != FPrintedTexts.value(label)) {
+                    cell.Value = value;
+                    cell.Total = qrtNone;
+                }
+            }
+    }
+
+    // Starts the sheet band of a band's print; null for a print that adds no rows.
+    TSheetBand* Begin(TQRBand& band)
+    {
+        FIndexes.clear();
+        FPrintedTexts.clear();
+        const TQRBandType place = PlaceOf(band);
+        if (place == rbPageHeader || place == rbPageFooter) {
+            auto& parts = place == rbPageHeader ? FHeader : FFooter;
+            if (!FMarginsSeen.contains(band.objectName())) {
+                FMarginsSeen.insert(band.objectName());
+                MarginTexts(band, parts);
+            }
+            return nullptr;
+        }
+        if (place == rbColumnHeader) {
+            if (FSheet.ColumnHeader)
+                return nullptr;
+            FSheet.ColumnHeader = Read(band);
+            return &*FSheet.ColumnHeader;
+        }
+        if (band.BandType() == rbGroupHeader) {
+            // A header printed again atop a page its group goes on over shows no new group.
+            auto* group = qobject_cast<TQRGroup*>(&band);
+            const QVariant value = group && FReport.HasField(group->Expression()) ? FReport.FieldValue(group->Expression()) : QVariant();
+            const auto last = FGroupValues.constFind(band.objectName());
+            const bool again = last != FGroupValues.cend() && *last == value && FReport.PageNumber() != FBodyPage;
+            FGroupValues.insert(band.objectName(), value);
+            if (again)
+                return nullptr;
+        }
+        FBodyPage = FReport.PageNumber();
+        FSheet.Bands.append(Read(band));
+        return &FSheet.Bands.last();
+    }
+
+    TSheetBand Read(TQRBand& band)
+    {
+        TSheetBand sheetBand;
+        sheetBand.Name = band.objectName();
+        sheetBand.Type = band.BandType();
+        if (band.BandType() == rbGroupHeader)
+            sheetBand.Group = band.objectName();
+        else if (band.BandType() == rbGroupFooter)
+            sheetBand.Group = FGroupOfFooter.value(band.objectName());
+        sheetBand.Height = band.PrintHeight();
+        sheetBand.Frame = FrameOf(band.Frame());
+        for (QObject* child : band.children()) {
+            auto* printable = qobject_cast<TQRPrintable*>(child);
+            if (!printable || !printable->Enabled() || qobject_cast<TQRBand*>(printable))
+                continue;
+            auto* label = qobject_cast<TQRCustomLabel*>(printable);
+            if (!label)
+                continue;
+            FIndexes.emplace_back(label, sheetBand.Cells.size());
+            sheetBand.Cells.append(CellOf(*label));
+        }
+        return sheetBand;
+    }
+
+    static TSheetFrame FrameOf(const TQRFrame& frame)
+    {
+        TSheetFrame sheetFrame;
+        sheetFrame.Top = frame.DrawTop();
+        sheetFrame.Bottom = frame.DrawBottom();
+        sheetFrame.Left = frame.DrawLeft();
+        sheetFrame.Right = frame.DrawRight();
+        sheetFrame.Width = frame.Width();
+        sheetFrame.Color = Rgb(frame.Color());
+        return sheetFrame;
+    }
+
+    TSheetCell CellOf(TQRCustomLabel& label)
+    {
+        TSheetCell cell;
+        cell.Rect = QRectF(double(label.SizeValue(TQRPrintable::szLeft)), double(label.SizeValue(TQRPrintable::szTop)),
+            double(label.SizeValue(TQRPrintable::szWidth)), double(label.PrintHeight()));
+        const TFont& font = *label.Font();
+        cell.Font.Name = font.Name();
+        cell.Font.Size = font.Size();
+        cell.Font.Bold = font.Style().testFlag(fsBold);
+        cell.Font.Italic = font.Style().testFlag(fsItalic);
+        cell.Font.Underline = font.Style().testFlag(fsUnderline);
+        cell.Font.StrikeOut = font.Style().testFlag(fsStrikeOut);
+        cell.Font.Color = Rgb(font.Color());
+        if (!label.Transparent() && Rgb(label.Color()) != 0xFFFFFF)
+            cell.Fill = Rgb(label.Color());
+        cell.Alignment = label.Alignment();
+        cell.Frame = FrameOf(label.Frame());
+        // The rotated labels sit a layer above this one: their angle is a published property.
+        const QVariant angle = label.property("Escapement");
+        if (angle.isValid())
+            cell.Angle = angle.toInt();
+
+        if (auto* text = qobject_cast<TQRDBText*>(&label)) {
+            cell.Field = text->DataField();
+            cell.Format = text->Format();
+            cell.Total = text->Total();
+            const QString printed = text->PrintText();
+            FPrintedTexts.insert(&label, printed);
+            QVariant value = cell.Total != qrtNone ? text->TotalValue()
+                : FReport.HasField(cell.Field)       ? FReport.FieldValue(cell.Field)
+                                                     : QVariant();
+            if (value.isNull() || !value.isValid())
+                value = QVariant();
+            else if (value.typeId() == QMetaType::QString || value.typeId() == QMetaType::QByteArray) {
+                const TValueFormat format = TValueFormat::Read(cell.Format);
+                if (!format.Number && !cell.Format.isEmpty())
+                    value = IsoValue(value.toString());
+                else
+                    value = value.toString();
+                if (value.typeId() == QMetaType::QString)
+                    value = printed;
+            } else if (!IsNumberType(value) && value.typeId() != QMetaType::QDate && value.typeId() != QMetaType::QDateTime
+                && value.typeId() != QMetaType::QTime) {
+                value = printed;
+            } else if (IsNumberType(value) && printed != FReport.FormatValue(value, cell.Format)) {
+                value = printed;
+            }
+            if (cell.Total != qrtNone && !IsNumberType(value))
+                cell.Total = qrtNone;
+            cell.Value = value;
+            return cell;
+        }
+        if (auto* system = qobject_cast<TQRSysData*>(&label)) {
+            const QString printed = system->PrintText();
+            FPrintedTexts.insert(&label, printed);
+            cell.Value = printed;
+            return cell;
+        }
+        if (auto* text = qobject_cast<TQRLabel*>(&label)) {
+            const QStringList lines = text->PrintLines();
+            FPrintedTexts.insert(&label, lines.value(0));
+            cell.Wrap = lines.size() > 1;
+            cell.Value = cell.Wrap ? text->SourceLines().join(u'\n') : lines.value(0);
+            return cell;
+        }
+        // A rotated label or block: its lines, wrapped in the cell where there are several.
+        const QStringList lines = label.property("Lines").toStringList();
+        const QString caption = lines.isEmpty() ? label.Caption() : lines.join(u'\n');
+        FPrintedTexts.insert(&label, caption);
+        cell.Wrap = !lines.isEmpty() || caption.contains(u'\n');
+        cell.Value = caption;
+        return cell;
+    }
+
+    struct TMarginText {
+        double Middle = 0;
+        QString Text;
+    };
+    using TMarginParts = std::array<std::vector<TMarginText>, 3>;
+
+    static QString Escaped(const QString& text)
+    {
+        QString escaped = text;
+        return escaped.replace(u'&', QStringLiteral("&&"));
+    }
+
+    // A page band's texts in the print header's or footer's left, centre and right parts, by where
+    // on the band they stand; page numbers become the sheet's own.
+    void MarginTexts(const TQRBand& band, TMarginParts& parts)
+    {
+        const double width = double(band.SizeValue(TQRPrintable::szWidth));
+        for (QObject* child : band.children()) {
+            auto* label = qobject_cast<TQRCustomLabel*>(child);
+            if (!label || !label->Enabled())
+                continue;
+            QString text;
+            if (auto* system = qobject_cast<TQRSysData*>(label)) {
+                if (system->Data() == qrsPageNumber)
+                    text = Escaped(system->Text()) + QStringLiteral("&P");
+                else if (system->Data() == qrsPageCount)
+                    text = Escaped(system->Text()) + QStringLiteral("&N");
+                else
+                    text = Escaped(system->PrintText());
+            } else if (auto* dbText = qobject_cast<TQRDBText*>(label)) {
+                text = Escaped(dbText->PrintText());
+            } else if (auto* plain = qobject_cast<TQRLabel*>(label)) {
+                text = Escaped(plain->PrintLines().join(u' '));
+            } else {
+                text = Escaped(label->Caption());
+            }
+            if (text.trimmed().isEmpty())
+                continue;
+            const double middle = double(label->SizeValue(TQRPrintable::szLeft) + label->SizeValue(TQRPrintable::szWidth) / 2);
+            const int part = width <= 0 ? 0 : middle < width / 3 ? 0 : middle > width * 2 / 3 ? 2 : 1;
+            parts[size_t(part)].push_back({ middle, text });
+        }
+    }
+
+    static QString Margin(TMarginParts& parts)
+    {
+        static const char* const codes[] = { "&L", "&C", "&R" };
+        QString margin;
+        for (size_t p = 0; p < parts.size(); ++p) {
+            auto& texts = parts[p];
+            if (texts.empty())
+                continue;
+            std::stable_sort(texts.begin(), texts.end(), [](const TMarginText& a, const TMarginText& b) { return a.Middle < b.Middle; });
+            QStringList joined;
+            for (const TMarginText& text : texts)
+                joined.append(text.Text.trimmed());
+            margin += QLatin1String(codes[p]) + joined.join(u' ');
+        }
+        // Cut where no code is cut in two.
+        if (margin.size() > Xlsx::LargestHeaderFooter) {
+            margin.truncate(Xlsx::LargestHeaderFooter);
+            qsizetype amps = 0;
+            for (qsizetype i = margin.size() - 1; i >= 0 && margin[i] == u'&'; --i)
+                ++amps;
+            if (amps % 2)
+                margin.chop(1);
+        }
+        return margin;
+    }
+
+    TQuickRep& FReport;
+    TSheet FSheet;
+    QHash<QString, TQRBand*> FByName;
+    QHash<QString, QString> FGroupOfFooter;
+    QList<QMetaObject::Connection> FConnections;
+    const TQRBand* FBand = nullptr;
+    quint64 FSerial = 0;
+    TSheetBand* FTarget = nullptr;
+    std::vector<std::pair<const TQRCustomLabel*, qsizetype>> FIndexes;
+    QHash<const TQRCustomLabel*, QString> FPrintedTexts;
+    QHash<QString, QVariant> FGroupValues;
+    int FBodyPage = 0;
+    QSet<QString> FMarginsSeen;
+    TMarginParts FHeader;
+    TMarginParts FFooter;
+};
+
+} // namespace
+
+namespace Xlsx {
+
+int CellRotation(int angle)
+{
+    const int a = ((angle % 360) + 360) % 360;
+    if (a <= 90)
+        return a;
+    if (a >= 270)
+        return a - 360;
+    return a - 180;
+}
+
+QString NumberFormat(const QString& format, const QVariant& value)
+{
+    const int type = value.typeId();
+    const bool date = type == QMetaType::QDate || type == QMetaType::QDateTime || type == QMetaType::QTime;
+    if (format.isEmpty()) {
+        if (type == QMetaType::QDate)
+            return QStringLiteral("yyyy-mm-dd");
+        if (type == QMetaType::QDateTime)
+            return QStringLiteral("yyyy-mm-dd hh:mm:ss");
+        if (type == QMetaType::QTime)
+            return QStringLiteral("hh:mm:ss");
+        return QStringLiteral("General");
+    }
+    const TValueFormat read = TValueFormat::Read(format);
+    if (read.Number) {
+        if (date)
+            return QStringLiteral("General");
+        const QString digits = format.mid(read.Prefix.size(), format.size() - read.Prefix.size() - read.Suffix.size());
+        return Literal(read.Prefix) + digits + Literal(read.Suffix);
+    }
+    return date ? DateFormat(format) : QStringLiteral("General");
+}
+
+TSheet SheetOf(TQuickRep& report)
+{
+    TGatherer gatherer(report);
+    report.SettleSizes();
+    return gatherer.Take();
+}
+
+void WriteSheet(const TSheet& sheet, QIODevice& out)
+{
+    const TWriteXlsxFunction write = WriteXlsxFunction();
+    QTemporaryDir folder;
+    if (!folder.isValid())
+        Fail(QStringLiteral("no temporary folder for the workbook: %1").arg(folder.errorString()));
+    const QString path = folder.filePath(QStringLiteral("sheet.xlsx"));
+    const std::optional<qint64> epoch = Output::SourceDateEpoch();
+    QString error;
+    if (!write(sheet, path, epoch ? *epoch : Output::Now().toSecsSinceEpoch(), error))
+        Fail(QStringLiteral("the workbook could not be written: %1").arg(error));
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        Fail(QStringLiteral("the workbook could not be read back: %1").arg(file.errorString()));
+    while (!file.atEnd()) {
+        const QByteArray chunk = file.read(1 << 16);
+        if (out.write(chunk) != chunk.size())
+            Fail(QStringLiteral("the workbook could not be written: %1").arg(out.errorString()));
+    }
+}
+
+void WriteReport(TQuickRep& report, QIODevice& out) { WriteSheet(SheetOf(report), out); }
+
+} // namespace Xlsx

@@ -1,0 +1,675 @@
+// SPDX-License-Identifier: MIT
+// A sheet written as an XLSX workbook with libxlsxwriter: the grid its cells sit on, their formats,
+// merged cells, totals as formulas.
+#include "XlsxModule.h"
+
+#include <Skewline/report/outputs/Xlsx.h>
+
+#include <QDate>
+#include <QDateTime>
+#include <QHash>
+#include <QTime>
+
+#include <xlsxwriter.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <vector>
+
+using namespace Platform;
+
+namespace {
+
+// Edges closer than this are one edge, in report units: a tenth of a pixel at 96 ppi.
+constexpr double EdgeTolerance = 0.25;
+
+struct TSpan {
+    double Low = 0;
+    double High = 0;
+};
+
+// One axis of the grid: the fewest edges that keep apart what the layout keeps apart. Every
+// printable's edges start as grid edges; an edge goes where no two printables that stand side by
+// side would then share a grid line's cell, so that a gap between printables, or a caption a few
+// pixels narrower than the values below it, costs no column of its own.
+class TAxis {
+public:
+    std::vector<double> Edges;
+    std::vector<int> Weights; // how many printables have each edge
+
+    // The grid lines [first, last) a span covers: its edges snapped to the nearest grid edges, or
+    // where that leaves nothing, the line its middle falls in.
+    std::pair<int, int> Range(const TSpan& span) const
+    {
+        const int low = Nearest(span.Low);
+        const int high = Nearest(span.High);
+        if (low < high)
+            return { low, high };
+        const double middle = (span.Low + span.High) / 2;
+        int line = int(std::upper_bound(Edges.begin(), Edges.end(), middle) - Edges.begin()) - 1;
+        line = std::clamp(line, 0, std::max(0, int(Edges.size()) - 2));
+        return { line, line + 1 };
+    }
+
+    // Keeps `fixed` edges; drops any other that keeps each pair in `apart` on disjoint lines.
+    void Reduce(const std::vector<TSpan>& spans, const std::vector<std::pair<int, int>>& apart, const std::vector<double>& fixed)
+    {
+        bool dropped = true;
+        while (dropped && Edges.size() > 2) {
+            dropped = false;
+            // The edges fewest printables share go first, and of those the narrowest lines: a
+            // caption's edges give way to those of the values and totals below it.
+            std::vector<int> order;
+            for (int i = 1; i + 1 < int(Edges.size()); ++i)
+                order.push_back(i);
+            std::stable_sort(order.begin(), order.end(),
+                [&](int a, int b) { return std::pair(Weights[size_t(a)], Gap(a)) < std::pair(Weights[size_t(b)], Gap(b)); });
+            for (int index : order) {
+                const double edge = Edges[size_t(index)];
+                if (std::any_of(fixed.begin(), fixed.end(), [&](double f) { return std::abs(f - edge) <= EdgeTolerance; }))
+                    continue;
+                std::vector<double> before = Edges;
+                Edges.erase(Edges.begin() + index);
+                if (KeepsApart(spans, apart)) {
+                    Weights.erase(Weights.begin() + index);
+                    dropped = true;
+                    break;
+                }
+                Edges = std::move(before);
+            }
+        }
+    }
+
+    // The axis of every printable's edges, each as many times as printables share it.
+    static TAxis Of(std::vector<double> edges)
+    {
+        std::sort(edges.begin(), edges.end());
+        TAxis axis;
+        for (double edge : edges) {
+            if (axis.Edges.empty() || edge - axis.Edges.back() > EdgeTolerance) {
+                axis.Edges.push_back(edge);
+                axis.Weights.push_back(0);
+            }
+            ++axis.Weights.back();
+        }
+        while (axis.Edges.size() < 2) {
+            axis.Edges.push_back(axis.Edges.empty() ? 0 : axis.Edges.back() + 1);
+            axis.Weights.push_back(0);
+        }
+        return axis;
+    }
+
+private:
+    int Nearest(double x) const
+    {
+        const auto at = std::lower_bound(Edges.begin(), Edges.end(), x);
+        if (at == Edges.begin())
+            return 0;
+        if (at == Edges.end())
+            return int(Edges.size()) - 1;
+        return int(at - Edges.begin()) - (x - *(at - 1) <= *at - x ? 1 : 0);
+    }
+    double Gap(int index) const
+    {
+        return std::min(Edges[size_t(index)] - Edges[size_t(index - 1)], Edges[size_t(index + 1)] - Edges[size_t(index)]);
+    }
+    bool KeepsApart(const std::vector<TSpan>& spans, const std::vector<std::pair<int, int>>& apart) const
+    {
+        for (const auto& [a, b] : apart) {
+            const auto ra = Range(spans[size_t(a)]);
+            const auto rb = Range(spans[size_t(b)]);
+            if (ra.first < rb.second && rb.first < ra.second)
+                return false;
+        }
+        return true;
+    }
+};
+
+bool Overlap(double lowA, double highA, double lowB, double highB) { return lowA < highB && lowB < highA; }
+
+// Where each printable of a band goes: its grid columns and rows, and how it sits in them.
+struct TPlace {
+    int Column = 0;
+    int LastColumn = 0;
+    int Row = 0; // from the band's first row
+    int LastRow = 0;
+    lxw_format* Format = nullptr;
+};
+
+struct TBandLayout {
+    std::vector<double> RowEdges; // report units from the band's top
+    std::vector<TPlace> Places;
+};
+
+QByteArray Utf8(const QString& text) { return text.toUtf8(); }
+
+// A cell's format, once for each look: libxlsxwriter keeps every format it is given to the end.
+class TFormats {
+public:
+    explicit TFormats(lxw_workbook* workbook)
+        : FWorkbook(workbook)
+    {
+    }
+
+    struct TLook {
+        TSheetFont Font;
+        std::optional<quint32> Fill;
+        uint8_t Horizontal = LXW_ALIGN_LEFT;
+        uint8_t Vertical = LXW_ALIGN_VERTICAL_TOP;
+        int Rotation = 0;
+        bool Wrap = false;
+        QString NumberFormat;
+        TSheetFrame Frame;
+    };
+
+    lxw_format* Of(const TLook& look)
+    {
+        const QString key = QStringLiteral("%1|%2|%3%4%5%6|%7|%8|%9|%10|%11|%12|%13|%14%15%16%17|%18|%19")
+                                .arg(look.Font.Name)
+                                .arg(look.Font.Size)
+                                .arg(int(look.Font.Bold))
+                                .arg(int(look.Font.Italic))
+                                .arg(int(look.Font.Underline))
+                                .arg(int(look.Font.StrikeOut))
+                                .arg(look.Font.Color)
+                                .arg(look.Fill ? qint64(*look.Fill) : -1)
+                                .arg(look.Horizontal)
+                                .arg(look.Vertical)
+                                .arg(look.Rotation)
+                                .arg(int(look.Wrap))
+                                .arg(look.NumberFormat)
+                                .arg(int(look.Frame.Top))
+                                .arg(int(look.Frame.Bottom))
+                                .arg(int(look.Frame.Left))
+                                .arg(int(look.Frame.Right))
+                                .arg(look.Frame.Width)
+                                .arg(look.Frame.Color);
+        if (lxw_format* known = FKnown.value(key))
+            return known;
+        lxw_format* format = workbook_add_format(FWorkbook);
+        format_set_font_name(format, Utf8(look.Font.Name).constData());
+        format_set_font_size(format, look.Font.Size);
+        if (look.Font.Bold)
+            format_set_bold(format);
+        if (look.Font.Italic)
+            format_set_italic(format);
+        if (look.Font.Underline)
+            format_set_underline(format, LXW_UNDERLINE_SINGLE);
+        if (look.Font.StrikeOut)
+            format_set_font_strikeout(format);
+        if (look.Font.Color != 0)
+            format_set_font_color(format, look.Font.Color);
+        if (look.Fill) {
+            format_set_pattern(format, LXW_PATTERN_SOLID);
+            format_set_bg_color(format, *look.Fill);
+        }
+        format_set_align(format, look.Horizontal);
+        format_set_align(format, look.Vertical);
+        if (look.Rotation != 0)
+            format_set_rotation(format, int16_t(look.Rotation));
+        if (look.Wrap)
+            format_set_text_wrap(format);
+        if (!look.NumberFormat.isEmpty())
+            format_set_num_format(format, Utf8(look.NumberFormat).constData());
+        const uint8_t line = look.Frame.Width >= 3 ? LXW_BORDER_THICK : look.Frame.Width == 2 ? LXW_BORDER_MEDIUM : LXW_BORDER_THIN;
+        if (look.Frame.Top)
+            format_set_top(format, line);
+        if (look.Frame.Bottom)
+            format_set_bottom(format, line);
+        if (look.Frame.Left)
+            format_set_left(format, line);
+        if (look.Frame.Right)
+            format_set_right(format, line);
+        if (look.Frame.Any() && look.Frame.Color != 0)
+            format_set_border_color(format, look.Frame.Color);
+        FKnown.insert(key, format);
+        return format;
+    }
+
+private:
+    lxw_workbook* FWorkbook;
+    QHash<QString, lxw_format*> FKnown;
+};
+
+// A cell's alignment in the spreadsheet's terms. A text turned steeply runs along the cell's
+// height, so its own alignment says where along the height it starts.
+std::pair<uint8_t, uint8_t> Alignments(const TSheetCell& cell, double rowTop, double rowBottom)
+{
+    const int rotation = Xlsx::CellRotation(cell.Angle);
+    if (std::abs(rotation) > 45) {
+        const bool up = rotation > 0;
+        uint8_t vertical = LXW_ALIGN_VERTICAL_CENTER;
+        if (cell.Alignment == taLeftJustify)
+            vertical = up ? LXW_ALIGN_VERTICAL_BOTTOM : LXW_ALIGN_VERTICAL_TOP;
+        else if (cell.Alignment == taRightJustify)
+            vertical = up ? LXW_ALIGN_VERTICAL_TOP : LXW_ALIGN_VERTICAL_BOTTOM;
+        return { uint8_t(LXW_ALIGN_CENTER), vertical };
+    }
+    const uint8_t horizontal = cell.Alignment == taRightJustify ? LXW_ALIGN_RIGHT
+        : cell.Alignment == taCenter                            ? LXW_ALIGN_CENTER
+                                                                : LXW_ALIGN_LEFT;
+    // The printable's place in its rows: nearer the top or the bottom, or in the middle.
+    const double above = cell.Rect.top() - rowTop;
+    const double below = rowBottom - cell.Rect.bottom();
+    const uint8_t vertical = std::abs(above - below) <= 2 ? LXW_ALIGN_VERTICAL_CENTER
+        : above < below                                   ? LXW_ALIGN_VERTICAL_TOP
+                                                          : LXW_ALIGN_VERTICAL_BOTTOM;
+    return { horizontal, vertical };
+}
+
+bool IsNumber(const QVariant& value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool IsDateTime(const QVariant& value)
+{
+    const int type = value.typeId();
+    return type == QMetaType::QDate || type == QMetaType::QDateTime || type == QMetaType::QTime;
+}
+
+// A date the spreadsheet can hold (1900 to 9999), as its own date and time.
+std::optional<lxw_datetime> SheetDateTime(const QVariant& value)
+{
+    lxw_datetime when {};
+    if (value.typeId() == QMetaType::QTime) {
+        const QTime time = value.toTime();
+        when.hour = time.hour();
+        when.min = time.minute();
+        when.sec = time.second() + time.msec() / 1000.0;
+        return when;
+    }
+    const QDateTime dateTime = value.typeId() == QMetaType::QDate ? QDateTime(value.toDate(), QTime(0, 0)) : value.toDateTime();
+    const QDate date = dateTime.date();
+    if (!date.isValid() || date.year() < 1900 || date.year() > 9999)
+        return std::nullopt;
+    when.year = date.year();
+    when.month = date.month();
+    when.day = date.day();
+    const QTime time = dateTime.time();
+    when.hour = time.hour();
+    when.min = time.minute();
+    when.sec = time.second() + time.msec() / 1000.0;
+    return when;
+}
+
+QString ColumnName(int column)
+{
+    QString name;
+    for (int c = column + 1; c > 0; c = (c - 1) / 26)
+        name.prepend(QChar(u'A' + (c - 1) % 26));
+    return name;
+}
+
+// The longest formula a cell holds.
+constexpr int LargestFormula = 8192;
+
+// A total over the given rows of a column, as a formula of contiguous ranges; empty where it
+// would be longer than a cell holds.
+QString TotalFormula(TQRTotal total, int column, const std::vector<int>& rows)
+{
+    const char* function = total == qrtSum ? "SUM" : total == qrtCount ? "COUNTA" : total == qrtMin ? "MIN" : total == qrtMax ? "MAX" : "AVERAGE";
+    const QString name = ColumnName(column);
+    QStringList ranges;
+    for (size_t i = 0; i < rows.size();) {
+        size_t j = i;
+        while (j + 1 < rows.size() && rows[j + 1] == rows[j] + 1)
+            ++j;
+        ranges.append(i == j ? QStringLiteral("%1%2").arg(name).arg(rows[i] + 1)
+                             : QStringLiteral("%1%2:%1%3").arg(name).arg(rows[i] + 1).arg(rows[j] + 1));
+        i = j + 1;
+    }
+    if (ranges.isEmpty() || ranges.size() > 255)
+        return {};
+    QString formula = QStringLiteral("=%1(%2)").arg(QLatin1String(function), ranges.join(u','));
+    return formula.size() <= LargestFormula ? formula : QString();
+}
+
+QString SheetName(const QString& name)
+{
+    QString cleaned;
+    for (QChar c : name)
+        cleaned.append(QStringLiteral("[]:*?/\\").contains(c) || c.unicode() < 0x20 ? u' ' : c);
+    cleaned = cleaned.trimmed();
+    while (cleaned.startsWith(u'\''))
+        cleaned.remove(0, 1);
+    cleaned = cleaned.left(31);
+    while (cleaned.endsWith(u'\''))
+        cleaned.chop(1);
+    cleaned = cleaned.trimmed();
+    return cleaned.isEmpty() ? QStringLiteral("Report") : cleaned;
+}
+
+class TWriter {
+public:
+    TWriter(const TSheet& sheet, lxw_workbook* workbook)
+        : FSheet(sheet)
+        , FFormats(workbook)
+    {
+        FWorksheet = workbook_add_worksheet(workbook, Utf8(SheetName(sheet.Name)).constData());
+    }
+
+    bool Write(QString& error)
+    {
+        if (!FWorksheet) {
+            error = QStringLiteral("the worksheet could not be made");
+            return false;
+        }
+        LayOut();
+        for (size_t c = 0; c + 1 < FColumns.Edges.size(); ++c) {
+            const double width = FColumns.Edges[c + 1] - FColumns.Edges[c];
+            worksheet_set_column_pixels(FWorksheet, lxw_col_t(c), lxw_col_t(c), uint32_t(std::max(1L, std::lround(width * 96 / 254))), nullptr);
+        }
+        if (FSheet.ColumnHeader) {
+            WriteBand(*FSheet.ColumnHeader);
+            if (FRow > 0) {
+                worksheet_freeze_panes(FWorksheet, lxw_row_t(FRow), 0);
+                worksheet_repeat_rows(FWorksheet, 0, lxw_row_t(FRow - 1));
+            }
+        }
+        for (const TSheetBand& band : FSheet.Bands)
+            WriteBand(band);
+        if (!FSheet.Header.isEmpty())
+            worksheet_set_header(FWorksheet, Utf8(FSheet.Header.left(Xlsx::LargestHeaderFooter)).constData());
+        if (!FSheet.Footer.isEmpty())
+            worksheet_set_footer(FWorksheet, Utf8(FSheet.Footer.left(Xlsx::LargestHeaderFooter)).constData());
+        return true;
+    }
+
+private:
+    // The first print of each band stands for all: the columns come from every band's
+    // printables, the rows of each band from its own.
+    void LayOut()
+    {
+        std::vector<const TSheetBand*> designs;
+        QHash<QString, const TSheetBand*> seen;
+        auto take = [&](const TSheetBand& band) {
+            if (seen.contains(band.Name))
+                return;
+            seen.insert(band.Name, &band);
+            designs.push_back(&band);
+        };
+        if (FSheet.ColumnHeader)
+            take(*FSheet.ColumnHeader);
+        for (const TSheetBand& band : FSheet.Bands)
+            take(band);
+
+        std::vector<TSpan> spans;
+        std::vector<std::pair<int, int>> apart;
+        std::vector<double> edges;
+        std::vector<int> first; // each design's first span
+        for (const TSheetBand* band : designs) {
+            first.push_back(int(spans.size()));
+            for (const TSheetCell& cell : band->Cells) {
+                spans.push_back({ cell.Rect.left(), cell.Rect.right() });
+                edges.push_back(cell.Rect.left());
+                edges.push_back(cell.Rect.right());
+            }
+        }
+        FColumns = TAxis::Of(edges);
+        for (size_t d = 0; d < designs.size(); ++d) {
+            const QList<TSheetCell>& cells = designs[d]->Cells;
+            for (int a = 0; a < cells.size(); ++a)
+                for (int b = a + 1; b < cells.size(); ++b) {
+                    const QRectF& ra = cells[a].Rect;
+                    const QRectF& rb = cells[b].Rect;
+                    // Side by side: on the same line of the band and apart on the grid of every edge.
+                    const auto ga = FColumns.Range(spans[size_t(first[d] + a)]);
+                    const auto gb = FColumns.Range(spans[size_t(first[d] + b)]);
+                    if (Overlap(ra.top(), ra.bottom(), rb.top(), rb.bottom()) && !(ga.first < gb.second && gb.first < ga.second))
+                        apart.emplace_back(first[d] + a, first[d] + b);
+                }
+        }
+        FColumns.Reduce(spans, apart, {});
+
+        for (size_t d = 0; d < designs.size(); ++d) {
+            const TSheetBand& band = *designs[d];
+            const QList<TSheetCell>& cells = band.Cells;
+            const double height = double(band.Height);
+            std::vector<TSpan> rows;
+            std::vector<double> rowEdges { 0, height };
+            for (const TSheetCell& cell : cells) {
+                const double top = std::clamp(cell.Rect.top(), 0.0, height);
+                const double bottom = std::clamp(cell.Rect.bottom(), 0.0, height);
+                rows.push_back({ top, bottom });
+                rowEdges.push_back(top);
+                rowEdges.push_back(bottom);
+            }
+            TAxis axis = TAxis::Of(rowEdges);
+            std::vector<std::pair<int, int>> stacked;
+            for (int a = 0; a < cells.size(); ++a)
+                for (int b = a + 1; b < cells.size(); ++b) {
+                    const auto ca = FColumns.Range(spans[size_t(first[d] + a)]);
+                    const auto cb = FColumns.Range(spans[size_t(first[d] + b)]);
+                    const auto ra = axis.Range(rows[size_t(a)]);
+                    const auto rb = axis.Range(rows[size_t(b)]);
+                    if (ca.first < cb.second && cb.first < ca.second && !(ra.first < rb.second && rb.first < ra.second))
+                        stacked.emplace_back(a, b);
+                }
+            axis.Reduce(rows, stacked, { 0, height });
+
+            TBandLayout layout;
+            layout.RowEdges = axis.Edges;
+            for (int i = 0; i < cells.size(); ++i) {
+                TPlace place;
+                std::tie(place.Column, place.LastColumn) = FColumns.Range(spans[size_t(first[d] + i)]);
+                std::tie(place.Row, place.LastRow) = axis.Range(rows[size_t(i)]);
+                --place.LastColumn;
+                --place.LastRow;
+                layout.Places.push_back(place);
+            }
+            FLayouts.insert(band.Name, layout);
+        }
+    }
+
+    TFormats::TLook LookOf(const TSheetCell& cell, const TBandLayout& layout, const TPlace& place) const
+    {
+        TFormats::TLook look;
+        look.Font = cell.Font;
+        look.Fill = cell.Fill;
+        std::tie(look.Horizontal, look.Vertical)
+            = Alignments(cell, layout.RowEdges[size_t(place.Row)], layout.RowEdges[size_t(place.LastRow + 1)]);
+        look.Rotation = Xlsx::CellRotation(cell.Angle);
+        look.Wrap = cell.Wrap;
+        if (IsNumber(cell.Value) || IsDateTime(cell.Value) || cell.Total != qrtNone)
+            look.NumberFormat = Xlsx::NumberFormat(cell.Format, cell.Total == qrtCount ? QVariant(0) : cell.Value);
+        look.Frame = cell.Frame;
+        return look;
+    }
+
+    void WriteBand(const TSheetBand& band)
+    {
+        const auto found = FLayouts.constFind(band.Name);
+        if (found == FLayouts.cend() || band.Height <= 0)
+            return;
+        const TBandLayout& layout = *found;
+        const int rows = int(layout.RowEdges.size()) - 1;
+        const int columns = int(FColumns.Edges.size()) - 1;
+        const int top = FRow;
+        for (int r = 0; r < rows; ++r) {
+            const double height = layout.RowEdges[size_t(r + 1)] - layout.RowEdges[size_t(r)];
+            worksheet_set_row_pixels(FWorksheet, lxw_row_t(top + r), uint32_t(std::max(1L, std::lround(height * 96 / 254))), nullptr);
+        }
+        if (band.Type == rbGroupHeader && !band.Group.isEmpty())
+            FGroupStart.insert(band.Group, FDetailPrints);
+
+        // Each grid cell holds one printable; one printed over another's cells moves right of it.
+        std::vector<bool> taken(size_t(rows * columns), false);
+        auto isTaken = [&](int r, int c) { return taken[size_t(r * columns + c)]; };
+        struct TWrite {
+            const TSheetCell* Cell;
+            TPlace Place;
+        };
+        std::vector<TWrite> writes;
+        for (int i = 0; i < band.Cells.size(); ++i) {
+            TPlace place = i < int(layout.Places.size()) ? layout.Places[size_t(i)] : layout.Places.back();
+            while (place.Column <= place.LastColumn && isTaken(place.Row, place.Column))
+                ++place.Column;
+            if (place.Column > place.LastColumn) {
+                int free = place.LastColumn + 1;
+                while (free < columns && isTaken(place.Row, free))
+                    ++free;
+                if (free >= columns)
+                    continue;
+                place.Column = place.LastColumn = free;
+            }
+            int last = place.Column;
+            while (last < place.LastColumn && !isTaken(place.Row, last + 1))
+                ++last;
+            place.LastColumn = last;
+            for (int r = place.Row; r <= place.LastRow; ++r)
+                for (int c = place.Column; c <= place.LastColumn; ++c)
+                    taken[size_t(r * columns + c)] = true;
+            writes.push_back({ &band.Cells[i], place });
+        }
+        std::stable_sort(writes.begin(), writes.end(), [](const TWrite& a, const TWrite& b) {
+            return std::pair(a.Place.Row, a.Place.Column) < std::pair(b.Place.Row, b.Place.Column);
+        });
+        for (const TWrite& write : writes)
+            WriteCell(band, *write.Cell, layout, write.Place, top);
+        if (band.Frame.Any())
+            FrameBand(band, layout, taken, top);
+        if (band.Type == rbDetail)
+            ++FDetailPrints;
+        FRow += rows;
+    }
+
+    // The band's frame along its rows: every grid cell on its edges takes that side.
+    void FrameBand(const TSheetBand& band, const TBandLayout& layout, const std::vector<bool>& taken, int top)
+    {
+        const int rows = int(layout.RowEdges.size()) - 1;
+        const int columns = int(FColumns.Edges.size()) - 1;
+        for (int r = 0; r < rows; ++r)
+            for (int c = 0; c < columns; ++c) {
+                if (taken[size_t(r * columns + c)])
+                    continue;
+                TFormats::TLook look;
+                look.Frame.Top = band.Frame.Top && r == 0;
+                look.Frame.Bottom = band.Frame.Bottom && r == rows - 1;
+                look.Frame.Left = band.Frame.Left && c == 0;
+                look.Frame.Right = band.Frame.Right && c == columns - 1;
+                look.Frame.Width = band.Frame.Width;
+                look.Frame.Color = band.Frame.Color;
+                if (look.Frame.Any())
+                    worksheet_write_blank(FWorksheet, lxw_row_t(top + r), lxw_col_t(c), FFormats.Of(look));
+            }
+    }
+
+    void WriteCell(const TSheetBand& band, const TSheetCell& cell, const TBandLayout& layout, const TPlace& place, int top)
+    {
+        TFormats::TLook look = LookOf(cell, layout, place);
+        const int rows = int(layout.RowEdges.size()) - 1;
+        const int columns = int(FColumns.Edges.size()) - 1;
+        look.Frame.Top |= band.Frame.Top && place.Row == 0;
+        look.Frame.Bottom |= band.Frame.Bottom && place.LastRow == rows - 1;
+        look.Frame.Left |= band.Frame.Left && place.Column == 0;
+        look.Frame.Right |= band.Frame.Right && place.LastColumn == columns - 1;
+        if (!cell.Frame.Any() && band.Frame.Any()) {
+            look.Frame.Width = band.Frame.Width;
+            look.Frame.Color = band.Frame.Color;
+        }
+        lxw_format* format = FFormats.Of(look);
+        const auto row = lxw_row_t(top + place.Row);
+        const auto column = lxw_col_t(place.Column);
+        if (place.LastRow > place.Row || place.LastColumn > place.Column)
+            worksheet_merge_range(FWorksheet, row, column, lxw_row_t(top + place.LastRow), lxw_col_t(place.LastColumn), "", format);
+
+        if (band.Type == rbDetail && !cell.Field.isEmpty() && cell.Total == qrtNone) {
+            FFieldColumn.try_emplace(cell.Field, place.Column);
+            FFieldRows[cell.Field].push_back({ FDetailPrints, int(row) });
+        }
+        if (cell.Total != qrtNone && WriteTotal(band, cell, row, column, format))
+            return;
+        const QVariant& value = cell.Value;
+        if (value.isNull() || !value.isValid()) {
+            worksheet_write_blank(FWorksheet, row, column, format);
+        } else if (IsNumber(value)) {
+            const double number = value.toDouble();
+            if (std::isfinite(number))
+                worksheet_write_number(FWorksheet, row, column, number, format);
+            else
+                worksheet_write_string(FWorksheet, row, column,
+                    std::isnan(number) ? "NaN" : number > 0 ? "Infinity" : "-Infinity", format);
+        } else if (IsDateTime(value)) {
+            if (auto when = SheetDateTime(value))
+                worksheet_write_datetime(FWorksheet, row, column, &*when, format);
+            else
+                worksheet_write_string(FWorksheet, row, column, Utf8(value.toString()).constData(), format);
+        } else {
+            const QString text = value.toString();
+            if (text.isEmpty())
+                worksheet_write_blank(FWorksheet, row, column, format);
+            else
+                worksheet_write_string(FWorksheet, row, column, Utf8(text).constData(), format);
+        }
+    }
+
+    // A total as a formula over the rows its group's details printed the field in, with the value
+    // the report computed; false where no such rows are known.
+    bool WriteTotal(const TSheetBand& band, const TSheetCell& cell, lxw_row_t row, lxw_col_t column, lxw_format* format)
+    {
+        const auto rowsOf = FFieldRows.find(cell.Field);
+        const auto columnOf = FFieldColumn.find(cell.Field);
+        if (rowsOf == FFieldRows.end() || columnOf == FFieldColumn.end())
+            return false;
+        const int from = band.Type == rbGroupFooter ? FGroupStart.value(band.Group, 0) : 0;
+        std::vector<int> rows;
+        for (const auto& [print, at] : rowsOf->second)
+            if (print >= from)
+                rows.push_back(at);
+        const QString formula = TotalFormula(cell.Total, columnOf->second, rows);
+        if (formula.isEmpty())
+            return false;
+        const double value = cell.Value.toDouble();
+        worksheet_write_formula_num(FWorksheet, row, column, Utf8(formula).constData(), format, std::isfinite(value) ? value : 0);
+        return true;
+    }
+
+    const TSheet& FSheet;
+    TFormats FFormats;
+    lxw_worksheet* FWorksheet = nullptr;
+    TAxis FColumns;
+    QHash<QString, TBandLayout> FLayouts;
+    int FRow = 0;
+    int FDetailPrints = 0;
+    QHash<QString, int> FGroupStart; // a group's first detail print
+    std::map<QString, int> FFieldColumn;
+    std::map<QString, std::vector<std::pair<int, int>>> FFieldRows; // detail print, row
+};
+
+} // namespace
+
+extern "C" Q_DECL_EXPORT bool SkewlineWriteXlsx(const TSheet& sheet, const QString& path, qint64 created, QString& error)
+{
+    const QByteArray file = path.toLocal8Bit();
+    lxw_workbook_options options {};
+    lxw_workbook* workbook = workbook_new_opt(file.constData(), &options);
+    if (!workbook) {
+        error = QStringLiteral("the workbook could not be made");
+        return false;
+    }
+    const QByteArray title = Utf8(sheet.Title);
+    lxw_doc_properties properties {};
+    properties.title = const_cast<char*>(title.constData());
+    properties.created = time_t(created);
+    workbook_set_properties(workbook, &properties);
+    TWriter writer(sheet, workbook);
+    const bool written = writer.Write(error);
+    const lxw_error closed = workbook_close(workbook);
+    if (written && closed != LXW_NO_ERROR)
+        error = QString::fromUtf8(lxw_strerror(closed));
+    return written && closed == LXW_NO_ERROR;
+}

@@ -1,0 +1,483 @@
+// SPDX-License-Identifier: MIT
+// Reports as XLSX workbooks, read back by a reader that is not ours (openpyxl): cells, their types
+// and number formats, rotations, frozen rows, merged cells, totals as formulas with their values.
+#include <Skewline/Skewline.h>
+#include <Skewline/forms/FormLoader.h>
+#include <Skewline/report/Band.h>
+#include <Skewline/report/DBText.h>
+#include <Skewline/report/QuickRep.h>
+#include <Skewline/report/outputs/Xlsx.h>
+
+#include <QDialog>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSet>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace Platform;
+
+namespace {
+
+// What openpyxl reads of the first sheet, as JSON: each cell that holds something (its value, its
+// stored value where it is a formula, type, number format, rotation, font, alignment), the merged
+// ranges, the frozen cell, the print titles, header and footer, the rows' heights and columns' widths.
+// A total's formula is worked out again here, over the cells it names, so that "stays right" is
+// checked by a reader that is not ours.
+constexpr char Reader[] = R"PY(
+import json, re, sys, datetime, openpyxl
+path = sys.argv[1]
+ws = openpyxl.load_workbook(path).worksheets[0]
+stored = openpyxl.load_workbook(path, data_only=True).worksheets[0]
+def plain(v):
+    if isinstance(v, (datetime.datetime, datetime.date, datetime.time)):
+        return v.isoformat()
+    return v
+def numbers(ref):
+    out = []
+    for part in ref.split(','):
+        cells = ws[part] if ':' in part else ((ws[part],),)
+        for row in cells:
+            for c in row:
+                out.append(c.value)
+    return out
+def evaluate(formula):
+    m = re.fullmatch(r'=(SUM|COUNTA|MIN|MAX|AVERAGE)\((.*)\)', formula)
+    if not m:
+        return None
+    values = numbers(m.group(2))
+    nums = [v for v in values if isinstance(v, (int, float)) and not isinstance(v, bool)]
+    f = m.group(1)
+    if f == 'SUM': return sum(nums)
+    if f == 'COUNTA': return len([v for v in values if v is not None])
+    if f == 'MIN': return min(nums)
+    if f == 'MAX': return max(nums)
+    return sum(nums) / len(nums)
+cells = {}
+for row in ws.iter_rows():
+    for c in row:
+        if c.value is None:
+            continue
+        v = c.value
+        cell = {'v': plain(v), 'type': type(v).__name__, 't': c.data_type, 'format': c.number_format,
+                'rotation': c.alignment.textRotation or 0, 'wrap': bool(c.alignment.wrap_text),
+                'h': c.alignment.horizontal, 'vert': c.alignment.vertical, 'bold': bool(c.font.b),
+                'font': c.font.name, 'size': c.font.sz,
+                'color': c.font.color.rgb if c.font.color is not None and isinstance(c.font.color.rgb, str) else None,
+                'bottom': c.border.bottom.style}
+        if isinstance(v, str) and v.startswith('='):
+            cell['stored'] = plain(stored[c.coordinate].value)
+            cell['evaluated'] = evaluate(v)
+        cells[c.coordinate] = cell
+out = {'cells': cells, 'merged': sorted(str(r) for r in ws.merged_cells.ranges), 'freeze': ws.freeze_panes,
+       'titles': ws.print_title_rows, 'name': ws.title,
+       'header': [ws.oddHeader.left.text, ws.oddHeader.center.text, ws.oddHeader.right.text],
+       'footer': [ws.oddFooter.left.text, ws.oddFooter.center.text, ws.oddFooter.right.text],
+       'widths': {k: d.width for k, d in ws.column_dimensions.items()},
+       'heights': {str(k): d.height for k, d in ws.row_dimensions.items() if d.height is not None},
+       'rows': ws.max_row, 'columns': ws.max_column}
+print(json.dumps(out, default=str))
+)PY";
+
+QJsonObject ReadBack(const QString& path)
+{
+    QProcess python;
+    python.start("/usr/bin/python3", { "-c", Reader, path });
+    if (!python.waitForFinished(60000) || python.exitCode() != 0) {
+        qWarning("%s", python.readAllStandardError().constData());
+        return {};
+    }
+    return QJsonDocument::fromJson(python.readAllStandardOutput()).object();
+}
+
+// The rotation a cell shows: the file keeps -1 to -90 as 91 to 180.
+int Rotation(const QJsonObject& cell)
+{
+    const int raw = cell["rotation"].toInt();
+    return raw > 90 && raw <= 180 ? 90 - raw : raw;
+}
+
+TSheetCell Cell(double left, double width, const QVariant& value, const QString& field = {}, const QString& format = {},
+    TQRTotal total = qrtNone)
+{
+    TSheetCell cell;
+    cell.Rect = QRectF(left, 5, width, 40);
+    cell.Value = value;
+    cell.Field = field;
+    cell.Format = format;
+    cell.Total = total;
+    return cell;
+}
+
+TSheetBand Band(const QString& name, TQRBandType type, const QList<TSheetCell>& cells, const QString& group = {})
+{
+    TSheetBand band;
+    band.Name = name;
+    band.Type = type;
+    band.Height = 50;
+    band.Cells = cells;
+    band.Group = group;
+    return band;
+}
+
+void Write(const TSheet& sheet, const QString& path)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    Xlsx::WriteSheet(sheet, file);
+}
+
+QString PdfText(const QString& pdf)
+{
+    QProcess text;
+    text.start("pdftotext", { "-raw", pdf, "-" });
+    text.waitForFinished(60000);
+    return QString::fromUtf8(text.readAllStandardOutput());
+}
+
+// A cell's value as a number format of ours shows it: "#,##0", "#,##0.0", "0.00", General.
+QString Shown(const QJsonObject& cell)
+{
+    const QJsonValue value = cell.contains("stored") ? cell["stored"] : cell["v"];
+    if (!value.isDouble())
+        return value.toVariant().toString();
+    const QString format = cell["format"].toString();
+    const QRegularExpressionMatch digits = QRegularExpression(R"((#,##)?0(\.(0+))?)").match(format);
+    if (!digits.hasMatch() || format == "General")
+        return QLocale::c().toString(value.toDouble(), 'g', 15);
+    QLocale c = QLocale::c();
+    c.setNumberOptions(digits.captured(1).isEmpty() ? QLocale::OmitGroupSeparator : QLocale::NumberOptions());
+    return c.toString(value.toDouble(), 'f', int(digits.captured(3).size()));
+}
+
+} // namespace
+
+class TestXlsx : public QObject {
+    Q_OBJECT
+
+private slots:
+    void rotation_data()
+    {
+        QTest::addColumn<int>("angle");
+        QTest::addColumn<int>("rotation");
+        QTest::newRow("level") << 0 << 0;
+        QTest::newRow("up a little") << 30 << 30;
+        QTest::newRow("straight up") << 90 << 90;
+        QTest::newRow("past up: read along the same line") << 135 << -45;
+        QTest::newRow("upside down reads level") << 180 << 0;
+        QTest::newRow("just before down") << 269 << 89;
+        QTest::newRow("straight down") << 270 << -90;
+        QTest::newRow("down a little") << 300 << -60;
+        QTest::newRow("a degree short of a turn") << 359 << -1;
+        QTest::newRow("a full turn") << 360 << 0;
+    }
+    void rotation()
+    {
+        QFETCH(int, angle);
+        QFETCH(int, rotation);
+        QCOMPARE(Xlsx::CellRotation(angle), rotation);
+    }
+
+    void numberFormat_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QString>("sheetFormat");
+        QTest::newRow("grouped") << "#,##0" << QVariant(1234) << "#,##0";
+        QTest::newRow("decimals") << "0.00" << QVariant(1.5) << "0.00";
+        QTest::newRow("optional decimals") << "#,##0.0#" << QVariant(1.5) << "#,##0.0#";
+        QTest::newRow("text before") << "$#,##0.00" << QVariant(2.5) << "\"$\"#,##0.00";
+        QTest::newRow("text after") << "0 kg" << QVariant(3) << "0\" kg\"";
+        QTest::newRow("none: general") << "" << QVariant(3) << "General";
+        QTest::newRow("date") << "dd.MM.yyyy" << QVariant(QDate(2024, 3, 1)) << "dd.mm.yyyy";
+        QTest::newRow("date and time") << "d MMM yyyy hh:mm" << QVariant(QDateTime(QDate(2024, 3, 1), QTime(14, 5))) << "d mmm yyyy hh:mm";
+        QTest::newRow("quoted text") << "'week of' d MMMM" << QVariant(QDate(2024, 3, 1)) << "\"week of\" d mmmm";
+        QTest::newRow("12-hour clock") << "h:mm AP" << QVariant(QTime(14, 5)) << "h:mm AM/PM";
+        QTest::newRow("no format: ISO date") << "" << QVariant(QDate(2024, 3, 1)) << "yyyy-mm-dd";
+        QTest::newRow("no format: ISO date and time") << "" << QVariant(QDateTime(QDate(2024, 3, 1), QTime(1, 2))) << "yyyy-mm-dd hh:mm:ss";
+    }
+    void numberFormat()
+    {
+        QFETCH(QString, format);
+        QFETCH(QVariant, value);
+        QFETCH(QString, sheetFormat);
+        QCOMPARE(Xlsx::NumberFormat(format, value), sheetFormat);
+    }
+
+    // A sheet built here, written and read back: each value keeps its type and format, the column
+    // header is frozen and repeated, a cell over several columns is merged, totals are formulas
+    // over their group's rows only, each with the value it adds up to.
+    void sheetReadBack()
+    {
+        TSheet sheet;
+        sheet.Name = "Sales: 2024/25";
+        sheet.Title = "Sales";
+        sheet.Header = "&LSales && costs&RPage &P of &N";
+        sheet.Footer = "&CPrinted";
+        const QList<int> angles { 0, 30, 90, 135, 270, 300 };
+        TSheetBand header = Band("Header", rbColumnHeader, {});
+        header.Height = 200;
+        for (int i = 0; i < angles.size(); ++i) {
+            TSheetCell caption = Cell(100 * i, 100, QString("Angle %1").arg(angles[i]));
+            caption.Angle = angles[i];
+            caption.Rect.setHeight(190);
+            caption.Font.Bold = true;
+            header.Cells.append(caption);
+        }
+        sheet.ColumnHeader = header;
+        auto detail = [](const QVariant& amount, const QVariant& when, const QString& note) {
+            return Band("Detail", rbDetail,
+                { Cell(0, 100, note, "note"), Cell(100, 100, amount, "amount", "#,##0.00"), Cell(200, 100, when, "when", "dd.MM.yyyy") });
+        };
+        // The group header's text spans the first three columns; the inner groups' totals sit in
+        // the amount column as the grand total does, and are not counted in it twice.
+        for (const QString& group : QStringList { "North", "South" }) {
+            TSheetBand start = Band("GroupHeader", rbGroupHeader, { Cell(0, 300, group) }, "Group");
+            sheet.Bands.append(start);
+            const bool north = group == QLatin1String("North");
+            sheet.Bands.append(detail(north ? 10.5 : 7.0, QDate(2024, 3, 1), "first"));
+            sheet.Bands.append(detail(QVariant(), QDate(2024, 3, 2), "none"));
+            sheet.Bands.append(detail(north ? 2.0 : 1.0, QVariant(), "last"));
+            sheet.Bands.append(Band("GroupFooter", rbGroupFooter,
+                { Cell(100, 100, north ? 12.5 : 8.0, "amount", "#,##0.00", qrtSum), Cell(200, 100, 3, "note", "", qrtCount) },
+                "Group"));
+        }
+        sheet.Bands.append(Band("Summary", rbSummary,
+            { Cell(0, 100, 1.0, "amount", "0.0", qrtMin), Cell(100, 100, 10.5, "amount", "0.0", qrtMax),
+                Cell(200, 100, 5.125, "amount", "0.000", qrtAverage) }));
+
+        QTemporaryDir dir;
+        const QString path = dir.filePath("sheet.xlsx");
+        Write(sheet, path);
+        const QJsonObject book = ReadBack(path);
+        QVERIFY2(!book.isEmpty(), "openpyxl reads the workbook");
+        const QJsonObject cells = book["cells"].toObject();
+
+        QCOMPARE(book["name"].toString(), QString("Sales  2024 25"));
+        QCOMPARE(book["columns"].toInt(), 6);
+        for (int i = 0; i < angles.size(); ++i) {
+            const QJsonObject caption = cells[QString(QChar(u'A' + i)) + "1"].toObject();
+            QCOMPARE(caption["v"].toString(), QString("Angle %1").arg(angles[i]));
+            QCOMPARE(Rotation(caption), Xlsx::CellRotation(angles[i]));
+            QVERIFY(caption["bold"].toBool());
+        }
+        QCOMPARE(book["freeze"].toString(), QString("A2"));
+        QCOMPARE(book["titles"].toString(), QString("$1:$1"));
+        QCOMPARE(book["header"].toArray().at(0).toString(), QString("Sales && costs"));
+        QCOMPARE(book["header"].toArray().at(2).toString(), QString("Page &P of &N"));
+        QCOMPARE(book["footer"].toArray().at(1).toString(), QString("Printed"));
+        // Amount and date columns come first in the detail; the group header's text spans three
+        // columns of the six the header's captions make.
+        QVERIFY2(book["merged"].toArray().contains(QString("A2:B2")) || book["merged"].toArray().contains(QString("A2:C2")),
+            qPrintable(QJsonDocument(book["merged"].toArray()).toJson()));
+        QCOMPARE(cells["A2"].toObject()["v"].toString(), QString("North"));
+
+        const QJsonObject amount = cells["B3"].toObject();
+        QCOMPARE(amount["v"].toDouble(), 10.5);
+        QCOMPARE(amount["t"].toString(), QString("n"));
+        QCOMPARE(amount["format"].toString(), QString("#,##0.00"));
+        QCOMPARE(cells["C3"].toObject()["v"].toString(), QString("2024-03-01T00:00:00"));
+        QCOMPARE(cells["C3"].toObject()["format"].toString(), QString("dd.mm.yyyy"));
+        QCOMPARE(cells["A3"].toObject()["t"].toString(), QString("s"));
+        QVERIFY2(!cells.contains("B4"), "NULL is an empty cell");
+        QVERIFY2(!cells.contains("C5"), "NULL is an empty cell");
+
+        const QJsonObject northSum = cells["B6"].toObject();
+        QCOMPARE(northSum["v"].toString(), QString("=SUM(B3:B5)"));
+        QCOMPARE(northSum["stored"].toDouble(), 12.5);
+        QCOMPARE(northSum["evaluated"].toDouble(), 12.5);
+        QCOMPARE(cells["C6"].toObject()["v"].toString(), QString("=COUNTA(A3:A5)"));
+        QCOMPARE(cells["C6"].toObject()["stored"].toDouble(), 3.0);
+        QCOMPARE(cells["B11"].toObject()["v"].toString(), QString("=SUM(B8:B10)"));
+        QCOMPARE(cells["B11"].toObject()["stored"].toDouble(), 8.0);
+        QCOMPARE(cells["A12"].toObject()["v"].toString(), QString("=MIN(B3:B5,B8:B10)"));
+        QCOMPARE(cells["B12"].toObject()["v"].toString(), QString("=MAX(B3:B5,B8:B10)"));
+        QCOMPARE(cells["C12"].toObject()["v"].toString(), QString("=AVERAGE(B3:B5,B8:B10)"));
+        QCOMPARE(cells["C12"].toObject()["stored"].toDouble(), 5.125);
+        QCOMPARE(cells["C12"].toObject()["evaluated"].toDouble(), 5.125);
+        QCOMPARE(cells["C12"].toObject()["format"].toString(), QString("0.000"));
+    }
+
+    // The column-headers example as a spreadsheet user gets it: a frozen row of turned month
+    // captions over typed values, a region's totals as formulas over its stores, the same as the
+    // database's sums.
+    void columnHeadersExample()
+    {
+        const QJsonObject book = ReadBack(ExampleSheet());
+        QVERIFY2(!book.isEmpty(), "openpyxl reads the workbook");
+        const QJsonObject cells = book["cells"].toObject();
+        QCOMPARE(book["freeze"].toString(), QString("A2"));
+        QCOMPARE(book["titles"].toString(), QString("$1:$1"));
+        QCOMPARE(book["header"].toArray().at(1).toString(), QString("Units sold by store and month, 2024"));
+        QCOMPARE(book["footer"].toArray().at(0).toString(), QString("Units sold by store and month"));
+        QCOMPARE(book["footer"].toArray().at(2).toString(), QString("Page &P of &N"));
+
+        // The header row: "Store" level, every month turned up, one column each, in order.
+        const QStringList months { "January", "February", "March", "April", "May", "June", "July", "August", "September",
+            "October", "November", "December", "Year" };
+        QHash<QString, QString> columnOf;
+        for (auto it = cells.begin(); it != cells.end(); ++it) {
+            if (!it.key().endsWith(u'1') || it.key().mid(1) != "1")
+                continue;
+            const QJsonObject cell = it.value().toObject();
+            columnOf.insert(cell["v"].toString(), it.key().left(1));
+            QCOMPARE(Rotation(cell), cell["v"].toString() == "Store" ? 0 : 90);
+        }
+        QVERIFY2(columnOf.contains("Store"), qPrintable(columnOf.keys().join(',')));
+        QString previous = columnOf["Store"];
+        for (const QString& month : months) {
+            QVERIFY2(columnOf.contains(month), qPrintable(month));
+            QVERIFY2(columnOf[month] > previous, qPrintable(month + " stands right of the one before"));
+            previous = columnOf[month];
+        }
+
+        // Values typed under their captions; each region's totals are sums over its stores only,
+        // and match the database's.
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "expected");
+        db.setDatabaseName(QFileInfo(SKEWLINE_EXAMPLE).dir().filePath("sales.db"));
+        QVERIFY(db.open());
+        QSqlQuery query(db);
+        QVERIFY(query.exec("SELECT region, SUM(m01), SUM(m12), SUM(m01 + m02 + m03 + m04 + m05 + m06 + m07 + m08 + m09 + m10 + "
+                           "m11 + m12), COUNT(*) FROM sales GROUP BY region ORDER BY region"));
+        int regions = 0;
+        int stores = 0;
+        const QString january = columnOf["January"];
+        const QString december = columnOf["December"];
+        const QString year = columnOf["Year"];
+        const QRegularExpression sum(QString(R"(^=SUM\(%1(\d+):%1(\d+)\)$)").arg(january));
+        int row = 2;
+        while (query.next()) {
+            // The region's sum of January: the first formula below the previous one.
+            QJsonObject total;
+            for (; row <= book["rows"].toInt(); ++row) {
+                total = cells[january + QString::number(row)].toObject();
+                if (total["v"].toString().startsWith("=SUM"))
+                    break;
+            }
+            const QRegularExpressionMatch range = sum.match(total["v"].toString());
+            QVERIFY2(range.hasMatch(), qPrintable(total["v"].toString()));
+            QCOMPARE(range.captured(2).toInt() - range.captured(1).toInt() + 1, query.value(4).toInt());
+            QCOMPARE(total["stored"].toDouble(), query.value(1).toDouble());
+            QCOMPARE(total["evaluated"].toDouble(), query.value(1).toDouble());
+            QCOMPARE(total["format"].toString(), QString("#,##0"));
+            QCOMPARE(cells[december + QString::number(row)].toObject()["stored"].toDouble(), query.value(2).toDouble());
+            QCOMPARE(cells[year + QString::number(row)].toObject()["stored"].toDouble(), query.value(3).toDouble());
+            const QJsonObject first = cells[january + range.captured(1)].toObject();
+            QCOMPARE(first["t"].toString(), QString("n"));
+            QCOMPARE(first["format"].toString(), QString("#,##0"));
+            QCOMPARE(first["h"].toString(), QString("right"));
+            ++regions;
+            stores += query.value(4).toInt();
+            ++row;
+        }
+        QCOMPARE(regions, 4);
+        // The summary's count of stores and its average a year: formulas over every store's row.
+        bool counted = false;
+        bool averaged = false;
+        for (auto it = cells.begin(); it != cells.end(); ++it) {
+            const QJsonObject cell = it.value().toObject();
+            const QString formula = cell["v"].toString();
+            if (formula.startsWith("=COUNTA(")) {
+                QCOMPARE(cell["stored"].toDouble(), double(stores));
+                QCOMPARE(cell["evaluated"].toDouble(), double(stores));
+                counted = true;
+            } else if (formula.startsWith("=AVERAGE(")) {
+                QVERIFY(qAbs(cell["stored"].toDouble() - cell["evaluated"].toDouble()) < 1e-9);
+                QCOMPARE(cell["format"].toString(), QString("#,##0.0"));
+                averaged = true;
+            }
+        }
+        QVERIFY(counted);
+        QVERIFY(averaged);
+        // The region header's name spans columns: a merged cell.
+        bool regionMerged = false;
+        for (const QJsonValue& range : book["merged"].toArray()) {
+            const QString first = range.toString().section(':', 0, 0);
+            regionMerged |= cells[first].toObject()["v"].toString() == "East";
+        }
+        QVERIFY2(regionMerged, qPrintable(QJsonDocument(book["merged"].toArray()).toJson()));
+    }
+
+    // The same report as a PDF and as a workbook holds the same words.
+    void sameTextsAsPdf()
+    {
+        QDialog host;
+        TQuickRep* report = LoadExample(host);
+        QVERIFY(report);
+        QTemporaryDir dir;
+        TPdfSettings pdf;
+        pdf.FileName = dir.filePath("report.pdf");
+        pdf.Resolution = 300;
+        report->PrintToPdf(pdf);
+        const QString path = dir.filePath("report.xlsx");
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            Xlsx::WriteReport(*report, file);
+        }
+        const QJsonObject book = ReadBack(path);
+        QSet<QString> sheetWords;
+        const QJsonObject cells = book["cells"].toObject();
+        for (auto it = cells.begin(); it != cells.end(); ++it)
+            for (const QString& word : Shown(it.value().toObject()).split(QRegularExpression("\\s+"), Qt::SkipEmptyParts))
+                sheetWords.insert(word);
+        for (const char* margin : { "header", "footer" })
+            for (const QJsonValue& part : book[margin].toArray())
+                for (QString word : part.toString().split(QRegularExpression("\\s+"), Qt::SkipEmptyParts))
+                    if (!word.startsWith(u'&'))
+                        sheetWords.insert(word);
+        QSet<QString> pdfWords;
+        for (const QString& word : PdfText(pdf.FileName).split(QRegularExpression("\\s+"), Qt::SkipEmptyParts))
+            pdfWords.insert(word);
+        // The page numbers are the sheet's own, printed by the spreadsheet.
+        QSet<QString> onlyPdf = pdfWords - sheetWords;
+        for (const QString& word : QSet<QString>(onlyPdf))
+            if (QRegularExpression("^\\d$").match(word).hasMatch())
+                onlyPdf.remove(word);
+        QVERIFY2(onlyPdf.isEmpty(), qPrintable("only in the PDF: " + QStringList(onlyPdf.begin(), onlyPdf.end()).join(' ')));
+        const QSet<QString> onlySheet = sheetWords - pdfWords;
+        QVERIFY2(onlySheet.isEmpty(), qPrintable("only in the sheet: " + QStringList(onlySheet.begin(), onlySheet.end()).join(' ')));
+        QVERIFY(sheetWords.contains("September"));
+        QVERIFY(sheetWords.contains("Canterbury"));
+    }
+
+private:
+    static TQuickRep* LoadExample(QDialog& host)
+    {
+        TFormLoader loader;
+        loader.RegisterClass<TSkewline>();
+        loader.Load(SKEWLINE_EXAMPLE, &host, TFormLoader::TRoot::AnyClass);
+        auto* report = host.findChild<TQuickRep*>();
+        if (report)
+            report->SetDataFolder(QFileInfo(SKEWLINE_EXAMPLE).absolutePath());
+        return report;
+    }
+
+    QString ExampleSheet()
+    {
+        if (FExample.isEmpty()) {
+            QDialog host;
+            TQuickRep* report = LoadExample(host);
+            if (!report)
+                return {};
+            FExample = FDir.filePath("example.xlsx");
+            QFile file(FExample);
+            if (!file.open(QIODevice::WriteOnly))
+                return {};
+            Xlsx::WriteReport(*report, file);
+        }
+        return FExample;
+    }
+
+    QTemporaryDir FDir;
+    QString FExample;
+};
+
+QTEST_MAIN(TestXlsx)
+#include "tst_xlsx.moc"
