@@ -81,7 +81,10 @@ out = {'cells': cells, 'merged': sorted(str(r) for r in ws.merged_cells.ranges),
        'footer': [ws.oddFooter.left.text, ws.oddFooter.center.text, ws.oddFooter.right.text],
        'widths': {k: d.width for k, d in ws.column_dimensions.items()},
        'heights': {str(k): d.height for k, d in ws.row_dimensions.items() if d.height is not None},
-       'rows': ws.max_row, 'columns': ws.max_column}
+       'rows': ws.max_row, 'columns': ws.max_column,
+       'paper': ws.page_setup.paperSize, 'orientation': ws.page_setup.orientation, 'fit': bool(ws.sheet_properties.pageSetUpPr and ws.sheet_properties.pageSetUpPr.fitToPage),
+       'fitWidth': ws.page_setup.fitToWidth,
+       'fitHeight': ws.page_setup.fitToHeight, 'left': ws.page_margins.left, 'top': ws.page_margins.top}
 print(json.dumps(out, default=str))
 )PY";
 
@@ -317,6 +320,14 @@ private slots:
         QCOMPARE(book["header"].toArray().at(1).toString(), QString("Units sold by store and month, 2024"));
         QCOMPARE(book["footer"].toArray().at(0).toString(), QString("Units sold by store and month"));
         QCOMPARE(book["footer"].toArray().at(2).toString(), QString("Page &P of &N"));
+        // Printed on the report's Letter paper and margins, as wide as one page.
+        QCOMPARE(book["paper"].toVariant().toString(), QString("1"));
+        QCOMPARE(book["orientation"].toString(), QString("portrait"));
+        QCOMPARE(book["left"].toDouble(), 0.6);
+        QCOMPARE(book["top"].toDouble(), 0.6);
+        QVERIFY(book["fit"].toBool());
+        QVERIFY2(book["fitWidth"].isNull() || book["fitWidth"].toVariant().toString() == "1", "one page wide");
+        QCOMPARE(book["fitHeight"].toVariant().toString(), QString("0"));
 
         // The header row: "Store" level, every month turned up, one column each, in order.
         const QStringList months { "January", "February", "March", "April", "May", "June", "July", "August", "September",

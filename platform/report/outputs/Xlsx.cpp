@@ -166,6 +166,11 @@ public:
         }
         FSheet.Name = report.ReportTitle();
         FSheet.Title = report.ReportTitle();
+        const QSizeF paper = report.PageSize() / 10;
+        FSheet.Paper = paper;
+        const auto& values = report.Page().Values;
+        FSheet.Margins = QMarginsF(double(values[TQRPage::Left]) / 10, double(values[TQRPage::Top]) / 10,
+            double(values[TQRPage::Right]) / 10, double(values[TQRPage::Bottom]) / 10);
     }
     ~TGatherer()
     {

@@ -9,7 +9,9 @@
 #include <Skewline/Types.h>
 
 #include <QList>
+#include <QMarginsF>
 #include <QRectF>
+#include <QSizeF>
 #include <QString>
 #include <QVariant>
 
@@ -81,6 +83,8 @@ struct TSheet {
     /// centre and right parts, &P is the page number, &N the number of pages, && a plain &.
     QString Header;
     QString Footer; ///< see Header
+    QSizeF Paper { 215.9, 279.4 }; ///< the paper's width and length in millimetres, as it is printed
+    QMarginsF Margins { 15.24, 15.24, 12.7, 17.78 }; ///< the page's margins in millimetres
 };
 
 namespace Xlsx {

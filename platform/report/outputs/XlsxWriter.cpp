@@ -8,6 +8,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QHash>
+#include <QPageSize>
 #include <QTime>
 
 #include <xlsxwriter.h>
@@ -382,6 +383,7 @@ public:
         }
         for (const TSheetBand& band : FSheet.Bands)
             WriteBand(band);
+        PageSetUp();
         if (!FSheet.Header.isEmpty())
             worksheet_set_header(FWorksheet, Utf8(FSheet.Header.left(Xlsx::LargestHeaderFooter)).constData());
         if (!FSheet.Footer.isEmpty())
@@ -390,6 +392,25 @@ public:
     }
 
 private:
+    // The report's paper and margins; the columns fit the page's width, as the report's bands do.
+    void PageSetUp()
+    {
+        const bool landscape = FSheet.Paper.width() > FSheet.Paper.height();
+        const QSizeF portrait = landscape ? FSheet.Paper.transposed() : FSheet.Paper;
+        static const std::pair<QPageSize::PageSizeId, uint8_t> papers[] = { { QPageSize::Letter, 1 }, { QPageSize::Legal, 5 },
+            { QPageSize::Executive, 7 }, { QPageSize::A3, 8 }, { QPageSize::A4, 9 }, { QPageSize::A5, 11 }, { QPageSize::B5, 13 } };
+        const QPageSize::PageSizeId id = QPageSize::id(portrait, QPageSize::Millimeter, QPageSize::FuzzyMatch);
+        for (const auto& [size, index] : papers)
+            if (size == id)
+                worksheet_set_paper(FWorksheet, index);
+        if (landscape)
+            worksheet_set_landscape(FWorksheet);
+        constexpr double inch = 25.4;
+        worksheet_set_margins(FWorksheet, FSheet.Margins.left() / inch, FSheet.Margins.right() / inch, FSheet.Margins.top() / inch,
+            FSheet.Margins.bottom() / inch);
+        worksheet_fit_to_pages(FWorksheet, 1, 0);
+    }
+
     // The first print of each band stands for all: the columns come from every band's
     // printables, the rows of each band from its own.
     void LayOut()
