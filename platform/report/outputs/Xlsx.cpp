@@ -256,26 +256,52 @@ private:
         return &FSheet.Bands.last();
     }
 
-    TSheetBand Read(TQRBand& band)
+    // What a printable's cell keeps from print to print, read once.
+    enum class TKind { Field, System, Text, Rotated };
+    struct TLabelCell {
+        TQRCustomLabel* Label = nullptr;
+        TKind Kind = TKind::Text;
+        TSheetCell Cell; // all but the value
+        bool DateFormat = false; // a Format that reads an ISO text as a date
+        bool Stretches = false; // its height is worked out at each print
+    };
+    struct TBandCells {
+        TSheetBand Band; // all but the cells and the height
+        std::vector<TLabelCell> Labels;
+    };
+
+    const TBandCells& CellsOf(TQRBand& band)
     {
-        TSheetBand sheetBand;
-        sheetBand.Name = band.objectName();
-        sheetBand.Type = band.BandType();
+        const auto known = FBands.constFind(&band);
+        if (known != FBands.cend())
+            return *known;
+        TBandCells cells;
+        cells.Band.Name = band.objectName();
+        cells.Band.Type = band.BandType();
         if (band.BandType() == rbGroupHeader)
-            sheetBand.Group = band.objectName();
+            cells.Band.Group = band.objectName();
         else if (band.BandType() == rbGroupFooter)
-            sheetBand.Group = FGroupOfFooter.value(band.objectName());
-        sheetBand.Height = band.PrintHeight();
-        sheetBand.Frame = FrameOf(band.Frame());
+            cells.Band.Group = FGroupOfFooter.value(band.objectName());
+        cells.Band.Frame = FrameOf(band.Frame());
         for (QObject* child : band.children()) {
             auto* printable = qobject_cast<TQRPrintable*>(child);
             if (!printable || !printable->Enabled() || qobject_cast<TQRBand*>(printable))
                 continue;
-            auto* label = qobject_cast<TQRCustomLabel*>(printable);
-            if (!label)
-                continue;
-            FIndexes.emplace_back(label, sheetBand.Cells.size());
-            sheetBand.Cells.append(CellOf(*label));
+            if (auto* label = qobject_cast<TQRCustomLabel*>(printable))
+                cells.Labels.push_back(LabelCellOf(*label));
+        }
+        return *FBands.insert(&band, std::move(cells));
+    }
+
+    TSheetBand Read(TQRBand& band)
+    {
+        const TBandCells& cells = CellsOf(band);
+        TSheetBand sheetBand = cells.Band;
+        sheetBand.Height = band.PrintHeight();
+        sheetBand.Cells.reserve(qsizetype(cells.Labels.size()));
+        for (const TLabelCell& label : cells.Labels) {
+            FIndexes.emplace_back(label.Label, sheetBand.Cells.size());
+            sheetBand.Cells.append(CellOf(label));
         }
         return sheetBand;
     }
@@ -292,9 +318,12 @@ private:
         return sheetFrame;
     }
 
-    TSheetCell CellOf(TQRCustomLabel& label)
+    TLabelCell LabelCellOf(TQRCustomLabel& label)
     {
-        TSheetCell cell;
+        TLabelCell labelCell;
+        labelCell.Label = &label;
+        labelCell.Stretches = label.StretchesBand();
+        TSheetCell& cell = labelCell.Cell;
         cell.Rect = QRectF(double(label.SizeValue(TQRPrintable::szLeft)), double(label.SizeValue(TQRPrintable::szTop)),
             double(label.SizeValue(TQRPrintable::szWidth)), double(label.PrintHeight()));
         const TFont& font = *label.Font();
@@ -313,56 +342,78 @@ private:
         const QVariant angle = label.property("Escapement");
         if (angle.isValid())
             cell.Angle = angle.toInt();
-
         if (auto* text = qobject_cast<TQRDBText*>(&label)) {
+            labelCell.Kind = TKind::Field;
             cell.Field = text->DataField();
             cell.Format = text->Format();
             cell.Total = text->Total();
-            const QString printed = text->PrintText();
+            labelCell.DateFormat = !cell.Format.isEmpty() && !TValueFormat::Read(cell.Format).Number;
+        } else if (qobject_cast<TQRSysData*>(&label)) {
+            labelCell.Kind = TKind::System;
+        } else if (qobject_cast<TQRLabel*>(&label)) {
+            labelCell.Kind = TKind::Text;
+        } else {
+            labelCell.Kind = TKind::Rotated;
+        }
+        return labelCell;
+    }
+
+    // A printable's cell at this print: its value as the current record gives it.
+    TSheetCell CellOf(const TLabelCell& labelCell)
+    {
+        TSheetCell cell = labelCell.Cell;
+        TQRCustomLabel& label = *labelCell.Label;
+        if (labelCell.Stretches)
+            cell.Rect.setHeight(double(label.PrintHeight()));
+        switch (labelCell.Kind) {
+        case TKind::Field: {
+            auto& text = static_cast<TQRDBText&>(label);
+            const QString printed = text.PrintText();
             FPrintedTexts.insert(&label, printed);
-            QVariant value = cell.Total != qrtNone ? text->TotalValue()
+            QVariant value = cell.Total != qrtNone ? text.TotalValue()
                 : FReport.HasField(cell.Field)       ? FReport.FieldValue(cell.Field)
                                                      : QVariant();
+            const int type = value.typeId();
             if (value.isNull() || !value.isValid())
                 value = QVariant();
-            else if (value.typeId() == QMetaType::QString || value.typeId() == QMetaType::QByteArray) {
-                const TValueFormat format = TValueFormat::Read(cell.Format);
-                if (!format.Number && !cell.Format.isEmpty())
+            else if (type == QMetaType::QString || type == QMetaType::QByteArray) {
+                // A text shows as it prints, unless a date format reads it as a date.
+                if (labelCell.DateFormat)
                     value = IsoValue(value.toString());
-                else
-                    value = value.toString();
-                if (value.typeId() == QMetaType::QString)
+                if (value.typeId() != QMetaType::QDate && value.typeId() != QMetaType::QDateTime && value.typeId() != QMetaType::QTime)
                     value = printed;
-            } else if (!IsNumberType(value) && value.typeId() != QMetaType::QDate && value.typeId() != QMetaType::QDateTime
-                && value.typeId() != QMetaType::QTime) {
-                value = printed;
-            } else if (IsNumberType(value) && printed != FReport.FormatValue(value, cell.Format)) {
+            } else if (!IsNumberType(value) && type != QMetaType::QDate && type != QMetaType::QDateTime && type != QMetaType::QTime) {
                 value = printed;
             }
             if (cell.Total != qrtNone && !IsNumberType(value))
                 cell.Total = qrtNone;
             cell.Value = value;
-            return cell;
+            break;
         }
-        if (auto* system = qobject_cast<TQRSysData*>(&label)) {
-            const QString printed = system->PrintText();
+        case TKind::System: {
+            const QString printed = static_cast<TQRSysData&>(label).PrintText();
             FPrintedTexts.insert(&label, printed);
             cell.Value = printed;
-            return cell;
+            break;
         }
-        if (auto* text = qobject_cast<TQRLabel*>(&label)) {
-            const QStringList lines = text->PrintLines();
+        case TKind::Text: {
+            auto& text = static_cast<TQRLabel&>(label);
+            const QStringList lines = text.PrintLines();
             FPrintedTexts.insert(&label, lines.value(0));
             cell.Wrap = lines.size() > 1;
-            cell.Value = cell.Wrap ? text->SourceLines().join(u'\n') : lines.value(0);
-            return cell;
+            cell.Value = cell.Wrap ? text.SourceLines().join(u'\n') : lines.value(0);
+            break;
         }
-        // A rotated label or block: its lines, wrapped in the cell where there are several.
-        const QStringList lines = label.property("Lines").toStringList();
-        const QString caption = lines.isEmpty() ? label.Caption() : lines.join(u'\n');
-        FPrintedTexts.insert(&label, caption);
-        cell.Wrap = !lines.isEmpty() || caption.contains(u'\n');
-        cell.Value = caption;
+        case TKind::Rotated: {
+            // A rotated label or block: its lines, wrapped in the cell where there are several.
+            const QStringList lines = label.property("Lines").toStringList();
+            const QString caption = lines.isEmpty() ? label.Caption() : lines.join(u'\n');
+            FPrintedTexts.insert(&label, caption);
+            cell.Wrap = !lines.isEmpty() || caption.contains(u'\n');
+            cell.Value = caption;
+            break;
+        }
+        }
         return cell;
     }
 
@@ -439,6 +490,7 @@ private:
     TQuickRep& FReport;
     TSheet FSheet;
     QHash<QString, TQRBand*> FByName;
+    QHash<const TQRBand*, TBandCells> FBands;
     QHash<QString, QString> FGroupOfFooter;
     QList<QMetaObject::Connection> FConnections;
     const TQRBand* FBand = nullptr;

@@ -14,6 +14,7 @@
 #include <xlsxwriter.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <map>
 #include <vector>
@@ -138,9 +139,15 @@ struct TPlace {
     lxw_format* Format = nullptr;
 };
 
+// What a cell's value is, for its number format.
+enum TValueKind { vkOther, vkNumber, vkDate, vkDateTime, vkTime, vkTotal, vkKinds };
+
 struct TBandLayout {
     std::vector<double> RowEdges; // report units from the band's top
     std::vector<TPlace> Places;
+    // Each printable's format by the kind of value it holds, made when first needed: a band
+    // prints over and over with the same looks.
+    std::vector<std::array<lxw_format*, vkKinds>> Formats;
 };
 
 QByteArray Utf8(const QString& text) { return text.toUtf8(); }
@@ -492,6 +499,7 @@ private:
                 --place.LastRow;
                 layout.Places.push_back(place);
             }
+            layout.Formats.resize(layout.Places.size());
             FLayouts.insert(band.Name, layout);
         }
     }
@@ -516,7 +524,7 @@ private:
         const auto found = FLayouts.constFind(band.Name);
         if (found == FLayouts.cend() || band.Height <= 0)
             return;
-        const TBandLayout& layout = *found;
+        TBandLayout& layout = FLayouts[band.Name];
         const int rows = int(layout.RowEdges.size()) - 1;
         const int columns = int(FColumns.Edges.size()) - 1;
         const int top = FRow;
@@ -528,15 +536,16 @@ private:
             FGroupStart.insert(band.Group, FDetailPrints);
 
         // Each grid cell holds one printable; one printed over another's cells moves right of it.
-        std::vector<bool> taken(size_t(rows * columns), false);
+        std::vector<bool>& taken = FTaken;
+        taken.assign(size_t(rows * columns), false);
         auto isTaken = [&](int r, int c) { return taken[size_t(r * columns + c)]; };
-        struct TWrite {
-            const TSheetCell* Cell;
-            TPlace Place;
-        };
-        std::vector<TWrite> writes;
+        std::vector<TWrite>& writes = FWrites;
+        writes.clear();
         for (int i = 0; i < band.Cells.size(); ++i) {
+            if (layout.Places.empty())
+                break;
             TPlace place = i < int(layout.Places.size()) ? layout.Places[size_t(i)] : layout.Places.back();
+            const TPlace laidOut = place;
             while (place.Column <= place.LastColumn && isTaken(place.Row, place.Column))
                 ++place.Column;
             if (place.Column > place.LastColumn) {
@@ -554,13 +563,14 @@ private:
             for (int r = place.Row; r <= place.LastRow; ++r)
                 for (int c = place.Column; c <= place.LastColumn; ++c)
                     taken[size_t(r * columns + c)] = true;
-            writes.push_back({ &band.Cells[i], place });
+            const bool asLaidOut = i < int(layout.Places.size()) && place.Column == laidOut.Column && place.LastColumn == laidOut.LastColumn;
+            writes.push_back({ &band.Cells[i], place, asLaidOut ? &layout.Formats[size_t(i)] : nullptr });
         }
         std::stable_sort(writes.begin(), writes.end(), [](const TWrite& a, const TWrite& b) {
             return std::pair(a.Place.Row, a.Place.Column) < std::pair(b.Place.Row, b.Place.Column);
         });
         for (const TWrite& write : writes)
-            WriteCell(band, *write.Cell, layout, write.Place, top);
+            WriteCell(band, *write.Cell, layout, write.Place, top, write.Formats);
         if (band.Frame.Any())
             FrameBand(band, layout, taken, top);
         if (band.Type == rbDetail)
@@ -589,7 +599,25 @@ private:
             }
     }
 
-    void WriteCell(const TSheetBand& band, const TSheetCell& cell, const TBandLayout& layout, const TPlace& place, int top)
+    static TValueKind KindOf(const TSheetCell& cell)
+    {
+        if (cell.Total != qrtNone)
+            return vkTotal;
+        if (IsNumber(cell.Value))
+            return vkNumber;
+        switch (cell.Value.typeId()) {
+        case QMetaType::QDate:
+            return vkDate;
+        case QMetaType::QDateTime:
+            return vkDateTime;
+        case QMetaType::QTime:
+            return vkTime;
+        default:
+            return vkOther;
+        }
+    }
+
+    lxw_format* FormatOf(const TSheetBand& band, const TSheetCell& cell, const TBandLayout& layout, const TPlace& place)
     {
         TFormats::TLook look = LookOf(cell, layout, place);
         const int rows = int(layout.RowEdges.size()) - 1;
@@ -602,7 +630,21 @@ private:
             look.Frame.Width = band.Frame.Width;
             look.Frame.Color = band.Frame.Color;
         }
-        lxw_format* format = FFormats.Of(look);
+        return FFormats.Of(look);
+    }
+
+    void WriteCell(const TSheetBand& band, const TSheetCell& cell, const TBandLayout& layout, const TPlace& place, int top,
+        std::array<lxw_format*, vkKinds>* formats)
+    {
+        lxw_format* format = nullptr;
+        if (formats) {
+            lxw_format*& known = (*formats)[KindOf(cell)];
+            if (!known)
+                known = FormatOf(band, cell, layout, place);
+            format = known;
+        } else {
+            format = FormatOf(band, cell, layout, place);
+        }
         const auto row = lxw_row_t(top + place.Row);
         const auto column = lxw_col_t(place.Column);
         if (place.LastRow > place.Row || place.LastColumn > place.Column)
@@ -664,6 +706,13 @@ private:
     lxw_worksheet* FWorksheet = nullptr;
     TAxis FColumns;
     QHash<QString, TBandLayout> FLayouts;
+    struct TWrite {
+        const TSheetCell* Cell;
+        TPlace Place;
+        std::array<lxw_format*, vkKinds>* Formats; // the printable's own, where it sits as laid out
+    };
+    std::vector<bool> FTaken; // kept from band to band, as FWrites is
+    std::vector<TWrite> FWrites;
     int FRow = 0;
     int FDetailPrints = 0;
     QHash<QString, int> FGroupStart; // a group's first detail print

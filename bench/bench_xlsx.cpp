@@ -1,0 +1,184 @@
+// SPDX-License-Identifier: MIT
+// The sales report (data_sales.ui) written as an XLSX workbook against its floor,
+// bench_xlsx_floor, a plain QSqlQuery and libxlsxwriter program writing the same cells with the
+// same formats, at 1,000 and 100,000 records: each a whole process, run in turns, round after
+// round, the medians counting. A ratio is printed only when openpyxl reads the same values (and
+// the same formulas) from both workbooks, cell for cell.
+//   bench_xlsx --write-once LAYOUT DATABASE XLSX    the report as a workbook, once
+
+#include "Processes.h"
+#include "Ratios.h"
+#include <Skewline/Skewline.h>
+#include <Skewline/forms/FormLoader.h>
+#include <Skewline/report/QuickRep.h>
+#include <Skewline/report/outputs/Xlsx.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+QTemporaryDir& Folder()
+{
+    static QTemporaryDir dir;
+    return dir;
+}
+
+// The table bench_data prints: `rows` sales, 25 to a store, made once.
+QString Database(int rows)
+{
+    const QString path = Folder().filePath(QString("sales-%1.db").arg(rows));
+    if (QFile::exists(path))
+        return path;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "maker");
+        db.setDatabaseName(path);
+        db.open();
+        QSqlQuery q(db);
+        q.exec("CREATE TABLE sales (id INTEGER PRIMARY KEY, store TEXT, units INTEGER, price REAL, sold TEXT)");
+        db.transaction();
+        q.prepare("INSERT INTO sales VALUES (?, ?, ?, ?, ?)");
+        for (int id = 1; id <= rows; ++id) {
+            q.addBindValue(id);
+            q.addBindValue(QString("Store %1").arg((id - 1) / 25 + 1));
+            q.addBindValue(id % 97 + 1);
+            q.addBindValue(id % 13 * 1.25 + 0.99);
+            q.addBindValue(QString("2024-%1-%2").arg(id % 12 + 1, 2, 10, QChar('0')).arg(id % 28 + 1, 2, 10, QChar('0')));
+            q.exec();
+        }
+        db.commit();
+    }
+    QSqlDatabase::removeDatabase("maker");
+    return path;
+}
+
+int WriteOnce(const QString& layout, const QString& database, const QString& path)
+{
+    QDialog host;
+    TFormLoader loader;
+    loader.RegisterClass<TSkewline>();
+    loader.Load(layout, &host, TFormLoader::TRoot::AnyClass);
+    auto* report = host.findChild<TQuickRep*>();
+    if (!report)
+        return 1;
+    report->SetDataFolder(QFileInfo(database).absolutePath());
+    report->SetDatabaseName(QFileInfo(database).fileName());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return 1;
+    Xlsx::WriteReport(*report, file);
+    return 0;
+}
+
+// openpyxl's reading of both workbooks' values, cell for cell; empty when they hold the same.
+constexpr char Compare[] = R"PY(
+import sys, openpyxl
+a = openpyxl.load_workbook(sys.argv[1], read_only=True).worksheets[0]
+b = openpyxl.load_workbook(sys.argv[2], read_only=True).worksheets[0]
+def rows(ws):
+    for row in ws.iter_rows(values_only=True):
+        yield tuple(v for v in row if v is not None)
+count = 0
+for n, (x, y) in enumerate(zip(rows(a), rows(b)), 1):
+    if x != y:
+        print('row', n, 'differs:', x, 'against', y)
+        sys.exit(0)
+    count += len(x)
+if a.max_row != b.max_row:
+    print('rows', a.max_row, 'against', b.max_row)
+)PY";
+
+QString Differences(const QString& a, const QString& b)
+{
+    QProcess python;
+    python.start("/usr/bin/python3", { "-c", Compare, a, b });
+    if (!python.waitForFinished(-1) || python.exitCode() != 0)
+        return "openpyxl could not read them: " + QString::fromLocal8Bit(python.readAllStandardError());
+    return QString::fromLocal8Bit(python.readAllStandardOutput()).trimmed();
+}
+
+double Median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+    return values[values.size() / 2];
+}
+
+struct TContender {
+    std::vector<std::string> Command;
+    QString Path;
+    std::vector<double> Seconds, CpuSeconds;
+};
+
+void XlsxAgainstFloor(benchmark::State& state)
+{
+    const int rows = int(state.range(0));
+    const QString database = Database(rows);
+    const auto out = [rows](const char* name) { return Folder().filePath(QString("%1-%2.xlsx").arg(name).arg(rows)); };
+    std::vector<TContender> contenders {
+        { { QCoreApplication::applicationFilePath().toStdString(), "--write-once", BENCH_XLSX_LAYOUT, database.toStdString(),
+              out("report").toStdString() },
+            out("report"), {}, {} },
+        { { BENCH_XLSX_FLOOR, database.toStdString(), out("floor").toStdString() }, out("floor"), {}, {} },
+    };
+    size_t round = 0;
+    for (auto _ : state) {
+        for (size_t i = 0; i < contenders.size(); ++i) {
+            TContender& contender = contenders[(round + i) % contenders.size()];
+            const TProcessRun run = RunProcess(contender.Command);
+            if (!run.Ok) {
+                state.SkipWithError(("failed: " + contender.Command[0]).c_str());
+                return;
+            }
+            contender.Seconds.push_back(run.Seconds);
+            contender.CpuSeconds.push_back(run.CpuSeconds);
+            if (&contender == &contenders[0])
+                state.SetIterationTime(run.Seconds);
+        }
+        ++round;
+    }
+    if (const QString differs = Differences(contenders[0].Path, contenders[1].Path); !differs.isEmpty()) {
+        state.SkipWithError(("no ratio: the floor does not write what the report writes: " + differs).toStdString().c_str());
+        return;
+    }
+    state.counters["floor_ms"] = Median(contenders[1].Seconds) * 1000;
+    state.counters["us_per_record"] = Median(contenders[0].Seconds) * 1e6 / rows;
+    state.counters["x_floor"] = Median(contenders[0].Seconds) / Median(contenders[1].Seconds);
+    state.counters["x_floor_cpu"] = Median(contenders[0].CpuSeconds) / Median(contenders[1].CpuSeconds);
+    state.counters["x_floor_size"] = double(QFileInfo(contenders[0].Path).size()) / double(QFileInfo(contenders[1].Path).size());
+}
+
+// Seven rounds at each size; the rounds are the repetitions.
+BENCHMARK(XlsxAgainstFloor)->Name("BM_Xlsx1000Records")->Arg(1000)->Iterations(7)->Repetitions(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(XlsxAgainstFloor)->Name("BM_Xlsx100000Records")->Arg(100000)->Iterations(7)->Repetitions(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QApplication app(argc, argv);
+    if (argc == 5 && std::string(argv[1]) == "--write-once")
+        return WriteOnce(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]), QString::fromLocal8Bit(argv[4]));
+    InitializeWithMedians(argc, argv);
+    TRatioReporter reporter({});
+    reporter.SetRatioCounters({ { "BM_Xlsx1000Records", "x_floor", "bench_xlsx_floor (the report's time)" },
+        { "BM_Xlsx100000Records", "x_floor", "bench_xlsx_floor (the report's time)" },
+        { "BM_Xlsx100000Records", "x_floor_cpu", "bench_xlsx_floor (the report's processor time)" },
+        { "BM_Xlsx100000Records", "x_floor_size", "bench_xlsx_floor (the workbook's size)" } });
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}
