@@ -742,6 +742,7 @@ private slots:
         QDir().mkpath(copy);
         for (const QString& file : QStringLiteral(SKEWLINE_RENDER_FILES).split(u'|')) {
             const QString target = QDir(copy).filePath(file.section(u'=', 1));
+            QVERIFY(QDir().mkpath(QFileInfo(target).absolutePath()));
             QVERIFY(QFile::exists(target) || QFile::copy(file.section(u'=', 0, 0), target));
         }
         QVERIFY(WriteText(QDir(copy).filePath("not-a-database.db"), "records\n"));

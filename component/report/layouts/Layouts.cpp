@@ -12,7 +12,7 @@
 
 SKEWLINE_MODULE_INTERFACE_FUNCTION
 
-extern "C" Q_DECL_EXPORT QWidget* SkewlineRenderLoadLayout(
+extern "C" Q_DECL_EXPORT QWidget* SkewlineLoadLayout(
     const QString& path, const QByteArray* data, const QString& folder, QString& error)
 {
     try {

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-// What the render tool's layouts module gives it: stored report layouts loaded into a form. Kept
-// in a module that only --report loads, a label's call never loads Qt UiTools and the form loader.
+// What the layouts module gives a report's job: stored report layouts loaded into a form. Kept in
+// a module that only a report's job loads, a label's job never loads Qt UiTools and the form loader.
 
 #include <QByteArray>
 #include <QString>
@@ -15,5 +15,5 @@ extern "C" {
 // reason in `error`, when the layout is refused.
 using TLoadLayoutFunction
     = QWidget* (*)(const QString& path, const QByteArray* data, const QString& folder, QString& error);
-inline constexpr char LoadLayoutName[] = "SkewlineRenderLoadLayout";
+inline constexpr char LoadLayoutName[] = "SkewlineLoadLayout";
 }
