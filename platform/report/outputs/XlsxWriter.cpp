@@ -3,6 +3,7 @@
 // merged cells, totals as formulas.
 #include "XlsxModule.h"
 
+#include <Skewline/report/Modules.h>
 #include <Skewline/report/outputs/Xlsx.h>
 
 #include <QDate>
@@ -721,6 +722,8 @@ private:
 };
 
 } // namespace
+
+SKEWLINE_MODULE_INTERFACE_FUNCTION
 
 extern "C" Q_DECL_EXPORT bool SkewlineWriteXlsx(const TSheet& sheet, const QString& path, qint64 created, QString& error)
 {
