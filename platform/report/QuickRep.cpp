@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <exception>
 
 using namespace Skewline::Gdi;
 
@@ -150,7 +151,8 @@ QString TQuickRep::FormatValue(const QVariant& value, const TValueFormat& format
 
 TDataSource TQuickRep::Source() const
 {
-    return { FDataSet, FDatabaseName, FSQL, FParams, FDataFolder, FServerAllowed, FQueryTimeLimit, FRecordLimit, FPrivilegedRoleAllowed };
+    return { FDataSet, FDatabaseName, FSQL, FParams, FDataFolder, FServerAllowed, FQueryTimeLimit, FRecordLimit, FPrivilegedRoleAllowed,
+        FSnapshotMemory, FSnapshotDiskLimit };
 }
 
 bool TQuickRep::HasRecords() const { return HasData(Source()); }
@@ -158,7 +160,10 @@ bool TQuickRep::HasRecords() const { return HasData(Source()); }
 std::unique_ptr<TRecordCursor> TQuickRep::Records() const
 {
     try {
-        return OpenRecords(Source());
+        // Every pass of a generation reads the one snapshot's records.
+        if (!FSnapshot)
+            FSnapshot = std::make_shared<TRecordSnapshot>(Source());
+        return FSnapshot->Open();
     } catch (const EReportError& error) {
         // The database and the query are the report's values.
         throw EReportError(QString::fromUtf8(error.what()), objectName(), error.Property());
@@ -169,6 +174,14 @@ QList<TRecordedPage> TQuickRep::Generate(std::unique_ptr<TQRPrinter> destination
     const std::function<void(const TRecordedPage&)>& eachPage, bool countPages)
 {
     CheckPage();
+    // The records SettleSizes() kept, while they are still the report's; they go as the generation ends.
+    const bool outermost = !FGenerating;
+    if (outermost && FSnapshot && !(FSnapshot->Complete() && FSnapshot->Holds(Source())))
+        FSnapshot.reset();
+    const auto release = qScopeGuard([this, outermost] {
+        if (outermost && !FHoldRecords)
+            FSnapshot.reset();
+    });
     TQRRun run(*this, eachPage);
     // The printer object lives while the report generates, however generating ends.
     FGenerating = true;
@@ -196,6 +209,13 @@ QList<TRecordedPage> TQuickRep::PreparePages()
 
 int TQuickRep::SettleSizes(const std::function<void(const TRecordedPage&)>& eachPage)
 {
+    // Its records are the next generation's: read whole, and by a pass that ended well.
+    FHoldRecords = true;
+    const auto hold = qScopeGuard([this, failing = std::uncaught_exceptions()] {
+        FHoldRecords = false;
+        if (FSnapshot && (std::uncaught_exceptions() > failing || !FSnapshot->Complete()))
+            FSnapshot.reset();
+    });
     // The sizes are what it is for: the count it would print waits for the run that prints.
     int pages = 0;
     Generate(std::make_unique<TQRPrinter>(), false, &pages, eachPage, false);

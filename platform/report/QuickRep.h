@@ -188,6 +188,22 @@ public:
     void SetRecordLimit(qint64 records) { FRecordLimit = records; }
     /// The most records a report reads.
     qint64 RecordLimit() const { return FRecordLimit; }
+    /// The most bytes of kept records held in memory. A generation reads its records once, in its
+    /// first pass, and keeps them for the passes after it (the count for "Page N of M", the print),
+    /// so that every pass prints the same records however the data changes meanwhile; past this
+    /// many bytes they go to a temporary file in TMPDIR (or /tmp) that has no name and goes when the
+    /// generation ends, however the process ends. 0 keeps them all in the file.
+    void SetSnapshotMemory(qint64 bytes) { FSnapshotMemory = bytes; }
+    /// The most bytes of kept records held in memory.
+    qint64 SnapshotMemory() const { return FSnapshotMemory; }
+    /// The most bytes of kept records the temporary file holds; a report whose records take more is refused.
+    void SetSnapshotDiskLimit(qint64 bytes) { FSnapshotDiskLimit = bytes; }
+    /// The most bytes of kept records the temporary file holds.
+    qint64 SnapshotDiskLimit() const { return FSnapshotDiskLimit; }
+    /// SnapshotMemory unless set: some 25,000 records of five short fields.
+    static constexpr qint64 DefaultSnapshotMemory = 1024 * 1024;
+    /// SnapshotDiskLimit unless set: RecordLimit's records at about 100 bytes each.
+    static constexpr qint64 DefaultSnapshotDiskLimit = qint64(1024) * 1024 * 1024;
     /// The most columns Page.Columns may share a page into; a report with fewer than 1 or more is refused.
     static constexpr int MaxColumns = 100;
     /// QueryTimeLimit unless set: a report of 100,000 records prints in about a third of it.
@@ -253,7 +269,9 @@ public:
     QList<TRecordedPage> PreparePages();
     /// Generates every page once without keeping any, so that labels that take their size while
     /// they print have it; shows each page to eachPage, if given, before letting it go. Returns the
-    /// number of pages.
+    /// number of pages. The records it read are kept for the generation that follows it, which
+    /// prints them without reading the data again, unless the report's data settings or its model
+    /// change in between.
     int SettleSizes(const std::function<void(const TRecordedPage&)>& eachPage = {});
     /// Generates every page as PreparePages() does, but shows each one to eachPage as it is made
     /// and keeps none, so that a long report costs the memory of one page. Returns the number of
@@ -329,6 +347,10 @@ private:
     bool FPrivilegedRoleAllowed = false;
     int FQueryTimeLimit = DefaultQueryTimeLimit;
     qint64 FRecordLimit = DefaultRecordLimit;
+    qint64 FSnapshotMemory = DefaultSnapshotMemory;
+    qint64 FSnapshotDiskLimit = DefaultSnapshotDiskLimit;
+    mutable std::shared_ptr<class TRecordSnapshot> FSnapshot; // the records of the generation, once read
+    bool FHoldRecords = false; // SettleSizes() keeps its records for the next generation
     QString FLocale;
     std::unique_ptr<Skewline::Gdi::TDeviceContext> FMeasureDC;
     std::unique_ptr<TQRPrinter> FPrinter;
