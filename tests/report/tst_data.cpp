@@ -170,6 +170,59 @@ QList<QStringList> Texts(const QList<TRecordedPage>& pages)
     return texts;
 }
 
+// The sales report's pages over `sales`: on every page the column captions and "Page N of M" at its
+// foot, between them each region, its sales with their formatted amount and date, the region's
+// count and sum, and after the last the report's totals.
+void CheckSalesPages(const QList<QStringList>& pages, const QList<TSale>& sales)
+{
+    QStringList all;
+    for (int p = 0; p < pages.size(); ++p) {
+        const QStringList& on = pages[p];
+        QCOMPARE(on.mid(0, 4), QStringList({ "Number", "Name", "Amount", "Sold" }));
+        QCOMPARE(on.mid(on.size() - 2), QStringList({ QString("Page %1").arg(p + 1), QString("of %1").arg(pages.size()) }));
+        all += on.mid(4, on.size() - 6);
+    }
+    QStringList expected;
+    QString region;
+    QLocale grouped = QLocale::c();
+    grouped.setNumberOptions(QLocale::DefaultNumberOptions);
+    int count = 0;
+    double sum = 0, total = 0, least = 1e9, most = 0;
+    int numbers = 0;
+    const auto close = [&] {
+        expected += QStringList { QString::number(count), grouped.toString(sum, 'f', 2) };
+        count = 0;
+        sum = 0;
+    };
+    QList<TSale> ordered = sales;
+    std::stable_sort(ordered.begin(), ordered.end(), [](const TSale& a, const TSale& b) {
+        return a.Region != b.Region ? a.Region < b.Region : a.Id < b.Id;
+    });
+    for (const TSale& s : std::as_const(ordered)) {
+        if (s.Region != region) {
+            if (!region.isEmpty())
+                close();
+            region = s.Region;
+            expected.append(region);
+        }
+        expected += QStringList { QString::number(s.Id), s.Name, s.Amount ? grouped.toString(*s.Amount, 'f', 2) : QString(),
+            QDate::fromString(s.Sold, Qt::ISODate).toString("dd.MM.yyyy") };
+        if (s.Amount) {
+            ++count;
+            sum += *s.Amount;
+            total += *s.Amount;
+            least = std::min(least, *s.Amount);
+            most = std::max(most, *s.Amount);
+            ++numbers;
+        }
+    }
+    close();
+    expected.removeAll(QString()); // NULL prints nothing
+    expected += QStringList { grouped.toString(total, 'f', 2), QString::number(total / numbers, 'f', 3),
+        QString::number(least, 'f', 1), QString::number(most, 'f', 1) };
+    QCOMPARE(all, expected);
+}
+
 QString Run(const QString& program, const QStringList& args, int* code = nullptr)
 {
     QProcess p;
@@ -278,7 +331,7 @@ class tst_Data : public QObject {
         FPort = 40000 + int(getpid() % 20000);
         const QStringList command = AsServerUser(bin + "/pg_ctl",
             { "-D", FServerData, "-l", FServerData + "/log", "-w", "-o",
-                QString("-k %1 -p %2 -c listen_addresses=''").arg(FSocket).arg(FPort), "start" });
+                QString("-k %1 -p %2 -c listen_addresses='' -c log_statement=all").arg(FSocket).arg(FPort), "start" });
         const QString started = Run(command.first(), command.mid(1), &code);
         if (code != 0) {
             FServerProblem = "the server did not start: " + started;
@@ -314,6 +367,18 @@ class tst_Data : public QObject {
                 FServerProblem = s + ": " + q.lastError().text();
                 return;
             }
+    }
+    // How often the server's log shows a statement holding `text`.
+    int LoggedStatements(const QString& text) const
+    {
+        QFile log(FServerData + "/log");
+        if (!log.open(QIODevice::ReadOnly))
+            return -1;
+        int found = 0;
+        for (const QByteArray& line : log.readAll().split('\n'))
+            if (line.contains("statement: ") && line.contains(text.toUtf8()))
+                ++found;
+        return found;
     }
     // The superuser the server was made with.
     QString ServerUrl() const
@@ -355,50 +420,12 @@ private slots:
         r.Report.SetDataFolder(FDir.path());
         const QList<QStringList> pages = Texts(r.Report.PreparePages());
         QVERIFY(pages.size() >= 2);
+        CheckSalesPages(pages, Sales());
+        if (QTest::currentTestFailed())
+            return;
         QStringList all;
-        for (int p = 0; p < pages.size(); ++p) {
-            const QStringList& on = pages[p];
-            // Column captions on every page, "Page N of M" at its foot.
-            QCOMPARE(on.mid(0, 4), QStringList({ "Number", "Name", "Amount", "Sold" }));
-            QCOMPARE(on.mid(on.size() - 2), QStringList({ QString("Page %1").arg(p + 1), QString("of %1").arg(pages.size()) }));
-            all += on.mid(4, on.size() - 6);
-        }
-        // Region, each sale with its formatted amount and date, the region's count and sum; the totals.
-        QStringList expected;
-        QString region;
-        QLocale grouped = QLocale::c();
-        grouped.setNumberOptions(QLocale::DefaultNumberOptions);
-        int count = 0;
-        double sum = 0, total = 0, least = 1e9, most = 0;
-        int numbers = 0;
-        const auto close = [&] {
-            expected += QStringList { QString::number(count), grouped.toString(sum, 'f', 2) };
-            count = 0;
-            sum = 0;
-        };
-        for (const TSale& s : Sales()) {
-            if (s.Region != region) {
-                if (!region.isEmpty())
-                    close();
-                region = s.Region;
-                expected.append(region);
-            }
-            expected += QStringList { QString::number(s.Id), s.Name, s.Amount ? grouped.toString(*s.Amount, 'f', 2) : QString(),
-                QDate::fromString(s.Sold, Qt::ISODate).toString("dd.MM.yyyy") };
-            if (s.Amount) {
-                ++count;
-                sum += *s.Amount;
-                total += *s.Amount;
-                least = std::min(least, *s.Amount);
-                most = std::max(most, *s.Amount);
-                ++numbers;
-            }
-        }
-        close();
-        expected.removeAll(QString()); // NULL prints nothing
-        expected += QStringList { grouped.toString(total, 'f', 2), QString::number(total / numbers, 'f', 3),
-            QString::number(least, 'f', 1), QString::number(most, 'f', 1) };
-        QCOMPARE(all, expected);
+        for (const QStringList& on : pages)
+            all += on;
         QVERIFY2(all.contains("10,112.50"), "thousands grouped by the format");
         QVERIFY2(!QFile::exists(FDir.filePath("sales.db-journal")), "nothing written");
     }
@@ -468,6 +495,85 @@ private slots:
             QVERIFY2(count.value(1).toBool(), "no table made");
         }
         QSqlDatabase::removeDatabase("counter");
+    }
+
+    // Rows written while a report runs, between its passes and during them: every pass prints the
+    // records its first pass read, so "Page N of M" holds on every page and the totals are those of
+    // the printed rows; the server runs the query once. The next report reads the rows as they stand.
+    void rowsWrittenWhileTheReportRunsLeaveItsPagesAsRead_data()
+    {
+        QTest::addColumn<bool>("server");
+        QTest::newRow("SQLite, written by another connection") << false;
+        QTest::newRow("PostgreSQL, written by another session") << true;
+    }
+    void rowsWrittenWhileTheReportRunsLeaveItsPagesAsRead()
+    {
+        QFETCH(bool, server);
+        if (server && !FServerProblem.isEmpty())
+            QSKIP(qPrintable("no PostgreSQL server for the test: " + FServerProblem));
+        const QString folder = FDir.filePath("live");
+        QDir().mkpath(folder);
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(server ? "QPSQL" : "QSQLITE", "live-writer");
+            if (server) {
+                db.setHostName(FSocket);
+                db.setPort(FPort);
+                db.setUserName("postgres");
+                db.setDatabaseName("postgres");
+            } else {
+                QFile::remove(folder + "/sales.db");
+                QVERIFY(QFile::copy(FDatabase, folder + "/sales.db"));
+                db.setDatabaseName(folder + "/sales.db");
+            }
+            QVERIFY(db.open());
+            QSqlQuery writer(db);
+            // SQLite's write-ahead log lets a reader read while the writer writes, as a server does.
+            for (const QString& sql : server ? QStringList { "DROP TABLE IF EXISTS live_sales",
+                                                   "CREATE TABLE live_sales AS SELECT * FROM sales",
+                                                   "GRANT SELECT ON live_sales TO report_reader" }
+                                             : QStringList { "PRAGMA journal_mode = WAL",
+                                                   "CREATE TABLE live_sales AS SELECT * FROM sales" })
+                QVERIFY2(writer.exec(sql), qPrintable(writer.lastError().text()));
+            TSalesReport r;
+            r.Report.SetSQL(QString(Query).replace("FROM sales", "FROM live_sales"));
+            r.Report.SetDatabaseName(server ? ReaderUrl() : "sales.db");
+            r.Report.SetDataFolder(folder);
+            r.Report.SetServerAllowed(true);
+            // A region's width follows the data, so a first pass settles the sizes, as the render tool runs it.
+            r.Report.findChild<TQRDBText*>("Region")->SetAutoSize(true);
+            const QStringList regions { "East", "North", "West" };
+            QList<TSale> written;
+            const auto write = [&] {
+                for (int i = 0; i < 15; ++i) {
+                    const int id = 1000 + int(written.size());
+                    const TSale sale { id, regions[id % 3], QString("Late %1").arg(id), id * 0.5, "2024-04-01" };
+                    if (!writer.exec(QString("INSERT INTO live_sales VALUES (%1, '%2', '%3', %4, '%5')")
+                                         .arg(id)
+                                         .arg(sale.Region, sale.Name, QString::number(*sale.Amount), sale.Sold)))
+                        qFatal("the writer cannot write: %s", qPrintable(writer.lastError().text()));
+                    written.append(sale);
+                }
+            };
+            const int settled = r.Report.SettleSizes([&](const TRecordedPage&) { write(); });
+            const qsizetype afterSettling = written.size();
+            const QMetaObject::Connection writing
+                = connect(&r.Report, &TQuickRep::OnPageGenerated, [&](int) { write(); });
+            const QList<QStringList> pages = Texts(r.Report.PreparePages());
+            disconnect(writing);
+            QVERIFY(pages.size() >= 2);
+            QVERIFY2(afterSettling >= 30 && written.size() >= afterSettling + 30, "rows written in each pass");
+            CheckSalesPages(pages, Sales());
+            QCOMPARE(pages.size(), settled);
+            if (server)
+                QCOMPARE(LoggedStatements("FROM live_sales ORDER BY"), 1);
+            // A report made again reads the rows as they now stand.
+            const QList<QStringList> later = Texts(r.Report.PreparePages());
+            QVERIFY(later.size() > pages.size());
+            CheckSalesPages(later, Sales() + written);
+            if (server)
+                QCOMPARE(LoggedStatements("FROM live_sales ORDER BY"), 2);
+        }
+        QSqlDatabase::removeDatabase("live-writer");
     }
 
     void parametersAreBound()
