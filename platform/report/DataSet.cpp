@@ -8,7 +8,6 @@
 
 #include <QAbstractItemModel>
 #include <QDataStream>
-#include <QDir>
 #include <QFile>
 #include <QLibrary>
 
@@ -355,7 +354,19 @@ private:
     const char* FEnd;
 };
 
-QString Megabytes(qint64 bytes) { return QString::number(double(bytes) / (1024 * 1024), 'g', 4); }
+// Where temporary files go: TMPDIR, as the system's tools take it, or /tmp.
+QString TemporaryFolder()
+{
+    const QString folder = qEnvironmentVariable("TMPDIR");
+    return folder.isEmpty() ? QStringLiteral("/tmp") : folder;
+}
+
+// A size as a message gives it: in MB where it is whole MB.
+QString Amount(qint64 bytes)
+{
+    constexpr qint64 MB = 1024 * 1024;
+    return bytes % MB == 0 ? QStringLiteral("%1 MB").arg(bytes / MB) : QStringLiteral("%1 bytes").arg(bytes);
+}
 
 } // namespace
 
@@ -473,9 +484,9 @@ struct TSnapshotState {
         }
         if (File >= 0) {
             if (Bytes + size > Source.SnapshotDiskLimit)
-                Refuse(QStringLiteral("the records the report keeps for its passes pass %1 MB, the most it keeps in a "
+                Refuse(QStringLiteral("the records the report keeps for its passes pass %1, the most it keeps in a "
                                       "temporary file")
-                           .arg(Megabytes(Source.SnapshotDiskLimit)),
+                           .arg(Amount(Source.SnapshotDiskLimit)),
                     "SQL");
             Pending.append(length, lengthBytes).append(Scratch);
             if (Pending.size() >= BlockBytes)
@@ -487,9 +498,9 @@ struct TSnapshotState {
 
     [[noreturn]] void RefuseFile(const QString& why) const
     {
-        Refuse(QStringLiteral("the records the report keeps for its passes pass %1 MB, the most it keeps in memory, "
+        Refuse(QStringLiteral("the records the report keeps for its passes pass %1, the most it keeps in memory, "
                               "and the temporary file in %2 they go to cannot be written: %3")
-                   .arg(Megabytes(Source.SnapshotMemory), QDir::tempPath(), why),
+                   .arg(Amount(Source.SnapshotMemory), TemporaryFolder(), why),
             "SQL");
     }
 
@@ -517,7 +528,7 @@ struct TSnapshotState {
     // which goes with its descriptor, however the process ends.
     void Spill()
     {
-        const QByteArray folder = QFile::encodeName(QDir::tempPath());
+        const QByteArray folder = QFile::encodeName(TemporaryFolder());
         File = ::open(folder.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
         if (File < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
             // A file system without unnamed files: a named one, unlinked at once.
