@@ -365,7 +365,7 @@ QString TemporaryFolder()
 QString Amount(qint64 bytes)
 {
     constexpr qint64 MB = 1024 * 1024;
-    return bytes % MB == 0 ? QStringLiteral("%1 MB").arg(bytes / MB) : QStringLiteral("%1 bytes").arg(bytes);
+    return bytes > 0 && bytes % MB == 0 ? QStringLiteral("%1 MB").arg(bytes / MB) : QStringLiteral("%1 bytes").arg(bytes);
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 #include "ui_column-headers.h"
 
 #include <QDialog>
+#include <QColor>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -38,6 +39,7 @@
 
 #include <functional>
 #include <limits>
+#include <numeric>
 
 using namespace Platform;
 
@@ -168,6 +170,106 @@ QList<QStringList> Texts(const QList<TRecordedPage>& pages)
         texts.append(on);
     }
     return texts;
+}
+
+// A program's own type, which Qt cannot write to a stream, printed as its converter's text.
+struct TTicket {
+    int Number = 0;
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(TTicket)
+
+namespace {
+
+// A model that counts the values read from it.
+class TCountingModel : public QStandardItemModel {
+public:
+    using QStandardItemModel::QStandardItemModel;
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        ++Reads;
+        return QStandardItemModel::data(index, role);
+    }
+    mutable int Reads = 0;
+};
+
+// 1,000 records of every kind of value a model may hold, the region changing every 100.
+void FillWithEveryKind(QStandardItemModel& model)
+{
+    static const bool converts = QMetaType::registerConverter<TTicket, QString>([](const TTicket& t) {
+        return QString("ticket %1").arg(t.Number);
+    });
+    Q_UNUSED(converts);
+    const QStringList fields { "region", "int", "long", "uint", "ulong", "double", "float", "bool", "text", "bytes",
+        "date", "time", "stamp", "colour", "ticket" };
+    model.setColumnCount(int(fields.size()));
+    model.setRowCount(1000);
+    for (int c = 0; c < fields.size(); ++c)
+        model.setHeaderData(c, Qt::Horizontal, fields[c]);
+    for (int i = 0; i < 1000; ++i) {
+        const QDate date = QDate(2024, 1, 1).addDays(i);
+        const QTime time = QTime::fromMSecsSinceStartOfDay(i * 61001);
+        const QDateTime stamp = i % 3 == 0 ? QDateTime(date, time, Qt::UTC)
+            : i % 3 == 1                   ? QDateTime(date, time, Qt::OffsetFromUTC, 5 * 3600 + 1800)
+                                           : QDateTime(date, time, Qt::LocalTime);
+        QString text = QString("v%1").arg(i);
+        if (i % 11 == 0)
+            text = QString();
+        else if (i % 17 == 0)
+            text = QString("");
+        else if (i % 7 == 0)
+            text = QString("café %1 東").arg(i) + QChar(0xD800); // past Latin-1, a lone surrogate and all
+        const QList<QVariant> values { QStringList { "Nord", "Süd", "東" }[i / 100 % 3], i % 13 == 0 ? QVariant() : QVariant(i - 500),
+            qlonglong(i) * 10'000'000'000LL, uint(i) * 4'000'000u, qulonglong(i) * 18'000'000'000'000'000ULL, i * 1.25 - 100,
+            float(i) / 3, i % 2 == 0, text, QByteArray("b") + QByteArray::number(i), date, time, stamp,
+            QColor::fromRgb(i % 256, 0, 255 - i % 256), QVariant::fromValue(TTicket { i }) };
+        for (int c = 0; c < values.size(); ++c)
+            model.setData(model.index(i, c), values[c]);
+    }
+}
+
+// A report of every field of FillWithEveryKind()'s records, with a group to a region and totals.
+void LayOutEveryKind(TQuickRep& report, QAbstractItemModel& model)
+{
+    report.SetBounds(0, 0, 816, 1056);
+    report.SetDataSet(&model);
+    auto band = [&](const char* name, TQRBandType type, int height) {
+        auto* b = new TQRBand(&report);
+        b->setObjectName(name);
+        b->SetBandType(type);
+        b->SetBounds(58, 0, 710, height);
+        return b;
+    };
+    auto* group = new TQRGroup(&report);
+    group->setObjectName("RegionGroup");
+    group->SetBounds(58, 0, 710, 24);
+    group->SetExpression("region");
+    group->SetFooterBandName("RegionFooter");
+    Field(group, "Region", "region", 10, 200);
+    TQRBand* detail = band("Detail", rbDetail, 20);
+    const QList<QPair<QString, QString>> fields { { "int", "" }, { "long", "" }, { "uint", "" }, { "ulong", "" },
+        { "double", "#,##0.00" }, { "float", "" }, { "bool", "" }, { "text", "" }, { "bytes", "" }, { "date", "dd.MM.yyyy" },
+        { "time", "hh:mm:ss" }, { "stamp", "yyyy-MM-dd hh:mm:ss t" }, { "colour", "" }, { "ticket", "" } };
+    for (int f = 0; f < fields.size(); ++f)
+        Field(detail, "Value" + fields[f].first, fields[f].first, f * 50, 48, fields[f].second);
+    TQRBand* footer = band("RegionFooter", rbGroupFooter, 22);
+    Field(footer, "RegionCount", "int", 10, 80, {}, qrtCount);
+    Field(footer, "RegionSum", "double", 190, 80, "#,##0.00", qrtSum);
+    Field(footer, "RegionMax", "stamp", 290, 200, {}, qrtMax);
+    TQRBand* summary = band("Summary", rbSummary, 22);
+    Field(summary, "Sum", "long", 10, 200, {}, qrtSum);
+    Field(summary, "Average", "float", 210, 90, "0.000", qrtAverage);
+}
+
+// The folders that files the process holds open are in, however they were made.
+QStringList OpenFileFolders()
+{
+    QStringList folders;
+    for (const QFileInfo& fd : QDir("/proc/self/fd").entryInfoList(QDir::Files | QDir::System))
+        folders.append(QFileInfo(fd.symLinkTarget()).path());
+    return folders;
 }
 
 // The sales report's pages over `sales`: on every page the column captions and "Page N of M" at its
@@ -574,6 +676,127 @@ private slots:
                 QCOMPARE(LoggedStatements("FROM live_sales ORDER BY"), 2);
         }
         QSqlDatabase::removeDatabase("live-writer");
+    }
+
+    // The records a generation keeps for its later passes, in memory, in the temporary file from
+    // the first record, or in memory and then in the file: each pass prints the values the model
+    // gave, of every type, as a report that reads the model once prints them.
+    void keptRecordsPrintAsTheModelGaveThem_data()
+    {
+        QTest::addColumn<qint64>("memory");
+        QTest::addColumn<bool>("spills");
+        QTest::newRow("in memory") << TQuickRep::DefaultSnapshotMemory << false;
+        QTest::newRow("in the file from the first record") << qint64(0) << true;
+        QTest::newRow("in memory, then in the file") << qint64(64 * 1024) << true;
+    }
+    void keptRecordsPrintAsTheModelGaveThem()
+    {
+        QFETCH(qint64, memory);
+        QFETCH(bool, spills);
+        const QString temporary = FDir.filePath("snapshot-temp");
+        QDir().mkpath(temporary);
+        const QByteArray before = qgetenv("TMPDIR");
+        qputenv("TMPDIR", temporary.toUtf8());
+        const auto restore = qScopeGuard([&] { qputenv("TMPDIR", before); });
+        QStandardItemModel model;
+        FillWithEveryKind(model);
+        // One pass, which prints the model's values as it reads them.
+        TQuickRep once;
+        LayOutEveryKind(once, model);
+        const QList<TRecordedPage> expected = once.PreparePages();
+        QVERIFY(expected.size() >= 10);
+        // A pass that reads the model, then one that prints what it kept.
+        TQuickRep kept;
+        LayOutEveryKind(kept, model);
+        kept.SetSnapshotMemory(memory);
+        bool spilled = false;
+        kept.SettleSizes([&](const TRecordedPage&) {});
+        const QMetaObject::Connection watch = connect(&kept, &TQuickRep::OnPageGenerated,
+            [&](int) { spilled = spilled || OpenFileFolders().contains(temporary); });
+        const QList<TRecordedPage> pages = kept.PreparePages();
+        disconnect(watch);
+        QCOMPARE(spilled, spills);
+        QVERIFY2(!OpenFileFolders().contains(temporary), "the file goes with the generation");
+        QCOMPARE(QDir(temporary).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+        const QList<QStringList> texts = Texts(pages);
+        QCOMPARE(texts, Texts(expected));
+        const QString all = std::accumulate(texts.cbegin(), texts.cend(), QString(),
+            [](const QString& so, const QStringList& on) { return so + on.join(' '); });
+        QVERIFY2(all.contains("ticket 999") && all.contains("café 994 東"),
+            "a program's own type and a text past Latin-1 print as the model gave them");
+        for (int p = 0; p < pages.size(); ++p)
+            QVERIFY2(PageImage(pages[p]) == PageImage(expected[p]), qPrintable(QString("page %1").arg(p + 1)));
+    }
+
+    // A model is read once for a report's every pass (the settling, the count of "Page N of M", the
+    // print); a model changed after SettleSizes() is read again by the report that follows.
+    void aModelIsReadOncePerReport()
+    {
+        TCountingModel model(3, 1);
+        model.setHeaderData(0, Qt::Horizontal, "v");
+        for (int i = 0; i < 3; ++i)
+            model.setData(model.index(i, 0), QString("row %1").arg(i));
+        TQuickRep report;
+        TQRBand* band = HeaderBand(report, 40);
+        band->SetBandType(rbDetail);
+        Field(band, "Value", "v", 0, 200);
+        TQRBand* footer = HeaderBand(report, 30);
+        footer->setObjectName("Footer");
+        footer->SetBandType(rbPageFooter);
+        auto* count = new TQRSysData(footer);
+        count->SetData(qrsPageCount);
+        report.SetDataSet(&model);
+        model.Reads = 0;
+        report.SettleSizes([](const TRecordedPage&) {});
+        QList<QStringList> pages = Texts(report.PreparePages());
+        QCOMPARE(pages.first().mid(0, 3), QStringList({ "row 0", "row 1", "row 2" }));
+        QCOMPARE(model.Reads, 3); // each record's one value, once
+        report.SettleSizes([](const TRecordedPage&) {});
+        model.setData(model.index(1, 0), "changed");
+        pages = Texts(report.PreparePages());
+        QCOMPARE(pages.first().mid(0, 3), QStringList({ "row 0", "changed", "row 2" }));
+    }
+
+    // What the kept records may not do: pass the file's limit, or need a file where none can be made.
+    void keptRecordsPastTheirLimitsAreRefused_data()
+    {
+        QTest::addColumn<qint64>("memory");
+        QTest::addColumn<qint64>("disk");
+        QTest::addColumn<QString>("folder"); // TMPDIR, below the test's folder
+        QTest::addColumn<QString>("message"); // empty: the report prints
+        QTest::newRow("past the file's limit") << qint64(0) << qint64(4096) << "snapshot-temp"
+                                               << "the records the report keeps for its passes pass 4096 bytes, the most it "
+                                                  "keeps in a temporary file";
+        QTest::newRow("no folder for the file") << qint64(0) << TQuickRep::DefaultSnapshotDiskLimit << "missing"
+                                                << "the records the report keeps for its passes pass 0 bytes, the most it "
+                                                   "keeps in memory, and the temporary file in %1 they go to cannot be "
+                                                   "written: No such file or directory";
+        QTest::newRow("in memory, no file needed") << TQuickRep::DefaultSnapshotMemory << qint64(4096) << "missing" << "";
+    }
+    void keptRecordsPastTheirLimitsAreRefused()
+    {
+        QFETCH(qint64, memory);
+        QFETCH(qint64, disk);
+        QFETCH(QString, folder);
+        QFETCH(QString, message);
+        const QString temporary = FDir.filePath(folder);
+        const QByteArray before = qgetenv("TMPDIR");
+        qputenv("TMPDIR", temporary.toUtf8());
+        const auto restore = qScopeGuard([&] { qputenv("TMPDIR", before); });
+        QStandardItemModel model;
+        FillWithEveryKind(model);
+        TQuickRep report;
+        LayOutEveryKind(report, model);
+        report.SetSnapshotMemory(memory);
+        report.SetSnapshotDiskLimit(disk);
+        try {
+            QVERIFY(report.PreparePages().size() >= 10);
+            QVERIFY2(message.isEmpty(), "printed past the limit");
+        } catch (const EReportError& error) {
+            QCOMPARE(QString(error.what()), QString(message).replace("%1", temporary));
+            QCOMPARE(error.Property(), QString("SQL"));
+        }
+        QVERIFY2(!OpenFileFolders().contains(temporary), "no file left open");
     }
 
     void parametersAreBound()
