@@ -4,6 +4,7 @@
 #include "../support/Ink.h"
 #include "../support/Pages.h"
 #include <Skewline/Skewline.h>
+#include <Skewline/SkewlineMemo.h>
 #include <Skewline/graphics/Color.h>
 #include <Skewline/report/Band.h>
 #include <Skewline/report/QuickRep.h>
@@ -44,6 +45,10 @@ const QList<TStyled> Styled {
     { "blue at 180", 180, fsBold, clBlue, "Total" },
     { "framed at 90", 90, {}, clBlack, "Framed" },
 };
+
+// Wrapped memos, turned as one block, in the last row.
+const QList<std::tuple<const char*, int, TAlignment>> Memos { { "memo at 0", 0, taLeftJustify },
+    { "memo at 30", 30, taCenter }, { "memo at 90", 90, taRightJustify }, { "memo at 300", 300, taCenter } };
 
 constexpr int Cell = 115; // pixels between labels' left edges and between rows
 constexpr int Box = 100; // each label's width and height
@@ -105,27 +110,29 @@ QRect PageRect(const TSkewline& label)
 }
 
 // One Letter page of labels: a row for each alignment with a column for each angle, then a row of
-// labels with styles, colours, a frame, and a caption longer than its box.
+// labels with styles, colours, a frame, and a caption longer than its box, and a row of memos.
 struct TLabelsPage {
     TQuickRep Report;
     QMap<QString, TSkewline*> Labels;
 
     TLabelsPage()
     {
-        TQRBand* band = HeaderBand(Report, 4 * Cell);
-        const auto add = [&](const QString& name, int column, int row, int angle) {
-            auto* label = new TSkewline(band);
-            label->SetParentFont(false);
-            label->Font()->SetName("Arial");
-            label->Font()->SetSize(12);
-            label->SetCaption("Skewline");
-            label->SetColor(clYellow);
-            label->SetAutoSize(false);
-            label->SetBounds(column * Cell, row * Cell, Box, Box);
-            label->SetEscapement(qint16(angle));
-            Labels.insert(name, label);
-            return label;
-        };
+        TQRBand* band = HeaderBand(Report, 5 * Cell);
+        const auto add
+            = [&](const QString& name, int column, int row, int angle, TSkewline* label = nullptr) {
+                  if (!label)
+                      label = new TSkewline(band);
+                  label->SetParentFont(false);
+                  label->Font()->SetName("Arial");
+                  label->Font()->SetSize(12);
+                  label->SetCaption("Skewline");
+                  label->SetColor(clYellow);
+                  label->SetAutoSize(false);
+                  label->SetBounds(column * Cell, row * Cell, Box, Box);
+                  label->SetEscapement(qint16(angle));
+                  Labels.insert(name, label);
+                  return label;
+              };
         for (int row = 0; row < Alignments.size(); ++row)
             for (int column = 0; column < Angles.size(); ++column)
                 add(QStringLiteral("%1 at %2").arg(Alignments[row].second).arg(Angles[column]), column, row,
@@ -146,6 +153,14 @@ struct TLabelsPage {
                 label->Frame().SetDrawBottom(true);
                 label->Frame().SetDrawRight(true);
             }
+        }
+        for (int column = 0; column < Memos.size(); ++column) {
+            const auto& [name, angle, alignment] = Memos[column];
+            auto* memo = new TSkewlineMemo(band);
+            add(name, column, 4, angle, memo);
+            memo->SetWrapWidth(70);
+            memo->SetLines({ "Quarterly revenue by region" });
+            memo->SetAlignment(alignment);
         }
     }
 };
@@ -220,6 +235,8 @@ private slots:
             }
         for (const TStyled& s : Styled)
             QTest::newRow(s.Name) << QString(s.Name);
+        for (const auto& memo : Memos)
+            QTest::newRow(std::get<0>(memo)) << QString(std::get<0>(memo));
     }
     void textsLieWhereThePreviewDrawsThem()
     {
