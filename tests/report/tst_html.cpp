@@ -7,6 +7,8 @@
 #include <Skewline/SkewlineMemo.h>
 #include <Skewline/graphics/Color.h>
 #include <Skewline/report/Band.h>
+#include <Skewline/report/OutputUnit.h>
+#include <Skewline/report/PageFile.h>
 #include <Skewline/report/QuickRep.h>
 #include <Skewline/report/outputs/Html.h>
 
@@ -355,6 +357,48 @@ private slots:
                                .arg(page)
                                .arg(Describe(InkBounds(printed)), Describe(expected))));
         }
+    }
+
+    void aReportAndItsSavedPagesAreOneWebPage()
+    {
+        const QString path = FDir.filePath("report.html");
+        const std::optional<TOutputFormat> format = Output::FormatOfPath(path);
+        QVERIFY2(format && Output::FormatName(*format) == "html", "a .html file is written as a web page");
+        QCOMPARE(Output::FormatOfPath("report.htm"), format);
+        QCOMPARE(Output::FormatNamed("html"), format);
+        const auto unit = Output::UnitOf(*format);
+        QCOMPARE(unit->Description(), QStringLiteral("Web page"));
+        QVERIFY(unit->ManyPagesInOneFile());
+
+        TLabelsPage report;
+        TOutputTarget target;
+        target.Path = path;
+        target.Format = *format;
+        target.Title = "Labels";
+        const TOutputResult written = WriteReport(report.Report, target);
+        QCOMPARE(written.Pages, 1);
+        QCOMPARE(written.Files, 1);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray html = file.readAll();
+        QCOMPARE(written.Bytes, html.size());
+        QXmlStreamReader xml(html);
+        while (!xml.atEnd())
+            xml.readNext();
+        QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
+
+        // The same pages saved and loaded again make the same web page, byte for byte.
+        const TPageFile saved { "Labels", report.Report.PageSize(), report.Report.PreparePages() };
+        QByteArray again;
+        TOutputTarget memory = target;
+        memory.Memory = &again;
+        WritePages(DecodePages(EncodePages(saved), "labels.qrp"), memory);
+        QCOMPARE(again, html);
+
+        // A label alone is no page: a web page is written of a label laid into one.
+        QVERIFY_THROWS_EXCEPTION(EOutputError,
+            WriteDrawing(
+                QSize(100, 100), "Label", [](QPaintDevice&) {}, target));
     }
 
     void hostileTextStaysText()

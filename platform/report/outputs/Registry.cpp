@@ -4,6 +4,7 @@
 #include <Skewline/report/OutputUnit.h>
 
 #include "DrawnPagesOutput.h"
+#include "HtmlOutput.h"
 #include "PdfOutput.h"
 #include "SavedPagesOutput.h"
 
@@ -25,6 +26,7 @@ public:
         Add(std::make_shared<TPngOutput>());
         Add(std::make_shared<TSvgOutput>());
         Add(std::make_shared<TSavedPagesOutput>());
+        Add(std::make_shared<THtmlOutput>());
     }
 
     void Add(std::shared_ptr<const TOutputUnit> unit)
