@@ -14,6 +14,7 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QFontMetricsF>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -357,6 +358,67 @@ private slots:
                                .arg(page)
                                .arg(Describe(InkBounds(printed)), Describe(expected))));
         }
+    }
+
+    void everyTextOfAReportOverDataLiesWhereThePreviewDrawsIt()
+    {
+#ifndef SKEWLINE_RENDER
+        QSKIP("built without the render tool or the column-headers example");
+#else
+        // The column-headers example's pages, saved by the render tool: rotated headers, group
+        // totals, page footers.
+        const QString saved = FDir.filePath("sales.qrp");
+        QCOMPARE(QProcess::execute(SKEWLINE_RENDER, { "--report", SKEWLINE_EXAMPLE, saved }), 0);
+        const TPageFile file = ReadPageFile(saved);
+        QVERIFY(file.Pages.size() >= 2);
+        const QString html = WriteFile("sales.html", file.Pages, file.Title);
+        QVERIFY(!html.isEmpty());
+
+        // Every page in one screenshot: on a screen the pages stand one under the other, 16 px apart.
+        constexpr int Gap = 16;
+        const int pages = int(file.Pages.size());
+        const QString shot = FDir.filePath("sales.png");
+        QString error;
+        Browse(html,
+            { "--screenshot=" + shot,
+                QStringLiteral("--window-size=816,%1").arg(pages * (1056 + Gap) - Gap) },
+            error);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        const QImage screen = QImage(shot).convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(screen.height(), pages * (1056 + Gap) - Gap);
+
+        int checked = 0;
+        for (int p = 0; p < pages; ++p) {
+            const TRecordedPage& page = file.Pages[p];
+            const QImage preview = PageImage(page);
+            const QImage browser = screen.copy(0, p * (1056 + Gap), 816, 1056);
+            for (const TDrawOp& op : page.Ops()) {
+                if (op.Kind != TDrawOp::TKind::Text || op.Text.trimmed().isEmpty())
+                    continue;
+                // Where the run lies on the page as the preview's font measures it, a little wider.
+                QFont font(op.Family);
+                font.setPixelSize(op.PixelSize);
+                font.setWeight(QFont::Weight(op.Weight));
+                font.setItalic(op.Italic);
+                const QFontMetricsF metrics(font);
+                const QRectF run(op.Point.x(), op.Point.y() - metrics.ascent(),
+                    metrics.horizontalAdvance(op.Text), metrics.ascent() + metrics.descent());
+                QRect around = op.Transform.mapRect(run).toAlignedRect().adjusted(-2, -2, 2, 2);
+                if (op.Clipped)
+                    around &= op.Clip.toAlignedRect();
+                const QRect expected = InkBounds(preview, around);
+                if (expected.isEmpty())
+                    continue;
+                const QRect shown = InkBounds(browser, around);
+                QVERIFY2(Near(expected, shown, 3),
+                    qPrintable(QStringLiteral("page %1, \"%2\": the browser's ink %3, the preview's %4")
+                                   .arg(p + 1)
+                                   .arg(op.Text, Describe(shown), Describe(expected))));
+                ++checked;
+            }
+        }
+        QVERIFY2(checked > 300, qPrintable(QStringLiteral("%1 texts compared").arg(checked)));
+#endif
     }
 
     void aReportAndItsSavedPagesAreOneWebPage()
