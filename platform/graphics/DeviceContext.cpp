@@ -5,6 +5,7 @@
 
 #include <QPainter>
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -31,6 +32,56 @@ TDeviceContext::TDeviceContext(QPainter* painter, int pixelsPerInchX, int pixels
 }
 
 TDeviceContext::~TDeviceContext() { --LiveContexts; }
+
+struct TDeviceContext::TInked {
+    static constexpr int BandRows = 256;
+    static constexpr int LastBand = 4095;
+    // The rectangles drawn that reach each band of rows; rows above the page count with the first
+    // band, rows far below it with the last.
+    std::vector<std::vector<QRect>> Bands;
+
+    static int BandOf(int y) { return y < 0 ? 0 : std::min(y / BandRows, LastBand); }
+};
+
+void TDeviceContext::BeginBlankPage(const QRect& paper)
+{
+    if (!FInked)
+        FInked = std::make_unique<TInked>();
+    for (std::vector<QRect>& band : FInked->Bands)
+        band.clear();
+    if (FPainter && !RecordOnly && !paper.isEmpty()) {
+        FPainter->save();
+        FPainter->resetTransform();
+        FPainter->setClipping(false);
+        FPainter->fillRect(paper, Qt::white);
+        FPainter->restore();
+    }
+}
+
+bool TDeviceContext::FillChangesNothing(const QRect& deviceRect, const QColor& color) const
+{
+    if (!FInked || color != QColor(Qt::white))
+        return false;
+    // A pixel about the fill, which a destination may smooth into its edge.
+    const QRect reach = deviceRect.adjusted(-1, -1, 1, 1);
+    const int last = std::min(TInked::BandOf(reach.bottom()), int(FInked->Bands.size()) - 1);
+    for (int band = TInked::BandOf(reach.top()); band <= last; ++band)
+        for (const QRect& drawn : FInked->Bands[size_t(band)])
+            if (drawn.intersects(reach))
+                return false;
+    return true;
+}
+
+void TDeviceContext::Drawn(const QRect& deviceRect)
+{
+    if (!FInked || deviceRect.isEmpty())
+        return;
+    const int last = TInked::BandOf(deviceRect.bottom());
+    if (size_t(last) >= FInked->Bands.size())
+        FInked->Bands.resize(size_t(last) + 1);
+    for (int band = TInked::BandOf(deviceRect.top()); band <= last; ++band)
+        FInked->Bands[size_t(band)].push_back(deviceRect);
+}
 
 int TDeviceContext::LiveCount() { return LiveContexts; }
 

@@ -30,9 +30,21 @@ TDrawOp Started(QPainter& painter, TDrawOp::TKind kind, const QColor& color)
 
 } // namespace
 
+QRect GdiInternal::OnDevice(const QPainter& painter, const QRectF& box)
+{
+    return painter.combinedTransform().mapRect(box).toAlignedRect().adjusted(-1, -1, 1, 1);
+}
+
 void GdiInternal::PaintFill(HDC dc, const QRect& rect, const QColor& color)
 {
+    if (!dc->Draws())
+        return;
     QPainter& painter = *dc->Painter();
+    const QRect onDevice = painter.combinedTransform().mapRect(rect);
+    // Blank paper already shows white: such a fill would only make the destination write it.
+    if (dc->FillChangesNothing(onDevice, color))
+        return;
+    dc->Drawn(onDevice.adjusted(-1, -1, 1, 1));
     if (!dc->RecordOnly)
         painter.fillRect(rect, color);
     if (dc->Record) {
@@ -42,9 +54,15 @@ void GdiInternal::PaintFill(HDC dc, const QRect& rect, const QColor& color)
     }
 }
 
-void GdiInternal::PaintText(HDC dc, const QPoint& point, const QString& text)
+void GdiInternal::PaintText(HDC dc, const QPoint& point, const QString& text, QRectF ink)
 {
     QPainter& painter = *dc->Painter();
+    if (dc->OnBlankPage()) {
+        if (ink.isNull())
+            ink = dc->Font->Realization().InkBound(text);
+        if (!ink.isEmpty())
+            dc->Drawn(OnDevice(painter, ink.translated(point)));
+    }
     if (!dc->RecordOnly)
         painter.drawText(point, text);
     if (dc->Record) {

@@ -126,30 +126,74 @@ int Skewline::Gdi::DrawText(HDC dc, const QString& text, int count, RECT& rect, 
     if (!dc->Draws())
         return deviceY(sources.size());
 
-    TPainterGuard guard(*painter);
-    if (!(format & DT_NOCLIP))
+    // Each line in its own frame: on a scaled device, at its start and at the device's scale; on
+    // the screen, the painter's own, the line placed by its start point.
+    const QTransform outside = painter->worldTransform();
+    const auto frameOf = [&](qsizetype i, QPoint& at) {
+        at = lineStart(i);
+        if (!dc->ScalesText())
+            return QTransform();
+        QTransform frame = QTransform::fromTranslate(at.x(), at.y());
+        frame.scale(sx, sy);
+        at = QPoint();
+        return frame;
+    };
+    const TFontObject::TRealization& font = dc->Font->Realization();
+    // The runs' ink from their baseline starts, found once for the clip and for the page.
+    QList<QList<QRectF>> inks(lines.size());
+    const bool clipped = !(format & DT_NOCLIP);
+    bool crosses = false;
+    if (clipped || dc->OnBlankPage()) {
+        const QRect box = ToQRect(rect);
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            QPoint at;
+            const QTransform frame = frameOf(i, at);
+            const TTextLine& line = lines[i];
+            // What the line puts down besides its glyphs must stay in the box as well.
+            QRectF extent;
+            if (dc->BkMode == OPAQUE)
+                extent = QRectF(at.x(), at.y(), line.Width, lineHeight);
+            for (auto [ux, underline] : line.Underlines)
+                extent |= QRectF(at.x() + ux, at.y() + fm.ascent() + fm.underlinePos(), underline, std::max(1, fm.lineWidth()));
+            for (const TTextLine::Run& run : line.Runs) {
+                const QRectF ink = font.InkBound(run.Text);
+                inks[i].append(ink);
+                if (!ink.isEmpty())
+                    extent |= ink.translated(at + QPoint(run.X, fm.ascent()));
+            }
+            // A pixel of the device to spare for smoothing, as for a single run of text.
+            if (clipped && !extent.isEmpty() && !box.contains(frame.mapRect(extent).toAlignedRect().adjusted(-1, -1, 1, 1)))
+                crosses = true;
+        }
+    }
+    // A clip costs the destination a clip path and a saved state for the text: only text whose
+    // ink would cross its box gets one.
+    std::optional<TPainterGuard> guard;
+    if (crosses) {
+        guard.emplace(*painter);
         painter->setClipRect(ToQRect(rect), Qt::IntersectClip);
-    painter->setFont(dc->Font->Realized());
-    painter->setPen(dc->TextColor);
+    }
+    // A destination such as a PDF writes out every state it is handed again: only changes are set.
+    if (painter->font() != font.Font)
+        painter->setFont(font.Font);
+    if (painter->pen() != QPen(dc->TextColor))
+        painter->setPen(dc->TextColor);
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const TTextLine& line = lines[i];
-        // On a scaled device the line is drawn in its own frame; on the screen, where it is.
-        QPoint at = lineStart(i);
-        std::optional<TPainterGuard> frame;
-        if (dc->ScalesText()) {
-            frame.emplace(*painter);
-            painter->translate(at);
-            painter->scale(sx, sy);
-            at = QPoint();
-        }
+        QPoint at;
+        const QTransform frame = frameOf(i, at);
+        if (dc->ScalesText())
+            painter->setWorldTransform(frame * outside);
         if (dc->BkMode == OPAQUE)
             PaintFill(dc, QRect(at.x(), at.y(), line.Width, lineHeight), dc->BkColor);
-        for (const TTextLine::Run& run : line.Runs)
-            PaintText(dc, at + QPoint(run.X, fm.ascent()), run.Text);
+        for (qsizetype r = 0; r < line.Runs.size(); ++r)
+            PaintText(dc, at + QPoint(line.Runs[r].X, fm.ascent()), line.Runs[r].Text, r < inks[i].size() ? inks[i][r] : QRectF());
         for (auto [ux, underline] : line.Underlines)
             PaintFill(dc,
                 QRect(at.x() + ux, at.y() + fm.ascent() + fm.underlinePos(), underline, std::max(1, fm.lineWidth())),
                 dc->TextColor);
     }
+    if (dc->ScalesText() && !guard)
+        painter->setWorldTransform(outside);
     return deviceY(lines.size());
 }

@@ -14,6 +14,7 @@
 #include <QFont>
 #include <QFontMetrics>
 #include <QHash>
+#include <QRectF>
 #include <QString>
 
 #include <cstdint>
@@ -140,8 +141,19 @@ public:
         const TMeasure& Measure(const QString& text) const;
         /// The text's advance width, as Measure() gives it, without measuring its ink.
         int Width(const QString& text) const;
+        /// A box that holds the text's ink, in the font's pixels from the start of its baseline,
+        /// with a pixel of the font to spare: from each character's own box where the characters are
+        /// common ones that the face draws alone, otherwise from the text measured whole.
+        QRectF InkBound(const QString& text) const;
         /// Texts measured lately, shared by every font of this face whatever its escapement.
         mutable QHash<QString, TMeasure> Measured;
+        /// Each common character's ink box from its baseline start, and its advance, once measured.
+        struct TGlyphBox {
+            QRectF Ink; ///< the character's ink from its baseline start
+            qreal Advance = -1; ///< its advance width; negative while not measured
+        };
+        /// The boxes of the common characters, by code, made when first asked for.
+        mutable std::vector<TGlyphBox> Glyphs;
     };
     /// The realised font and its metrics, made when first asked for.
     const TRealization& Realization() const;
@@ -230,7 +242,25 @@ public:
     /// out; looked up once for each font the context draws in.
     const QFontMetrics& FontMetrics();
 
+    /// Starts a page of blank paper: until the next one, a fill in the paper's white over device
+    /// pixels the context has not drawn on yet is left out, since it would change no pixel. A
+    /// context that paints fills paper, the page's device rectangle, with white once instead: a
+    /// PDF rasteriser (poppler's) smooths text over a filled area a level apart from text over
+    /// bare paper, and so the page looks as when every box was filled.
+    void BeginBlankPage(const QRect& paper = QRect());
+    /// True once BeginBlankPage() has been called: the context keeps track of what it draws.
+    bool OnBlankPage() const { return FInked != nullptr; }
+    /// True when a fill of color over the device rectangle changes no pixel: the context is on a
+    /// blank page, the colour is the paper's opaque white, and nothing drawn on the page reaches it.
+    bool FillChangesNothing(const QRect& deviceRect, const QColor& color) const;
+    /// Tells a context on a blank page that device pixels in the rectangle may have been drawn on.
+    void Drawn(const QRect& deviceRect);
+
 private:
+    // What the page holds so far, in bands of device rows, so that a fill looks at the few
+    // rectangles drawn about its own rows; none while the page is not known to be blank.
+    struct TInked;
+    std::unique_ptr<TInked> FInked;
     // The metrics of the fonts drawn in lately, each by its record without escapement (fonts
     // that differ only in escapement are realised alike) and the device they were taken on.
     struct TFontMetrics {

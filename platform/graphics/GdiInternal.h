@@ -7,6 +7,9 @@
 
 #include <QFont>
 #include <QRect>
+#include <QRectF>
+
+class QPainter;
 
 namespace Skewline::Gdi::GdiInternal {
 
@@ -30,7 +33,13 @@ inline QRect ToQRect(const RECT& r) { return QRect(r.left, r.top, r.right - r.le
 
 // Paints on the context's painter, unless the context only records, and takes the step down where
 // the context records.
+// A fill in the paper's white over nothing drawn on a blank page is left out.
 void PaintFill(HDC dc, const QRect& rect, const QColor& color);
-void PaintText(HDC dc, const QPoint& point, const QString& text);
+// ink: the text's InkBound() in the painter's frame, from the start of its baseline at point; an
+// empty one is found here when the context needs it.
+void PaintText(HDC dc, const QPoint& point, const QString& text, QRectF ink = QRectF());
+// Where a box in the painter's frame lands on its device, with a device pixel to spare for
+// smoothing.
+QRect OnDevice(const QPainter& painter, const QRectF& box);
 
 } // namespace Skewline::Gdi::GdiInternal

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 using namespace Skewline::Gdi;
@@ -111,7 +112,7 @@ const TFontObject::TRealization& TFontObject::Realization() const
     if (realized.size() >= 64)
         realized.erase(realized.begin());
     realized.push_back(std::make_shared<const TRealization>(
-        TRealization { key, font, fm.ascent(), fm.descent(), fm.height(), fm.averageCharWidth(), {} }));
+        TRealization { key, font, fm.ascent(), fm.descent(), fm.height(), fm.averageCharWidth(), {}, {} }));
     FRealization = realized.back();
     return *FRealization;
 }
@@ -146,6 +147,50 @@ const TFontObject::TMeasure& TFontObject::TRealization::Measure(const QString& t
         entry.Inked = true;
     }
     return entry;
+}
+
+namespace {
+
+// Characters whose ink and advance in a text are their own: Latin letters, digits, signs and
+// spaces. Not 'f', which faces join with the letter after it into one glyph, nor the C1 controls
+// and the soft hyphen, which are drawn otherwise.
+constexpr char16_t CommonEnd = 0x250;
+bool Common(char16_t ch)
+{
+    return ch >= 0x20 && ch < CommonEnd && ch != u'f' && !(ch >= 0x7F && ch < 0xA0) && ch != 0xAD;
+}
+
+} // namespace
+
+QRectF TFontObject::TRealization::InkBound(const QString& text) const
+{
+    // Measuring a text whole lays it out, which costs about as much as drawing it; a field's
+    // text is mostly new, while its characters are few and recur.
+    bool common = true;
+    for (QChar ch : text)
+        common = common && Common(ch.unicode());
+    QRectF ink;
+    if (common) {
+        if (Glyphs.empty())
+            Glyphs.resize(CommonEnd);
+        std::optional<QFontMetricsF> fm;
+        qreal x = 0;
+        for (QChar ch : text) {
+            TGlyphBox& glyph = Glyphs[ch.unicode()];
+            if (glyph.Advance < 0) {
+                if (!fm)
+                    fm.emplace(Font);
+                glyph.Ink = fm->boundingRect(ch);
+                glyph.Advance = fm->horizontalAdvance(ch);
+            }
+            if (!glyph.Ink.isEmpty())
+                ink |= glyph.Ink.translated(x, 0);
+            x += glyph.Advance;
+        }
+    } else {
+        ink = QRectF(Measure(text).Ink).translated(0, -Ascent);
+    }
+    return ink.isEmpty() ? QRectF() : ink.adjusted(-1, -1, 1, 1);
 }
 
 TPenObject::TPenObject(const QColor& color, bool stock)

@@ -56,7 +56,7 @@ bool Skewline::Gdi::ExtTextOut(HDC dc, int x, int y, unsigned options, const REC
         painter->setFont(font.Font);
     if (painter->pen() != QPen(dc->TextColor))
         painter->setPen(dc->TextColor);
-    PaintText(dc, QPoint(0, font.Ascent), shown);
+    PaintText(dc, QPoint(0, font.Ascent), shown, QRectF(measure.Ink).translated(0, -font.Ascent).adjusted(-1, -1, 1, 1));
     if (!clip)
         painter->setWorldTransform(outside);
     return true;

@@ -222,6 +222,8 @@ void TQRPrinter::NewPage()
         FDc->RecordOnly = true;
         FDc->Paper = true;
     }
+    // Every page starts as blank paper.
+    FDc->BeginBlankPage(QRect(QPoint(XPos(0), YPos(0)), QPoint(XPos(FPageSize.width()), YPos(FPageSize.height()))));
     FCanvas.SetHandle(FDc.get());
     FPageOpen = true;
     ++FPageCount;
