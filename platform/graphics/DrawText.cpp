@@ -161,8 +161,12 @@ int Skewline::Gdi::DrawText(HDC dc, const QString& text, int count, RECT& rect, 
                 if (!ink.isEmpty())
                     extent |= ink.translated(at + QPoint(run.X, fm.ascent()));
             }
-            // A pixel of the device to spare for smoothing, as for a single run of text.
-            if (clipped && !extent.isEmpty() && !box.contains(frame.mapRect(extent).toAlignedRect().adjusted(-1, -1, 1, 1)))
+            // A recorded page is drawn again at any scale, where the box's edge falls within a
+            // pixel that the clip leaves out: there the ink keeps a pixel of the font from the box.
+            if (dc->RecordOnly && !extent.isEmpty())
+                extent.adjust(-1, 0, 0, 0);
+            // The device pixels the ink touches must all be the box's.
+            if (clipped && !extent.isEmpty() && !box.contains(frame.mapRect(extent).toAlignedRect()))
                 crosses = true;
         }
     }

@@ -142,8 +142,9 @@ public:
         /// The text's advance width, as Measure() gives it, without measuring its ink.
         int Width(const QString& text) const;
         /// A box that holds the text's ink, in the font's pixels from the start of its baseline,
-        /// with a pixel of the font to spare: from each character's own box where the characters are
-        /// common ones that the face draws alone, otherwise from the text measured whole.
+        /// with a pixel of the font to spare after it, above and below it: from
+        /// each character's own box where the characters are common ones that the face draws
+        /// alone, otherwise from the text measured whole.
         QRectF InkBound(const QString& text) const;
         /// Texts measured lately, shared by every font of this face whatever its escapement.
         mutable QHash<QString, TMeasure> Measured;

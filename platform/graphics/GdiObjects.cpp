@@ -190,7 +190,11 @@ QRectF TFontObject::TRealization::InkBound(const QString& text) const
     } else {
         ink = QRectF(Measure(text).Ink).translated(0, -Ascent);
     }
-    return ink.isEmpty() ? QRectF() : ink.adjusted(-1, -1, 1, 1);
+    // Room for what the device makes of the outline: its hinting moves an edge across a row by
+    // up to half a pixel, and a glyph's place after the first is rounded to a pixel on a raster.
+    // The first glyph's left edge stays: it sits at the text's start, and the face's box for it
+    // is already rounded outwards.
+    return ink.isEmpty() ? QRectF() : ink.adjusted(0, -1, 1, 1);
 }
 
 TPenObject::TPenObject(const QColor& color, bool stock)
