@@ -359,3 +359,16 @@ const TStoredTable& TQuickRep::StoredValues() const
         });
     return table;
 }
+
+bool TQuickRep::ReadRecords(const std::function<void(const QStringList&)>& fields,
+    const std::function<void(const QList<QVariant>&)>& record) const
+{
+    if (!HasData({ FDataSet, FDatabaseName, FSQL, FParams, FDataFolder, FServerAllowed, FQueryTimeLimit, FRecordLimit,
+            FPrivilegedRoleAllowed }))
+        return false;
+    const std::unique_ptr<TRecordCursor> cursor = Records();
+    fields(cursor->Fields());
+    while (cursor->Next())
+        record(cursor->Values());
+    return true;
+}

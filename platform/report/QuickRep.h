@@ -225,6 +225,12 @@ public:
     QVariant FieldValue(const QString& field) const;
     /// Whether the data set has the named field; checked for every DataField before any page.
     bool HasField(const QString& field) const;
+    /// Reads every record of the data set from the first, in a pass of its own, for a printable that
+    /// needs them all before it prints (a cross-tab): fields gets the fields' names, then record
+    /// each record's values in that order. False, and nothing read, when the report has no data
+    /// set; throws EReportError as a run does for data it cannot read.
+    bool ReadRecords(const std::function<void(const QStringList&)>& fields,
+        const std::function<void(const QList<QVariant>&)>& record) const;
     /// A value as text in the report's locale, by a format: see TQRDBText::Format. Empty for NULL.
     QString FormatValue(const QVariant& value, const QString& format) const;
     /// FormatValue() by a format read before.

@@ -1,0 +1,299 @@
+// SPDX-License-Identifier: MIT
+#include <Skewline/report/CrossTab.h>
+
+#include <Skewline/report/QuickRep.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numeric>
+
+using namespace Platform;
+
+void TCrossAggregate::Add(bool null, bool number, double v, bool integral)
+{
+    if (null)
+        return;
+    ++FCount;
+    if (!number)
+        return;
+    if (FNumbers == 0 || v < FMin) {
+        FMin = v;
+        FMinIntegral = integral;
+    }
+    if (FNumbers == 0 || v > FMax) {
+        FMax = v;
+        FMaxIntegral = integral;
+    }
+    ++FNumbers;
+    FSum += v;
+    FIntegral = FIntegral && integral;
+}
+
+QVariant TCrossAggregate::Value(TQRTotal total) const
+{
+    const auto typed = [](double v, bool integral) { return integral ? QVariant(qlonglong(v)) : QVariant(v); };
+    switch (total) {
+    case qrtNone:
+        break;
+    case qrtCount:
+        return QVariant(qlonglong(FCount));
+    case qrtSum:
+        if (FNumbers == 0)
+            return {};
+        if (!(std::fabs(FSum) <= std::numeric_limits<double>::max()))
+            return QString::fromLatin1(TQuickRep::OutOfRangeText);
+        return FIntegral && std::fabs(FSum) < 9e15L ? QVariant(qlonglong(FSum)) : QVariant(double(FSum));
+    case qrtAverage:
+        if (FNumbers == 0)
+            return {};
+        return QVariant(double(FSum / FNumbers));
+    case qrtMin:
+        return FNumbers == 0 ? QVariant() : typed(FMin, FMinIntegral);
+    case qrtMax:
+        return FNumbers == 0 ? QVariant() : typed(FMax, FMaxIntegral);
+    }
+    return {};
+}
+
+namespace {
+
+bool IsNumberType(const QVariant& value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool IsIntegralType(const QVariant& value)
+{
+    return IsNumberType(value) && value.typeId() != QMetaType::Double && value.typeId() != QMetaType::Float;
+}
+
+// A text of a value that tells values apart as SQL's GROUP BY does: 1 and 1.0 are one value.
+void AppendKey(QString& key, const QVariant& value)
+{
+    if (value.isNull()) {
+        key += u'\x01';
+        return;
+    }
+    if (IsNumberType(value)) {
+        key += u'\x02';
+        // 'g' writes a whole double as an integer prints: 1.0 as "1".
+        key += IsIntegralType(value) ? QString::number(value.toLongLong()) : QString::number(value.toDouble(), 'g', 17);
+        key += u'\x1f';
+        return;
+    }
+    const QString text = value.toString();
+    key += u'\x03';
+    key += QString::number(text.size());
+    key += u':';
+    key += text;
+}
+
+} // namespace
+
+int TCrossTable::Compare(const QVariant& a, const QVariant& b)
+{
+    const auto rank = [](const QVariant& v) { return v.isNull() ? 0 : IsNumberType(v) ? 1 : 2; };
+    const int ra = rank(a), rb = rank(b);
+    if (ra != rb)
+        return ra < rb ? -1 : 1;
+    if (ra == 0)
+        return 0;
+    if (ra == 1) {
+        if (IsIntegralType(a) && IsIntegralType(b)) {
+            const qlonglong x = a.toLongLong(), y = b.toLongLong();
+            return x < y ? -1 : x > y ? 1 : 0;
+        }
+        const double x = a.toDouble(), y = b.toDouble();
+        return x < y ? -1 : x > y ? 1 : 0;
+    }
+    return a.toString().compare(b.toString());
+}
+
+TCrossTable::TCrossTable(TQRTotal aggregate, int rowLevels, int columnLevels, bool columnsByValue, qint64 maxCells)
+    : FAggregate(aggregate)
+    , FRowLevels(rowLevels)
+    , FColumnLevels(columnLevels)
+    , FColumnsByValue(columnsByValue)
+    , FMaxCells(maxCells)
+{
+}
+
+int TCrossTable::Index(QList<QList<QVariant>>& keys, QHash<QString, int>& index, const QList<QVariant>& key)
+{
+    QString text;
+    for (const QVariant& value : key)
+        AppendKey(text, value);
+    const auto it = index.constFind(text);
+    if (it != index.cend())
+        return *it;
+    const int i = int(keys.size());
+    keys.append(key);
+    index.insert(text, i);
+    return i;
+}
+
+void TCrossTable::Add(const QList<QVariant>& rowKey, const QList<QVariant>& columnKey, const QVariant& value)
+{
+    const bool null = value.isNull() || !value.isValid();
+    bool number = false;
+    double v = 0;
+    if (!null) {
+        if (IsNumberType(value)) {
+            number = true;
+            v = value.toDouble();
+        } else if (value.typeId() == QMetaType::QString) {
+            // A number as text, as a model in code or a server's NUMERIC gives it.
+            v = value.toString().trimmed().toDouble(&number);
+        }
+        if (!number && FAggregate != qrtCount && FAggregate != qrtNone)
+            throw EReportError(QStringLiteral("the value \"%1\" is not a number, and %2 takes numbers")
+                                   .arg(value.toString().left(40), QString::fromLatin1(
+                                       FAggregate == qrtSum ? "a sum" : FAggregate == qrtAverage ? "an average"
+                                           : FAggregate == qrtMin ? "a minimum" : "a maximum")));
+        if (number && !std::isfinite(v))
+            number = false;
+    }
+    const bool integral = number && (IsIntegralType(value) || (value.typeId() == QMetaType::QString && v == std::trunc(v)
+                                                                  && !value.toString().contains(u'.')));
+    const int r = Index(FRows, FRowIndex, rowKey.mid(0, FRowLevels));
+    const int c = Index(FColumns, FColumnIndex, columnKey.mid(0, FColumnLevels));
+    if (r >= FRowTotals.size())
+        FRowTotals.resize(r + 1);
+    if (c >= FColumnTotals.size())
+        FColumnTotals.resize(c + 1);
+    const quint64 key = quint64(r) << 32 | quint64(c);
+    auto cell = FCells.find(key);
+    if (cell == FCells.end()) {
+        if (FCells.size() >= FMaxCells)
+            throw EReportError(QStringLiteral("the cross-tab has more than %1 cells (rows by columns that hold records), "
+                                              "the most it holds")
+                                   .arg(FMaxCells));
+        cell = FCells.insert(key, {});
+    }
+    cell->Add(null, number, v, integral);
+    FRowTotals[r].Add(null, number, v, integral);
+    FColumnTotals[c].Add(null, number, v, integral);
+    FGrand.Add(null, number, v, integral);
+    ++FRecords;
+}
+
+void TCrossTable::Finish()
+{
+    const auto order = [](const QList<QList<QVariant>>& keys, bool byValue) {
+        QList<int> indices(keys.size());
+        std::iota(indices.begin(), indices.end(), 0);
+        if (byValue)
+            std::stable_sort(indices.begin(), indices.end(), [&](int a, int b) {
+                const QList<QVariant>& x = keys[a];
+                const QList<QVariant>& y = keys[b];
+                for (qsizetype i = 0; i < x.size() && i < y.size(); ++i)
+                    if (const int c = Compare(x[i], y[i]); c != 0)
+                        return c < 0;
+                return false;
+            });
+        return indices;
+    };
+    FRowOrder = order(FRows, true);
+    FColumnOrder = order(FColumns, FColumnsByValue);
+}
+
+bool TCrossTable::HasCell(int r, int c) const
+{
+    return FCells.contains(quint64(FRowOrder[r]) << 32 | quint64(FColumnOrder[c]));
+}
+
+QVariant TCrossTable::Cell(int r, int c) const
+{
+    const auto it = FCells.constFind(quint64(FRowOrder[r]) << 32 | quint64(FColumnOrder[c]));
+    return it == FCells.cend() ? QVariant() : it->Value(FAggregate);
+}
+
+int TCrossTiling::LeftRoom(int first, int end) const
+{
+    int x = RowHeaderWidth;
+    int leftmost = 0;
+    for (int c = first; c < end; ++c) {
+        leftmost = std::min(leftmost, x - HeaderLeft.value(c));
+        x += ColumnWidths[c];
+    }
+    return -leftmost;
+}
+
+int TCrossTiling::Width(int first, int end) const
+{
+    int x = RowHeaderWidth;
+    int right = x;
+    for (int c = first; c < end; ++c) {
+        x += ColumnWidths[c];
+        right = std::max(right, x + HeaderRight.value(c));
+    }
+    return LeftRoom(first, end) + right;
+}
+
+QList<TCrossTile> TCrossTiling::Tiles() const
+{
+    const int columns = int(ColumnWidths.size());
+    // Runs of whole columns, each as many as the page's width takes.
+    QList<std::pair<int, int>> across;
+    for (int first = 0; first < columns;) {
+        int end = first;
+        while (end < columns && Width(first, end + 1) <= PageWidth)
+            ++end;
+        if (end == first)
+            throw EReportError(QStringLiteral("column %1 of the cross-tab takes %2 px with the row headers and its header, "
+                                              "and the page has %3 px across")
+                                   .arg(first + 1)
+                                   .arg(Width(first, first + 1))
+                                   .arg(PageWidth));
+        across.append({ first, end });
+        first = end;
+    }
+    if (across.isEmpty())
+        across.append({ 0, 0 });
+    if (HeaderHeight + RowHeight > PageRoom)
+        throw EReportError(QStringLiteral("the cross-tab's header row and one row take %1 px, and a page has %2 px for it")
+                               .arg(HeaderHeight + RowHeight)
+                               .arg(PageRoom));
+    // Runs of rows under the header row: the first page has the room left on it, further ones a
+    // page's; where not one row fits below the header on the first, the table starts on the next.
+    const bool startsLater = Rows > 0 && HeaderHeight + RowHeight > FirstRoom;
+    QList<std::pair<int, int>> down;
+    int first = 0;
+    do {
+        const int room = (down.isEmpty() && !startsLater ? FirstRoom : PageRoom) - HeaderHeight;
+        const int fit = RowHeight > 0 ? room / RowHeight : Rows;
+        const int end = std::min(Rows, first + fit);
+        down.append({ first, end });
+        first = end;
+    } while (first < Rows);
+    QList<TCrossTile> tiles;
+    const auto tile = [&](const std::pair<int, int>& cols, const std::pair<int, int>& rows) {
+        tiles.append({ cols.first, cols.second, rows.first, rows.second, Width(cols.first, cols.second),
+            HeaderHeight + (rows.second - rows.first) * RowHeight, !tiles.isEmpty() || startsLater });
+    };
+    if (DownThenAcross) {
+        for (const auto& cols : across)
+            for (const auto& rows : down)
+                tile(cols, rows);
+    } else {
+        for (const auto& rows : down)
+            for (const auto& cols : across)
+                tile(cols, rows);
+    }
+    return tiles;
+}

@@ -1,0 +1,535 @@
+// SPDX-License-Identifier: MIT
+// The cross-tab: its cells and totals against SQL's GROUP BY over the same records, its turned
+// headers against the label's own layout, how it is cut into pages, and what it refuses.
+
+#include <Skewline/QRCrossTab.h>
+#include <Skewline/Skewline.h>
+#include <Skewline/SkewlineMemo.h>
+#include <Skewline/report/Band.h>
+#include <Skewline/report/CrossTab.h>
+#include <Skewline/report/QuickRep.h>
+
+#include <QApplication>
+#include <QPainterPath>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStandardItemModel>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cmath>
+
+using namespace Platform;
+
+namespace {
+
+// Sales over two years by region, store and kind, monthly; some amounts are NULL, one region is
+// NULL, and some stores sell nothing in some months (empty cells).
+QStringList Statements()
+{
+    QStringList sql { "CREATE TABLE sales (id INTEGER PRIMARY KEY, region TEXT, store TEXT, kind TEXT, year INTEGER, "
+                      "month TEXT, amount DOUBLE PRECISION)" };
+    const QStringList regions { "North", "East", "West" };
+    const QStringList kinds { "food", "tools" };
+    int id = 0;
+    for (int year : { 2024, 2023 })
+        for (int month = 12; month >= 1; --month)
+            for (int store = 0; store < 5; ++store) {
+                if ((store + month) % 4 == 0)
+                    continue; // nothing sold
+                for (int k = 0; k < 2; ++k) {
+                    ++id;
+                    const QString region = id % 37 == 0 ? "NULL" : "'" + regions[store % 3] + "'";
+                    const QString amount = id % 11 == 0 ? "NULL" : QString::number((id * 7919 % 1000) / 4.0);
+                    sql.append(QString("INSERT INTO sales VALUES (%1, %2, 'Store %3', '%4', %5, '%6', %7)")
+                                   .arg(id)
+                                   .arg(region)
+                                   .arg(store + 1)
+                                   .arg(kinds[k])
+                                   .arg(year)
+                                   .arg(QString::number(month).rightJustified(2, '0'))
+                                   .arg(amount));
+                }
+            }
+    return sql;
+}
+
+const char* SqlOf(TQRTotal total)
+{
+    switch (total) {
+    case qrtCount:
+        return "COUNT(amount)";
+    case qrtMin:
+        return "MIN(amount)";
+    case qrtMax:
+        return "MAX(amount)";
+    case qrtAverage:
+        return "AVG(amount)";
+    default:
+        return "SUM(amount)";
+    }
+}
+
+bool Same(const QVariant& a, const QVariant& b)
+{
+    if (a.isNull() || b.isNull())
+        return a.isNull() == b.isNull();
+    return std::fabs(a.toDouble() - b.toDouble()) <= 1e-9 * std::max(1.0, std::fabs(b.toDouble()));
+}
+
+QString Key(const QList<QVariant>& values)
+{
+    QStringList parts;
+    for (const QVariant& v : values)
+        parts.append(v.isNull() ? QString("<null>") : v.toString());
+    return parts.join('|');
+}
+
+} // namespace
+
+class tst_CrossTab : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir FDir;
+
+    // A Letter report over the test's database with a cross-tab in its summary band.
+    struct TReport {
+        TQuickRep Report;
+        TQRBand* Band;
+        TQRCrossTab* Cross;
+        explicit TReport(const QString& folder, const QString& sql = "SELECT * FROM sales")
+        {
+            Report.SetBounds(0, 0, 816, 1056);
+            Report.SetDataFolder(folder);
+            Report.SetDatabaseName("sales.db");
+            Report.SetSQL(sql);
+            Band = new TQRBand(&Report);
+            Band->setObjectName("Summary");
+            Band->SetBandType(rbSummary);
+            Band->SetBounds(58, 0, 700, 40);
+            Cross = new TQRCrossTab(Band);
+            Cross->setObjectName("Pivot");
+            Cross->SetBounds(0, 0, 700, 40);
+        }
+    };
+
+    QSqlDatabase Db() const { return QSqlDatabase::database("check"); }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(FDir.isValid());
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "check");
+        db.setDatabaseName(FDir.filePath("sales.db"));
+        QVERIFY(db.open());
+        QSqlQuery q(db);
+        for (const QString& s : Statements())
+            QVERIFY2(q.exec(s), qPrintable(q.lastError().text()));
+    }
+
+    void cellsAndTotalsAreSqlsGroupBy_data()
+    {
+        QTest::addColumn<QString>("rows");
+        QTest::addColumn<QString>("columns");
+        QTest::addColumn<TQRTotal>("aggregate");
+        QTest::newRow("region by year, sum") << "region" << "year" << qrtSum;
+        QTest::newRow("region, store by month, count") << "region,store" << "month" << qrtCount;
+        QTest::newRow("three levels by year and month, average") << "region, store, kind" << "year,month" << qrtAverage;
+        QTest::newRow("store by kind and year, minimum") << "store" << "kind,year" << qrtMin;
+        QTest::newRow("kind by store, maximum") << "kind" << "store" << qrtMax;
+    }
+    void cellsAndTotalsAreSqlsGroupBy()
+    {
+        QFETCH(QString, rows);
+        QFETCH(QString, columns);
+        QFETCH(TQRTotal, aggregate);
+        TReport r(FDir.path());
+        r.Cross->SetRowFields(rows);
+        r.Cross->SetColumnFields(columns);
+        r.Cross->SetValueField("amount");
+        r.Cross->SetAggregate(aggregate);
+        const TCrossTable& table = r.Cross->Table();
+        const QString agg = SqlOf(aggregate);
+        QSqlQuery q(Db());
+        // The columns, in SQL's order.
+        QVERIFY(q.exec(QString("SELECT %1 FROM sales GROUP BY %1 ORDER BY %1").arg(columns)));
+        int c = 0;
+        const int columnLevels = int(columns.split(',').size());
+        const int rowLevels = int(rows.split(',').size());
+        while (q.next()) {
+            QList<QVariant> key;
+            for (int i = 0; i < columnLevels; ++i)
+                key.append(q.value(i));
+            QVERIFY2(c < table.ColumnCount(), "as many columns as SQL finds");
+            QCOMPARE(Key(table.ColumnKey(c)), Key(key));
+            ++c;
+        }
+        QCOMPARE(table.ColumnCount(), c);
+        // The rows, likewise.
+        QVERIFY(q.exec(QString("SELECT %1 FROM sales GROUP BY %1 ORDER BY %1").arg(rows)));
+        QHash<QString, int> rowOf;
+        int r0 = 0;
+        while (q.next()) {
+            QList<QVariant> key;
+            for (int i = 0; i < rowLevels; ++i)
+                key.append(q.value(i));
+            QCOMPARE(Key(table.RowKey(r0)), Key(key));
+            rowOf.insert(Key(key), r0++);
+        }
+        QCOMPARE(table.RowCount(), r0);
+        QHash<QString, int> columnOf;
+        for (int i = 0; i < table.ColumnCount(); ++i)
+            columnOf.insert(Key(table.ColumnKey(i)), i);
+        // Every cell that holds records, and only those.
+        QVERIFY(q.exec(QString("SELECT %1, %2, %3 FROM sales GROUP BY %1, %2").arg(rows, columns, agg)));
+        qint64 cells = 0;
+        while (q.next()) {
+            QList<QVariant> rk, ck;
+            for (int i = 0; i < rowLevels; ++i)
+                rk.append(q.value(i));
+            for (int i = 0; i < columnLevels; ++i)
+                ck.append(q.value(rowLevels + i));
+            const int row = rowOf.value(Key(rk), -1), column = columnOf.value(Key(ck), -1);
+            QVERIFY(row >= 0 && column >= 0);
+            QVERIFY2(table.HasCell(row, column), qPrintable(Key(rk) + " / " + Key(ck)));
+            QVERIFY2(Same(table.Cell(row, column), q.value(rowLevels + columnLevels)),
+                qPrintable(QString("%1 / %2: %3, SQL says %4").arg(Key(rk), Key(ck), table.Cell(row, column).toString(),
+                    q.value(rowLevels + columnLevels).toString())));
+            ++cells;
+        }
+        QCOMPARE(table.CellCount(), cells);
+        QVERIFY2(cells < qint64(table.RowCount()) * table.ColumnCount() || rowLevels == 1,
+            "some cells are empty, and stay so");
+        // Totals over the records, not over the cells.
+        QVERIFY(q.exec(QString("SELECT %1, %2 FROM sales GROUP BY %1").arg(rows, agg)));
+        while (q.next()) {
+            QList<QVariant> rk;
+            for (int i = 0; i < rowLevels; ++i)
+                rk.append(q.value(i));
+            QVERIFY(Same(table.RowTotal(rowOf.value(Key(rk))), q.value(rowLevels)));
+        }
+        QVERIFY(q.exec(QString("SELECT %1, %2 FROM sales GROUP BY %1").arg(columns, agg)));
+        while (q.next()) {
+            QList<QVariant> ck;
+            for (int i = 0; i < columnLevels; ++i)
+                ck.append(q.value(i));
+            QVERIFY(Same(table.ColumnTotal(columnOf.value(Key(ck))), q.value(columnLevels)));
+        }
+        QVERIFY(q.exec(QString("SELECT %1 FROM sales").arg(agg)) && q.next());
+        QVERIFY(Same(table.GrandTotal(), q.value(0)));
+    }
+
+    void columnsMayKeepTheOrderFound()
+    {
+        TReport r(FDir.path(), "SELECT * FROM sales ORDER BY id");
+        r.Cross->SetRowFields("region");
+        r.Cross->SetColumnFields("year");
+        r.Cross->SetValueField("amount");
+        r.Cross->SetColumnsAsFound(true);
+        const TCrossTable& table = r.Cross->Table();
+        QCOMPARE(table.ColumnCount(), 2);
+        QCOMPARE(table.ColumnKey(0).first().toInt(), 2024);
+        QCOMPARE(table.ColumnKey(1).first().toInt(), 2023);
+    }
+
+    void aReportWithoutRecordsHasAnEmptyTable()
+    {
+        TReport r(FDir.path(), "SELECT * FROM sales WHERE id < 0");
+        r.Cross->SetRowFields("region");
+        r.Cross->SetColumnFields("year");
+        r.Cross->SetValueField("amount");
+        const TCrossTable& table = r.Cross->Table();
+        QCOMPARE(table.RowCount(), 0);
+        QCOMPARE(table.ColumnCount(), 0);
+        QVERIFY(table.GrandTotal().isNull());
+        // It still prints: its header row with the total column, and the total row.
+        const QList<TRecordedPage> pages = r.Report.PreparePages();
+        QCOMPARE(pages.size(), 1);
+        QCOMPARE(r.Cross->Geometry().Captions, QStringList { "Total" });
+    }
+
+    void badLayoutsAreRefused_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QString>("rows");
+        QTest::addColumn<QString>("columns");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<TQRTotal>("aggregate");
+        QTest::addColumn<QString>("property");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("unknown row field") << "SELECT * FROM sales" << "regio" << "year" << "amount" << qrtSum << "RowFields"
+                                           << "Pivot's RowFields names the field \"regio\", and the data set has the fields id, region";
+        QTest::newRow("unknown value field") << "SELECT * FROM sales" << "region" << "year" << "amt" << qrtSum << "ValueField"
+                                             << "Pivot's ValueField names the field \"amt\"";
+        QTest::newRow("four row levels") << "SELECT * FROM sales" << "region,store,kind,year" << "month" << "amount" << qrtSum
+                                         << "RowFields" << "Pivot's RowFields names 4 fields, and takes one to 3";
+        QTest::newRow("three column levels") << "SELECT * FROM sales" << "region" << "store,kind,year" << "amount" << qrtSum
+                                             << "ColumnFields" << "Pivot's ColumnFields names 3 fields, and takes one to 2";
+        QTest::newRow("text to sum") << "SELECT * FROM sales" << "region" << "year" << "store" << qrtSum << "ValueField"
+                                     << "Pivot: the value \"Store ";
+        QTest::newRow("text counted") << "SELECT * FROM sales" << "region" << "year" << "store" << qrtCount << ""
+                                      << "";
+        QTest::newRow("no data set") << "" << "region" << "year" << "amount" << qrtSum << "RowFields"
+                                     << "Pivot pivots the report's records, and the report has no data set";
+    }
+    void badLayoutsAreRefused()
+    {
+        QFETCH(QString, sql);
+        QFETCH(QString, rows);
+        QFETCH(QString, columns);
+        QFETCH(QString, value);
+        QFETCH(TQRTotal, aggregate);
+        QFETCH(QString, property);
+        QFETCH(QString, message);
+        TReport r(FDir.path(), sql);
+        if (sql.isEmpty())
+            r.Report.SetDatabaseName({});
+        r.Cross->SetRowFields(rows);
+        r.Cross->SetColumnFields(columns);
+        r.Cross->SetValueField(value);
+        r.Cross->SetAggregate(aggregate);
+        try {
+            r.Report.PreparePages();
+            QVERIFY2(message.isEmpty(), "the report is refused");
+        } catch (const EReportError& error) {
+            QVERIFY2(!message.isEmpty(), error.what());
+            QVERIFY2(QString(error.what()).startsWith(message), error.what());
+            // The tool finds the layout's line by these.
+            QCOMPARE(error.Object(), QString("Pivot"));
+            QCOMPARE(error.Property(), property);
+        }
+    }
+
+    void moreCellsThanTheBoundAreRefused()
+    {
+        TCrossTable table(qrtSum, 1, 1, true, 4);
+        for (int i = 0; i < 4; ++i)
+            table.Add({ i / 2 }, { i % 2 }, 1.5);
+        // More records in cells it has cost nothing.
+        table.Add({ 0 }, { 0 }, 2);
+        try {
+            table.Add({ 2 }, { 0 }, 1);
+            QFAIL("a fifth cell is refused");
+        } catch (const EReportError& error) {
+            QVERIFY2(QString(error.what()).contains("more than 4 cells"), error.what());
+        }
+        QCOMPARE(QString::number(TCrossTable::MaxCells), QString("1000000"));
+    }
+
+    void nullsAreCountedAsSqlCountsThem()
+    {
+        TCrossTable count(qrtCount, 1, 1);
+        TCrossTable sum(qrtSum, 1, 1);
+        for (TCrossTable* t : { &count, &sum }) {
+            t->Add({ QVariant() }, { "a" }, QVariant());
+            t->Add({ QVariant() }, { "a" }, QVariant());
+            t->Add({ "x" }, { "a" }, 3);
+            t->Finish();
+        }
+        // The NULL row comes first, as SQL orders it; its cell holds records but no value.
+        QVERIFY(count.RowKey(0).first().isNull());
+        QVERIFY(count.HasCell(0, 0));
+        QCOMPARE(count.Cell(0, 0).toInt(), 0);
+        QVERIFY(sum.Cell(0, 0).isNull());
+        QCOMPARE(sum.GrandTotal().toInt(), 3);
+        QCOMPARE(count.GrandTotal().toInt(), 1);
+    }
+
+    void pagesTileRowsAndColumns_data()
+    {
+        QTest::addColumn<bool>("downFirst");
+        QTest::addColumn<QList<int>>("firstColumns");
+        QTest::addColumn<QList<int>>("firstRows");
+        // 5 columns of 100 px, row headers 50: a page 320 wide takes 2 columns (50 + 200 + 10 the
+        // last header's room); 10 rows of 20 under a header of 40: 4 rows on the first page (room
+        // 130), 8 on the others (room 200).
+        QTest::newRow("down then across") << true << QList<int> { 0, 0, 2, 2, 4, 4 } << QList<int> { 0, 4, 0, 4, 0, 4 };
+        QTest::newRow("across then down") << false << QList<int> { 0, 2, 4, 0, 2, 4 } << QList<int> { 0, 0, 0, 4, 4, 4 };
+    }
+    void pagesTileRowsAndColumns()
+    {
+        QFETCH(bool, downFirst);
+        QFETCH(QList<int>, firstColumns);
+        QFETCH(QList<int>, firstRows);
+        TCrossTiling t;
+        t.ColumnWidths = { 100, 100, 100, 100, 100 };
+        t.HeaderLeft = { 0, 0, 0, 0, 0 };
+        t.HeaderRight = { 10, 10, 10, 10, 10 };
+        t.RowHeaderWidth = 50;
+        t.HeaderHeight = 40;
+        t.RowHeight = 20;
+        t.Rows = 10;
+        t.PageWidth = 320;
+        t.FirstRoom = 130;
+        t.PageRoom = 200;
+        t.DownThenAcross = downFirst;
+        const QList<TCrossTile> tiles = t.Tiles();
+        QCOMPARE(tiles.size(), firstColumns.size());
+        QList<int> columns, rows;
+        QSet<QPair<int, int>> cells;
+        for (const TCrossTile& tile : tiles) {
+            columns.append(tile.FirstColumn);
+            rows.append(tile.FirstRow);
+            QVERIFY2(tile.Width <= t.PageWidth, "a tile fits the page's width, the last header's room counted");
+            QCOMPARE(tile.Width, 50 + (tile.EndColumn - tile.FirstColumn) * 100 + 10);
+            QCOMPARE(tile.Height, 40 + (tile.EndRow - tile.FirstRow) * 20);
+            QVERIFY2(tile.Height <= (tile.FirstRow == 0 ? t.FirstRoom : t.PageRoom), "a tile fits its page's room");
+            for (int c = tile.FirstColumn; c < tile.EndColumn; ++c)
+                for (int r = tile.FirstRow; r < tile.EndRow; ++r)
+                    QVERIFY2(!cells.contains({ r, c }), "every cell prints once");
+            for (int c = tile.FirstColumn; c < tile.EndColumn; ++c)
+                for (int r = tile.FirstRow; r < tile.EndRow; ++r)
+                    cells.insert({ r, c });
+        }
+        QCOMPARE(cells.size(), 50);
+        QCOMPARE(columns, firstColumns);
+        QCOMPARE(rows, firstRows);
+        QVERIFY(!tiles.first().NewPage);
+        QVERIFY(tiles.last().NewPage);
+    }
+
+    void aColumnWiderThanThePageIsRefused()
+    {
+        TCrossTiling t;
+        t.ColumnWidths = { 100, 400 };
+        t.RowHeaderWidth = 50;
+        t.HeaderHeight = 40;
+        t.RowHeight = 20;
+        t.Rows = 1;
+        t.PageWidth = 300;
+        t.FirstRoom = t.PageRoom = 200;
+        try {
+            t.Tiles();
+            QFAIL("a column that no page holds is refused, never split");
+        } catch (const EReportError& error) {
+            QVERIFY2(QString(error.what()).startsWith("column 2 of the cross-tab takes 450 px"), error.what());
+        }
+    }
+
+    void headersFollowTheLabelsRules_data()
+    {
+        QTest::addColumn<int>("angle");
+        QTest::addColumn<int>("wrap");
+        for (int angle : { 0, 30, 45, 60, 90, 135, 270, 300 })
+            for (int wrap : { 0, 40 })
+                QTest::addRow("%d degrees%s", angle, wrap ? ", wrapped" : "") << angle << wrap;
+    }
+    void headersFollowTheLabelsRules()
+    {
+        QFETCH(int, angle);
+        QFETCH(int, wrap);
+        TReport r(FDir.path());
+        r.Cross->SetRowFields("region,store");
+        r.Cross->SetColumnFields("year,month");
+        // Counts are narrow: the headers' footprints make the columns' widths.
+        r.Cross->SetValueField("amount");
+        r.Cross->SetAggregate(qrtCount);
+        r.Cross->SetHeaderAngle(angle);
+        r.Cross->SetHeaderWrap(wrap);
+        r.Cross->SetHeaderLines(true);
+        const TQRCrossTab::TGeometry& g = r.Cross->Geometry();
+        QCOMPARE(g.Captions.size(), 25);
+        QCOMPARE(g.Captions.first(), QString("2023 01"));
+        // Each header as a label of its own lays it out; the row is as tall as the tallest.
+        int tallest = 0;
+        for (const QString& caption : g.Captions) {
+            std::unique_ptr<TSkewline> label;
+            if (wrap) {
+                auto* memo = new TSkewlineMemo;
+                memo->SetWrapWidth(wrap);
+                memo->SetLines({ caption });
+                label.reset(memo);
+            } else {
+                label = std::make_unique<TSkewline>();
+                label->SetCaption(caption);
+            }
+            label->SetParentFont(false);
+            label->Font()->Assign(r.Cross->HeaderFont());
+            label->SetEscapement(angle);
+            label->SetAutoSize(true);
+            const TSkewline::TLayout layout = label->Layout();
+            tallest = std::max(tallest, layout.Box.cy);
+        }
+        QCOMPARE(g.HeaderHeight, tallest);
+        int byHeader = 0;
+        for (int c = 0; c < g.Captions.size(); ++c) {
+            // Where the turned text crosses the header row's foot lies within its column.
+            const QRectF cell = g.HeaderCells[c].boundingRect();
+            QPainterPath column;
+            column.addRect(QRectF(g.ColumnLeft(c), g.HeaderHeight - 1, g.ColumnWidths[c], 1));
+            QPainterPath text;
+            text.addPolygon(g.HeaderCells[c]);
+            if (angle % 180 != 0) {
+                const QRectF foot = text.intersected(column).boundingRect();
+                QVERIFY2(foot.width() > 0, "a header starts at its own column's top edge");
+            }
+            byHeader += g.ColumnWidths[c] > r.Report.TextWidth(*r.Cross->Font(), "00") + 2 * TQRCrossTab::CellPadding;
+            // The label cuts its box to whole pixels: its text may run into the last one.
+            QVERIFY2(cell.bottom() <= g.HeaderHeight + 1, qPrintable(QString::number(cell.bottom() - g.HeaderHeight)));
+            const QRect box = g.HeaderBoxes[c];
+            QCOMPARE(box.bottom() + 1, g.HeaderHeight);
+            QVERIFY2(box.top() >= 0, "no header stands above the header row");
+            if (angle == 90 || angle == 270) {
+                QVERIFY2(box.left() >= g.ColumnLeft(c) && box.right() < g.ColumnLeft(c) + g.ColumnWidths[c],
+                    "at 90 and 270 degrees a header stands over its column");
+            }
+            for (int d = c + 1; d < g.Captions.size(); ++d) {
+                QPainterPath a, b;
+                a.addPolygon(g.HeaderCells[c]);
+                b.addPolygon(g.HeaderCells[d]);
+                const QRectF both = a.intersected(b).boundingRect();
+                QVERIFY2(both.width() * both.height() < 1.0,
+                    qPrintable(QString("headers %1 and %2 overlap by %3 x %4").arg(c).arg(d).arg(both.width()).arg(both.height())));
+            }
+        }
+        QVERIFY2(byHeader > 0, "the headers set some columns' widths");
+        // On the page: every tile fits its width, and the report says nothing was cut.
+        const TCrossTiling tiling = r.Cross->Tiling();
+        for (const TCrossTile& tile : tiling.Tiles())
+            QVERIFY(tile.Width <= tiling.PageWidth);
+        const QList<TRecordedPage> pages = r.Report.PreparePages();
+        QVERIFY(!pages.isEmpty());
+        QStringList cuts;
+        for (const TQRCut& cut : r.Report.Cuts())
+            cuts.append(cut.Description());
+        QVERIFY2(cuts.isEmpty(), qPrintable(cuts.join("; ")));
+    }
+
+    void columnsAreAsWideAsTheirWidestCellOrHeader()
+    {
+        TReport r(FDir.path());
+        r.Cross->SetRowFields("store");
+        r.Cross->SetColumnFields("year");
+        r.Cross->SetValueField("amount");
+        r.Cross->SetHeaderAngle(0);
+        r.Cross->SetFormat("#,##0.00");
+        const TQRCrossTab::TGeometry& g = r.Cross->Geometry();
+        const TCrossTable& table = r.Cross->Table();
+        for (int c = 0; c < table.ColumnCount(); ++c) {
+            int widest = r.Report.TextWidth(r.Cross->HeaderFont(), g.Captions[c] + ' ');
+            for (int row = 0; row < table.RowCount(); ++row)
+                widest = std::max(widest,
+                    r.Report.TextWidth(*r.Cross->Font(), r.Report.FormatValue(table.Cell(row, c), "#,##0.00")) + 2 * TQRCrossTab::CellPadding);
+            widest = std::max(widest,
+                r.Report.TextWidth(*r.Cross->Font(), r.Report.FormatValue(table.ColumnTotal(c), "#,##0.00")) + 2 * TQRCrossTab::CellPadding);
+            QVERIFY2(std::abs(g.ColumnWidths[c] - widest) <= 1, qPrintable(QString("column %1 is %2, its widest %3")
+                                                                               .arg(c).arg(g.ColumnWidths[c]).arg(widest)));
+        }
+        int widestStore = 0;
+        for (int row = 0; row < table.RowCount(); ++row)
+            widestStore = std::max(widestStore, r.Report.TextWidth(*r.Cross->Font(), table.RowKey(row).first().toString()));
+        QCOMPARE(g.RowHeaderWidths.first(), std::max(widestStore, r.Report.TextWidth(*r.Cross->Font(), "Total")) + 2 * TQRCrossTab::CellPadding);
+        // The bounds hold the cells, never a header's footprint.
+        r.Cross->SetMinColumnWidth(200);
+        QCOMPARE(r.Cross->Geometry().ColumnWidths.first(), 200);
+        r.Cross->SetMinColumnWidth(0);
+        r.Cross->SetMaxColumnWidth(5);
+        r.Cross->SetHeaderAngle(90);
+        const TQRCrossTab::TGeometry& turned = r.Cross->Geometry();
+        QCOMPARE(turned.ColumnWidths.first(), turned.HeaderBoxes.first().width());
+    }
+};
+
+QTEST_MAIN(tst_CrossTab)
+#include "tst_crosstab.moc"
