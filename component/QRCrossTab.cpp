@@ -588,6 +588,7 @@ TPublishedList TQRCrossTab::Published() const
             { "MinColumnWidth", TStoreRule::Always },
             { "MaxColumnWidth", TStoreRule::Always },
             { "AcrossThenDown", TStoreRule::Always },
+            { "HeaderFont", TStoreRule::Always },
         });
     return list;
 }

@@ -8,6 +8,9 @@
 #include <Skewline/report/Band.h>
 #include <Skewline/report/CrossTab.h>
 #include <Skewline/report/QuickRep.h>
+#include <Skewline/forms/Form.h>
+#include <Skewline/forms/FormLoader.h>
+#include <Skewline/forms/FormSaver.h>
 
 #include <QApplication>
 #include <QPainterPath>
@@ -528,6 +531,65 @@ private slots:
         r.Cross->SetHeaderAngle(90);
         const TQRCrossTab::TGeometry& turned = r.Cross->Geometry();
         QCOMPARE(turned.ColumnWidths.first(), turned.HeaderBoxes.first().width());
+    }
+
+    void aStoredLayoutKeepsItsProperties()
+    {
+        TForm form;
+        form.setObjectName("repPivot");
+        auto* report = new TQuickRep(&form);
+        report->setObjectName("Report");
+        auto* band = new TQRBand(report);
+        band->setObjectName("Summary");
+        band->SetBandType(rbSummary);
+        auto* cross = new TQRCrossTab(band);
+        cross->setObjectName("Pivot");
+        cross->SetRowFields("region,store");
+        cross->SetColumnFields("year,month");
+        cross->SetValueField("amount");
+        cross->SetAggregate(qrtAverage);
+        cross->SetFormat("#,##0.0");
+        cross->SetHeaderAngle(-300);
+        cross->SetHeaderWrap(70);
+        cross->SetHeaderLines(true);
+        cross->SetRowTotals(false);
+        cross->SetColumnsAsFound(true);
+        cross->SetMinColumnWidth(20);
+        cross->SetMaxColumnWidth(90);
+        cross->SetAcrossThenDown(true);
+        cross->HeaderFont().SetName("Liberation Serif");
+        cross->HeaderFont().SetHeight(-15);
+        cross->HeaderFont().SetStyle(TFontStyles(fsBold));
+        const QByteArray saved = SaveLayout(form);
+        TForm loaded;
+        TFormLoader loader;
+        loader.RegisterClass<TQRCrossTab>();
+        loader.LoadData(saved, "saved", &loaded, TFormLoader::TRoot::AnyClass);
+        auto* copy = loaded.findChild<TQRCrossTab*>("Pivot");
+        QVERIFY(copy);
+        QCOMPARE(copy->RowFields(), QString("region,store"));
+        QCOMPARE(copy->ColumnFields(), QString("year,month"));
+        QCOMPARE(copy->ValueField(), QString("amount"));
+        QCOMPARE(copy->Aggregate(), qrtAverage);
+        QCOMPARE(copy->Format(), QString("#,##0.0"));
+        QCOMPARE(copy->HeaderAngle(), qint16(60));
+        QCOMPARE(copy->HeaderWrap(), 70);
+        QVERIFY(copy->HeaderLines());
+        QVERIFY(!copy->RowTotals());
+        QVERIFY(copy->ColumnTotals());
+        QVERIFY(copy->ColumnsAsFound());
+        QCOMPARE(copy->MinColumnWidth(), 20);
+        QCOMPARE(copy->MaxColumnWidth(), 90);
+        QVERIFY(copy->AcrossThenDown());
+        QCOMPARE(copy->HeaderFont().Name(), QString("Liberation Serif"));
+        QCOMPARE(copy->HeaderFont().Height(), -15);
+        QCOMPARE(int(copy->HeaderFont().Style()), int(fsBold));
+        QCOMPARE(SaveLayout(loaded), saved);
+        // A new cross-tab's defaults.
+        const TQRCrossTab fresh;
+        QCOMPARE(fresh.HeaderAngle(), qint16(90));
+        QCOMPARE(fresh.Aggregate(), qrtSum);
+        QVERIFY(fresh.RowTotals() && fresh.ColumnTotals());
     }
 };
 

@@ -2,6 +2,7 @@
 #include "Layouts.h"
 
 #include <Skewline/Skewline.h>
+#include <Skewline/QRCrossTab.h>
 #include <Skewline/SkewlineMemo.h>
 #include <Skewline/forms/Form.h>
 #include <Skewline/forms/FormLoader.h>
@@ -20,6 +21,7 @@ extern "C" Q_DECL_EXPORT QWidget* SkewlineLoadLayout(
         TFormLoader loader;
         loader.RegisterClass<TSkewline>();
         loader.RegisterClass<TSkewlineMemo>();
+        loader.RegisterClass<TQRCrossTab>();
         if (data)
             loader.LoadData(*data, path, form.get(), TFormLoader::TRoot::AnyClass, folder);
         else
