@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "Plugins.h"
 
+#include <Skewline/QRCrossTab.h>
 #include <Skewline/Skewline.h>
 #include <Skewline/SkewlineMemo.h>
 #include <Skewline/report/Band.h>
@@ -305,6 +306,19 @@ void SysData(QPainter& p)
     Letters(p, QRectF(18, 8, 14, 20), QStringLiteral("#"), 15);
 }
 
+void CrossTab(QPainter& p)
+{
+    // A grid under slanted headers.
+    p.setPen(QPen(Ink, 1.5));
+    p.setBrush(Qt::white);
+    p.drawRect(QRectF(3, 14, 26, 15));
+    for (int x : { 11, 19 })
+        p.drawLine(QPointF(x, 14), QPointF(x, 29));
+    p.drawLine(QPointF(3, 21.5), QPointF(29, 21.5));
+    for (int x : { 11, 19, 27 })
+        p.drawLine(QPointF(x, 14), QPointF(x + 5, 4));
+}
+
 } // namespace Icons
 
 // Qt Designer keeps its own copy of each value it read under a name that is not a property (the
@@ -590,6 +604,8 @@ TSkewlinePlugins::TSkewlinePlugins(QObject* parent)
             Icons::DBText, false, { 80, 17 }, Make<TQRDBText>, Make<TInDesigner<TQRDBText>> },
         { &TQRSysData::staticMetaObject, tr("A report label printing the page number, page count, date, time or title"),
             Icons::SysData, false, { 80, 17 }, Make<TQRSysData>, Make<TInDesigner<TQRSysData>> },
+        { &TQRCrossTab::staticMetaObject, tr("A cross-tab: columns from the data under turned headers, with totals"),
+            Icons::CrossTab, false, { 400, 120 }, Make<TQRCrossTab>, Make<TInDesigner<TQRCrossTab>> },
     };
     for (const TWidgetPlugin::TEntry& entry : entries) {
         Makers().insert(entry.Meta, entry.Create);

@@ -2,6 +2,7 @@
 // The Qt Designer plugin as Designer loads it: the widgets it offers, each one made and set; the
 // demo's layouts through QUiLoader, and saved by Designer's own form writer.
 
+#include <Skewline/QRCrossTab.h>
 #include <Skewline/Skewline.h>
 #include <Skewline/report/Band.h>
 #include <Skewline/report/Label.h>
@@ -51,6 +52,7 @@ QByteArray StoredValues(const QByteArray& layout, const QString& name)
 {
     TFormLoader loader;
     loader.RegisterClass<TSkewline>();
+    loader.RegisterClass<TQRCrossTab>();
     TForm form;
     loader.LoadData(layout, name, &form, TFormLoader::TRoot::AnyClass);
     return SaveLayout(form);
@@ -711,8 +713,8 @@ private slots:
         QMap<QString, QDesignerCustomWidgetInterface*> widgets;
         for (QDesignerCustomWidgetInterface* widget : collection->customWidgets())
             widgets.insert(widget->name(), widget);
-        QCOMPARE(widgets.keys(), QStringList({ "TQRBand", "TQRChildBand", "TQRDBText", "TQRGroup", "TQRLabel", "TQRMemo",
-                                     "TQRSysData", "TQuickRep", "TSkewline", "TSkewlineMemo" }));
+        QCOMPARE(widgets.keys(), QStringList({ "TQRBand", "TQRChildBand", "TQRCrossTab", "TQRDBText", "TQRGroup", "TQRLabel",
+                                     "TQRMemo", "TQRSysData", "TQuickRep", "TSkewline", "TSkewlineMemo" }));
         QList<std::pair<QString, QImage>> icons;
         for (QDesignerCustomWidgetInterface* widget : std::as_const(widgets)) {
             QCOMPARE(widget->group(), QString("Skewline reports"));
@@ -733,7 +735,7 @@ private slots:
         }
         for (const char* container : { "TQuickRep", "TQRBand", "TQRChildBand", "TQRGroup" })
             QVERIFY2(widgets[container]->isContainer(), container);
-        for (const char* plain : { "TSkewline", "TSkewlineMemo", "TQRLabel", "TQRMemo", "TQRDBText", "TQRSysData" })
+        for (const char* plain : { "TSkewline", "TSkewlineMemo", "TQRLabel", "TQRMemo", "TQRDBText", "TQRSysData", "TQRCrossTab" })
             QVERIFY2(!widgets[plain]->isContainer(), plain);
         QCOMPARE(widgets["TSkewline"]->includeFile(), QString("<Skewline/Skewline.h>"));
         QCOMPARE(widgets["TSkewlineMemo"]->includeFile(), QString("<Skewline/SkewlineMemo.h>"));

@@ -5,6 +5,7 @@
 #include <Skewline/forms/FormSaver.h>
 #include <Skewline/report/Output.h>
 #include <Skewline/report/QuickRep.h>
+#include <Skewline/QRCrossTab.h>
 #include <Skewline/SkewlineMemo.h>
 
 #include <QComboBox>
@@ -343,6 +344,7 @@ private slots:
         TFormLoader loader;
         loader.RegisterClass<TSkewline>();
         loader.RegisterClass<TSkewlineMemo>();
+        loader.RegisterClass<TQRCrossTab>();
         TForm original;
         loader.Load(path, &original, TFormLoader::TRoot::AnyClass);
         const QByteArray saved = SaveLayout(original);

@@ -12,7 +12,10 @@
 #include <Skewline/forms/FormLoader.h>
 #include <Skewline/forms/FormSaver.h>
 
+#include "ui_crosstab.h"
+
 #include <QApplication>
+#include <QDialog>
 #include <QPainterPath>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -585,6 +588,14 @@ private slots:
         QCOMPARE(copy->HeaderFont().Height(), -15);
         QCOMPARE(int(copy->HeaderFont().Style()), int(fsBold));
         QCOMPARE(SaveLayout(loaded), saved);
+        // As uic compiles a layout.
+        QDialog dialog;
+        Ui::repCrossTab ui;
+        ui.setupUi(&dialog);
+        QCOMPARE(ui.Sales->RowFields(), QString("region, store"));
+        QCOMPARE(ui.Sales->HeaderAngle(), qint16(60));
+        QCOMPARE(ui.Sales->HeaderWrap(), 56);
+        QVERIFY(ui.Sales->ColumnsAsFound());
         // A new cross-tab's defaults.
         const TQRCrossTab fresh;
         QCOMPARE(fresh.HeaderAngle(), qint16(90));
