@@ -44,7 +44,7 @@ if(NOT made STREQUAL "labels/0001.png;pages/0001.png;statements/0001.pdf")
 endif()
 
 # The pictures: each command makes the one file it names, and no other.
-foreach(picture wrapped-headers column-headers)
+foreach(picture wrapped-headers column-headers crosstab)
     set(clone ${WORK}/${picture})
     file(MAKE_DIRECTORY ${clone}/docs ${clone}/build)
     file(CREATE_LINK ${SKEWLINE_BINARY_DIR} ${clone}/build/relwithdebinfo SYMBOLIC)
