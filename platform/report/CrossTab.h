@@ -120,6 +120,7 @@ struct TCrossTile {
     int Width = 0; ///< its width: the row headers, its columns and the room its last headers need, in pixels
     int Height = 0; ///< its height: the header row and its rows, in pixels
     bool NewPage = false; ///< it starts a new page: every tile but the first, and the first where no row fits below it
+    /// Two tiles are equal when they hold the same part at the same size.
     bool operator==(const TCrossTile&) const = default;
 };
 

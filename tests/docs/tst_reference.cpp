@@ -4,6 +4,7 @@
 // page opens with what a layout stores for it (every value the saver writes), and the layout's
 // inner steps are on no page.
 
+#include <Skewline/QRCrossTab.h>
 #include <Skewline/Skewline.h>
 #include <Skewline/SkewlineMemo.h>
 #include <Skewline/report/Band.h>
@@ -73,7 +74,7 @@ const QList<TControl>& Controls()
 {
     static const QList<TControl> controls { Control<TSkewline>(), Control<TSkewlineMemo>(),
         Control<TQuickRep>(), Control<TQRBand>(), Control<TQRChildBand>(), Control<TQRGroup>(),
-        Control<TQRLabel>(), Control<TQRMemo>(), Control<TQRDBText>(), Control<TQRSysData>() };
+        Control<TQRLabel>(), Control<TQRMemo>(), Control<TQRDBText>(), Control<TQRSysData>(), Control<TQRCrossTab>() };
     return controls;
 }
 
