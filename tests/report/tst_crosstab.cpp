@@ -2,12 +2,15 @@
 // The cross-tab: its cells and totals against SQL's GROUP BY over the same records, its turned
 // headers against the label's own layout, how it is cut into pages, and what it refuses.
 
+#include "../support/Ink.h"
+#include "../support/Pages.h"
 #include <Skewline/QRCrossTab.h>
 #include <Skewline/Skewline.h>
 #include <Skewline/SkewlineMemo.h>
 #include <Skewline/report/Band.h>
 #include <Skewline/report/CrossTab.h>
 #include <Skewline/report/QuickRep.h>
+#include <Skewline/report/Units.h>
 #include <Skewline/forms/Form.h>
 #include <Skewline/forms/FormLoader.h>
 #include <Skewline/forms/FormSaver.h>
@@ -17,6 +20,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QPainterPath>
+#include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -534,6 +538,51 @@ private slots:
         r.Cross->SetHeaderAngle(90);
         const TQRCrossTab::TGeometry& turned = r.Cross->Geometry();
         QCOMPARE(turned.ColumnWidths.first(), turned.HeaderBoxes.first().width());
+    }
+
+    void printedPagesAreThePreviews()
+    {
+        TReport r(FDir.path());
+        r.Cross->SetRowFields("region,store");
+        r.Cross->SetColumnFields("year,month");
+        r.Cross->SetValueField("amount");
+        r.Cross->SetFormat("0");
+        r.Cross->SetHeaderAngle(60);
+        r.Cross->SetHeaderWrap(30);
+        r.Cross->SetHeaderLines(true);
+        const QImage preview = PageImage(r.Report.PreparePages().first());
+        const TQRCrossTab::TGeometry& g = r.Cross->Geometry();
+        // The header row and the rows apart: each lies where the preview has it.
+        const int top = Units::ToScreen(r.Band->SizeValue(TQRPrintable::szTop) + r.Report.Page().Values[TQRPage::Top]);
+        const QList<QRect> parts { QRect(0, 0, 816, top + g.HeaderHeight), QRect(0, top + g.HeaderHeight + 1, 816, 1056) };
+        for (int dpi : { 300, 600 }) {
+            const QString base = FDir.filePath(QString("printed-%1").arg(dpi));
+            PrintToPdf(r.Report, base + ".pdf", dpi);
+            QProcess::execute("pdftoppm", { "-r", "96", "-png", "-singlefile", base + ".pdf", base });
+            const QImage printed = QImage(base + ".png").convertToFormat(QImage::Format_RGB32);
+            QCOMPARE(printed.size(), preview.size());
+            for (const QRect& part : parts) {
+                const QRect a = InkBounds(preview, part), b = InkBounds(printed, part);
+                QVERIFY(!a.isNull());
+                QVERIFY2(std::abs(a.left() - b.left()) <= 1 && std::abs(a.top() - b.top()) <= 1 && std::abs(a.right() - b.right()) <= 1
+                        && std::abs(a.bottom() - b.bottom()) <= 1,
+                    qPrintable(QString("%1 dpi: the preview's ink at %2,%3 to %4,%5, the printed page's at %6,%7 to %8,%9")
+                                   .arg(dpi)
+                                   .arg(a.left()).arg(a.top()).arg(a.right()).arg(a.bottom())
+                                   .arg(b.left()).arg(b.top()).arg(b.right()).arg(b.bottom())));
+            }
+            // Column by column, the cells lie where the preview has them.
+            const TCrossTiling tiling = r.Cross->Tiling();
+            const TCrossTile tile = tiling.Tiles().first();
+            const int left = r.Band->Left() + tiling.LeftRoom(tile.FirstColumn, tile.EndColumn);
+            for (int c = tile.FirstColumn; c < tile.EndColumn; ++c) {
+                const QRect column(left + g.ColumnLeft(c) + 1, top + g.HeaderHeight + 1, g.ColumnWidths[c] - 2, tile.Height - g.HeaderHeight - 2);
+                const QRect a = InkBounds(preview, column), b = InkBounds(printed, column);
+                QVERIFY2(!a.isNull() && std::abs(a.left() - b.left()) <= 1 && std::abs(a.right() - b.right()) <= 1
+                        && std::abs(a.top() - b.top()) <= 1 && std::abs(a.bottom() - b.bottom()) <= 1,
+                    qPrintable(QString("%1 dpi, column %2").arg(dpi).arg(c)));
+            }
+        }
     }
 
     void aStoredLayoutKeepsItsProperties()
