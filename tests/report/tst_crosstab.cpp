@@ -20,6 +20,8 @@
 #include <QApplication>
 #include <QDialog>
 #include <QPainterPath>
+#include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -29,6 +31,7 @@
 #include <QTest>
 
 #include <cmath>
+#include <unistd.h>
 
 using namespace Platform;
 
@@ -96,12 +99,87 @@ QString Key(const QList<QVariant>& values)
     return parts.join('|');
 }
 
+QString Run(const QString& program, const QStringList& args, int* code)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(program, args);
+    p.waitForFinished(60000);
+    *code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    return QString::fromUtf8(p.readAll());
+}
+
+// Runs a server program as the postgres user when the test runs as root, which the server refuses.
+QString RunServerTool(const QString& tool, const QStringList& args, int* code)
+{
+    const QStringList command
+        = geteuid() != 0 ? QStringList { tool } + args : QStringList { "runuser", "-u", "postgres", "--", tool } + args;
+    return Run(command.first(), command.mid(1), code);
+}
+
 } // namespace
 
 class tst_CrossTab : public QObject {
     Q_OBJECT
 
     QTemporaryDir FDir;
+    // The PostgreSQL server started for the test, while it runs; why not, where it does not.
+    QString FServerData;
+    QString FSocket;
+    int FPort = 0;
+    QString FServerProblem;
+
+    void StartServer()
+    {
+        const QString bin = "/usr/lib/postgresql/15/bin";
+        if (!QFile::exists(bin + "/initdb") || !QSqlDatabase::isDriverAvailable("QPSQL")) {
+            FServerProblem = "PostgreSQL 15 or Qt's driver for it is not installed (the set-up installs both)";
+            return;
+        }
+        FServerData = FDir.filePath("pgdata");
+        FSocket = FDir.filePath("pgsocket");
+        QDir().mkpath(FSocket);
+        QDir().mkpath(FServerData);
+        int code = 0;
+        if (geteuid() == 0) {
+            Run("chmod", { "755", FDir.path() }, &code);
+            Run("chown", { "postgres", FSocket, FServerData }, &code);
+        }
+        // Texts order by their characters, as SQLite orders them.
+        const QString init = RunServerTool(bin + "/initdb", { "-D", FServerData, "-A", "trust", "-U", "postgres", "--no-locale", "-E", "UTF8" }, &code);
+        if (code != 0) {
+            FServerProblem = "initdb failed: " + init;
+            return;
+        }
+        FPort = 40000 + int((getpid() + 7919) % 20000);
+        const QString started = RunServerTool(bin + "/pg_ctl",
+            { "-D", FServerData, "-l", FServerData + "/log", "-w", "-o",
+                QString("-k %1 -p %2 -c listen_addresses=''").arg(FSocket).arg(FPort), "start" },
+            &code);
+        if (code != 0) {
+            FServerProblem = "the server did not start: " + started;
+            return;
+        }
+        QSqlDatabase db = QSqlDatabase::addDatabase("QPSQL", "server");
+        db.setHostName(FSocket);
+        db.setPort(FPort);
+        db.setUserName("postgres");
+        db.setDatabaseName("postgres");
+        if (!db.open()) {
+            FServerProblem = "cannot connect: " + db.lastError().text();
+            return;
+        }
+        QSqlQuery q(db);
+        for (const QString& s : Statements())
+            if (!q.exec(s)) {
+                FServerProblem = s + ": " + q.lastError().text();
+                return;
+            }
+    }
+    QString ServerUrl() const
+    {
+        return QString("postgresql://postgres@localhost:%1/postgres?host=%2").arg(FPort).arg(FSocket);
+    }
 
     // A Letter report over the test's database with a cross-tab in its summary band.
     struct TReport {
@@ -124,8 +202,6 @@ class tst_CrossTab : public QObject {
         }
     };
 
-    QSqlDatabase Db() const { return QSqlDatabase::database("check"); }
-
 private slots:
     void initTestCase()
     {
@@ -136,6 +212,14 @@ private slots:
         QSqlQuery q(db);
         for (const QString& s : Statements())
             QVERIFY2(q.exec(s), qPrintable(q.lastError().text()));
+        StartServer();
+    }
+    void cleanupTestCase()
+    {
+        if (!FServerData.isEmpty() && QFile::exists(FServerData + "/postmaster.pid")) {
+            int code = 0;
+            RunServerTool("/usr/lib/postgresql/15/bin/pg_ctl", { "-D", FServerData, "-m", "immediate", "-w", "stop" }, &code);
+        }
     }
 
     void cellsAndTotalsAreSqlsGroupBy_data()
@@ -143,27 +227,48 @@ private slots:
         QTest::addColumn<QString>("rows");
         QTest::addColumn<QString>("columns");
         QTest::addColumn<TQRTotal>("aggregate");
-        QTest::newRow("region by year, sum") << "region" << "year" << qrtSum;
-        QTest::newRow("region, store by month, count") << "region,store" << "month" << qrtCount;
-        QTest::newRow("three levels by year and month, average") << "region, store, kind" << "year,month" << qrtAverage;
-        QTest::newRow("store by kind and year, minimum") << "store" << "kind,year" << qrtMin;
-        QTest::newRow("kind by store, maximum") << "kind" << "store" << qrtMax;
+        QTest::addColumn<bool>("server");
+        for (bool server : { false, true }) {
+            const char* db = server ? "PostgreSQL" : "SQLite";
+            QTest::addRow("%s: region by year, sum", db) << "region" << "year" << qrtSum << server;
+            QTest::addRow("%s: region, store by month, count", db) << "region,store" << "month" << qrtCount << server;
+            QTest::addRow("%s: three levels by year and month, average", db) << "region, store, kind" << "year,month" << qrtAverage << server;
+            QTest::addRow("%s: store by kind and year, minimum", db) << "store" << "kind,year" << qrtMin << server;
+            QTest::addRow("%s: kind by store, maximum", db) << "kind" << "store" << qrtMax << server;
+        }
     }
     void cellsAndTotalsAreSqlsGroupBy()
     {
         QFETCH(QString, rows);
         QFETCH(QString, columns);
         QFETCH(TQRTotal, aggregate);
+        QFETCH(bool, server);
+        if (server && !FServerProblem.isEmpty())
+            QSKIP(qPrintable(FServerProblem));
         TReport r(FDir.path());
+        if (server) {
+            r.Report.SetDatabaseName(ServerUrl());
+            r.Report.SetServerAllowed(true);
+            r.Report.SetPrivilegedRoleAllowed(true);
+        }
+        const QSqlDatabase db = QSqlDatabase::database(server ? "server" : "check");
+        // NULL first, as both order it here.
+        const QString nullsFirst = server ? " NULLS FIRST" : "";
+        const auto orderBy = [&](const QString& fields) {
+            QStringList parts;
+            for (const QString& f : fields.split(','))
+                parts.append(f.trimmed() + nullsFirst);
+            return parts.join(", ");
+        };
         r.Cross->SetRowFields(rows);
         r.Cross->SetColumnFields(columns);
         r.Cross->SetValueField("amount");
         r.Cross->SetAggregate(aggregate);
         const TCrossTable& table = r.Cross->Table();
         const QString agg = SqlOf(aggregate);
-        QSqlQuery q(Db());
+        QSqlQuery q(db);
         // The columns, in SQL's order.
-        QVERIFY(q.exec(QString("SELECT %1 FROM sales GROUP BY %1 ORDER BY %1").arg(columns)));
+        QVERIFY(q.exec(QString("SELECT %1 FROM sales GROUP BY %1 ORDER BY %2").arg(columns, orderBy(columns))));
         int c = 0;
         const int columnLevels = int(columns.split(',').size());
         const int rowLevels = int(rows.split(',').size());
@@ -177,7 +282,7 @@ private slots:
         }
         QCOMPARE(table.ColumnCount(), c);
         // The rows, likewise.
-        QVERIFY(q.exec(QString("SELECT %1 FROM sales GROUP BY %1 ORDER BY %1").arg(rows)));
+        QVERIFY(q.exec(QString("SELECT %1 FROM sales GROUP BY %1 ORDER BY %2").arg(rows, orderBy(rows))));
         QHash<QString, int> rowOf;
         int r0 = 0;
         while (q.next()) {
