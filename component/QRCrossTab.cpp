@@ -9,11 +9,13 @@
 #include <Skewline/report/Band.h>
 #include <Skewline/report/DBText.h>
 #include <Skewline/report/QuickRep.h>
+#include <Skewline/report/Run.h>
 #include <Skewline/report/Units.h>
 
 #include "SinCos.h"
 
 #include <QMetaEnum>
+#include <QScopeGuard>
 #include <QPainter>
 #include <QtMath>
 
@@ -41,7 +43,7 @@ void TQRCrossTab::Forget()
 {
     FTable.reset();
     FGeometry.reset();
-    FReadFor = nullptr;
+    FReadFor = {};
 }
 
 void TQRCrossTab::SetRowFields(const QString& fields)
@@ -75,6 +77,7 @@ void TQRCrossTab::SetAggregate(TQRTotal aggregate)
 void TQRCrossTab::SetFormat(const QString& format)
 {
     FFormat = format.left(TQRDBText::MaxFormat);
+    FReadFormat = TValueFormat::Read(FFormat);
     FGeometry.reset();
     update();
 }
@@ -159,10 +162,10 @@ QStringList TQRCrossTab::Levels(const QString& fields, const char* property, int
 const TCrossTable& TQRCrossTab::Table() const
 {
     const TQuickRep* report = ParentReport();
-    // Each run reads the records afresh: a new run has a new printer object, and the serial moves.
-    const void* run = report && report->Generating() ? static_cast<const void*>(report->QRPrinter()) : nullptr;
-    const quint64 serial = run ? report->PrintSerial() : 0;
-    if (FTable && FReadFor == run && FReadSerial == serial)
+    // A pass reads the records once, whatever it asks of the table; its print lets the table go.
+    const TQRRun* run = Run();
+    const std::pair<const void*, const void*> readFor { run, run ? run->Printer() : nullptr };
+    if (FTable && FReadFor == readFor)
         return *FTable;
     FTable.reset();
     FGeometry.reset();
@@ -222,8 +225,7 @@ const TCrossTable& TQRCrossTab::Table() const
             objectName(), QStringLiteral("RowFields"));
     table->Finish();
     FTable = std::move(table);
-    FReadFor = run;
-    FReadSerial = serial;
+    FReadFor = readFor;
     return *FTable;
 }
 
@@ -267,10 +269,15 @@ void SetHeaderText(TSkewline& label, const QString& text)
 
 } // namespace
 
-QString TQRCrossTab::CellText(const QVariant& value) const
+QString TQRCrossTab::CellText(const QVariant& value, bool formatted) const
 {
+    // Headers print their values as a field prints with no format; cells and totals by Format.
+    static const TValueFormat plain;
+    const TValueFormat& format = formatted ? FReadFormat : plain;
+    if (const TQRRun* run = Run())
+        return run->FormatValue(value, format);
     const TQuickRep* report = ParentReport();
-    return report ? report->FormatValue(value, FFormat) : value.toString();
+    return report ? report->FormatValue(value, format) : value.toString();
 }
 
 int TQRCrossTab::TGeometry::ColumnLeft(int c) const
@@ -302,7 +309,7 @@ const TQRCrossTab::TGeometry& TQRCrossTab::Geometry() const
     g.RowHeaderWidths.fill(0, levels);
     for (int r = 0; r < table.RowCount(); ++r)
         for (int l = 0; l < levels; ++l)
-            g.RowHeaderWidths[l] = std::max(g.RowHeaderWidths[l], textWidth(CellText(table.RowKey(r).value(l))) + 2 * CellPadding);
+            g.RowHeaderWidths[l] = std::max(g.RowHeaderWidths[l], textWidth(CellText(table.RowKey(r).value(l), false)) + 2 * CellPadding);
     if (FColumnTotals && levels > 0)
         g.RowHeaderWidths[0] = std::max(g.RowHeaderWidths[0], textWidth(QString::fromLatin1(TotalText)) + 2 * CellPadding);
 
@@ -316,7 +323,7 @@ const TQRCrossTab::TGeometry& TQRCrossTab::Geometry() const
         if (c < table.ColumnCount()) {
             QStringList parts;
             for (const QVariant& v : table.ColumnKey(c))
-                parts.append(CellText(v));
+                parts.append(CellText(v, false));
             caption = parts.join(u' ');
         } else {
             caption = QString::fromLatin1(TotalText);
@@ -420,9 +427,12 @@ TCrossTiling TQRCrossTab::Tiling() const
             bands += band->SizeValue(szHeight);
     const long double across = page.width() - v[TQRPage::Left] - v[TQRPage::Right] - SizeValue(szLeft);
     const long double down = page.height() - v[TQRPage::Top] - v[TQRPage::Bottom] - bands;
-    t.PageWidth = int(std::floor(across * Units::ScreenPpi / Units::PerInch));
-    t.PageRoom = int(std::floor((down - SizeValue(szTop)) * Units::ScreenPpi / Units::PerInch));
-    t.FirstRoom = t.PageRoom;
+    const auto pixels = [](long double units) { return int(std::floor(units * Units::ScreenPpi / Units::PerInch + 1e-6L)); };
+    t.PageWidth = pixels(across);
+    t.PageRoom = pixels(down);
+    // Where it stands in a run, the room the run has left below it on this page.
+    const TQRRun* run = Run();
+    t.FirstRoom = run ? pixels(run->RoomLeft() - SizeValue(szTop)) : pixels(down - SizeValue(szTop));
     return t;
 }
 
@@ -434,24 +444,36 @@ long double TQRCrossTab::PrintHeight() const
 
 void TQRCrossTab::Print(qint16 OfsX, qint16 OfsY)
 {
-    TQuickRep* report = ParentReport();
-    if (!report || !report->QRPrinter())
+    if (!ParentReport() || !QRPrinter())
         return;
+    // The next pass reads the records again: they may have changed.
+    const auto done = qScopeGuard([this] { Forget(); });
     const QList<TCrossTile> tiles = Tiling().Tiles();
-    PrintTile(tiles.first(), OfsX, OfsY);
+    TQRRun* run = Run();
+    const long double left = OfsX + SizeValue(szLeft);
+    long double top = OfsY + SizeValue(szTop);
+    for (qsizetype i = 0; i < tiles.size(); ++i) {
+        if (tiles[i].NewPage) {
+            // Printed by hand, outside a run, there is no page to go on to.
+            if (!run)
+                break;
+            top = run->BreakPage();
+        }
+        PrintTile(tiles[i], left, top);
+        if (run && i > 0)
+            run->Occupy(top + Units::FromScreen(tiles[i].Height));
+    }
 }
 
-void TQRCrossTab::PrintTile(const TCrossTile& tile, qint16 OfsX, qint16 OfsY)
+void TQRCrossTab::PrintTile(const TCrossTile& tile, long double left, long double top)
 {
-    TQuickRep& report = *ParentReport();
-    TQRPrinter& printer = *report.QRPrinter();
+    TQRPrinter& printer = *QRPrinter();
     const TCrossTable& table = Table();
     const TGeometry& g = Geometry();
     const TCrossTiling tiling = Tiling();
-    const long double left = SizeValue(szLeft), top = SizeValue(szTop);
-    // Pixels of the 96-ppi page within the tile, on the page.
-    const auto X = [&](double px) { return printer.XPos(OfsX + left + Units::FromScreen(1) * px); };
-    const auto Y = [&](double px) { return printer.YPos(OfsY + top + Units::FromScreen(1) * px); };
+    // Pixels of the 96-ppi page within the tile, on the page; left and top from the paper's edges.
+    const auto X = [&](double px) { return printer.XPos(left + Units::FromScreen(1) * px); };
+    const auto Y = [&](double px) { return printer.YPos(top + Units::FromScreen(1) * px); };
     const int rowHeaders = tiling.RowHeaderWidth;
     const int leftRoom = tiling.LeftRoom(tile.FirstColumn, tile.EndColumn);
     // Tile x of a table x: the row headers stay, the tile's columns follow them.
@@ -465,7 +487,7 @@ void TQRCrossTab::PrintTile(const TCrossTile& tile, qint16 OfsX, qint16 OfsY)
         const QRect box = g.HeaderBoxes[c];
         label.SetSizeValue(szLeft, left + Units::FromScreen(tx(box.left(), true)));
         label.SetSizeValue(szTop, top + Units::FromScreen(box.top()));
-        label.Print(OfsX, OfsY);
+        label.Print(0, 0);
     }
     TCanvas& canvas = printer.Canvas();
     canvas.Pen().SetColor(clBlack);
@@ -521,7 +543,7 @@ void TQRCrossTab::PrintTile(const TCrossTile& tile, qint16 OfsX, qint16 OfsY)
                 bool repeat = r > tile.FirstRow && l + 1 < int(g.RowHeaderWidths.size());
                 for (int k = 0; repeat && k <= l; ++k)
                     repeat = TCrossTable::Compare(table.RowKey(r)[k], table.RowKey(r - 1)[k]) == 0;
-                value = repeat ? QString() : CellText(table.RowKey(r)[l]);
+                value = repeat ? QString() : CellText(table.RowKey(r)[l], false);
             }
             if (!value.isEmpty())
                 text(value, tx(x, false), tx(x + g.RowHeaderWidths[l], false), y, DT_LEFT);

@@ -8,6 +8,7 @@
 #include <Skewline/graphics/Font.h>
 #include <Skewline/report/CrossTab.h>
 #include <Skewline/report/Printable.h>
+#include <Skewline/report/ValueFormat.h>
 
 #include <QPolygonF>
 #include <QRect>
@@ -163,8 +164,8 @@ public:
         /// The left edge of column c.
         int ColumnLeft(int c) const;
     };
-    /// The table as the records give it, read once for each run of the report (and once outside
-    /// one, for the designer); throws EReportError for a layout or data it cannot print.
+    /// The table as the records give it, read once for each pass of a run of the report (and once
+    /// outside one, until a property changes); throws EReportError for a layout or data it cannot print.
     const TCrossTable& Table() const;
     /// Where everything goes; see TGeometry.
     const TGeometry& Geometry() const;
@@ -174,7 +175,8 @@ public:
 
     /// \cond INTERNAL
     void Print(qint16 OfsX, qint16 OfsY) override;
-    /// The height of the part printed on its page: the header row and the rows that fit.
+    /// The height of the part printed on its page: the header row and the rows that fit in the
+    /// room the run has left. The parts after it print on pages of their own, which it breaks.
     long double PrintHeight() const override;
     bool StretchesBand() const override { return true; }
     TPublishedList Published() const override;
@@ -189,8 +191,9 @@ private:
     void Forget();
     QStringList Levels(const QString& fields, const char* property, int most) const;
     TSkewline& HeaderLabel() const;
-    void PrintTile(const TCrossTile& tile, qint16 OfsX, qint16 OfsY);
-    QString CellText(const QVariant& value) const;
+    /// One page's part, its top-left corner at left, top (report units from the paper's edges).
+    void PrintTile(const TCrossTile& tile, long double left, long double top);
+    QString CellText(const QVariant& value, bool formatted = true) const;
 
     QString FRowFields;
     QString FColumnFields;
@@ -208,11 +211,11 @@ private:
     bool FAcrossThenDown = false;
     TFont FHeaderFont;
 
+    TValueFormat FReadFormat;
     mutable std::unique_ptr<TCrossTable> FTable;
     mutable std::optional<TGeometry> FGeometry;
-    // The run the table was read for: the report's printer object, which each run makes anew.
-    mutable const void* FReadFor = nullptr;
-    mutable quint64 FReadSerial = 0;
+    // The run and pass the table was read for; none outside a run.
+    mutable std::pair<const void*, const void*> FReadFor {};
     // The headers' label (a memo where they wrap), a child that no band prints.
     mutable TSkewline* FHeader = nullptr;
 };

@@ -363,8 +363,7 @@ const TStoredTable& TQuickRep::StoredValues() const
 bool TQuickRep::ReadRecords(const std::function<void(const QStringList&)>& fields,
     const std::function<void(const QList<QVariant>&)>& record) const
 {
-    if (!HasData({ FDataSet, FDatabaseName, FSQL, FParams, FDataFolder, FServerAllowed, FQueryTimeLimit, FRecordLimit,
-            FPrivilegedRoleAllowed }))
+    if (!HasRecords())
         return false;
     const std::unique_ptr<TRecordCursor> cursor = Records();
     fields(cursor->Fields());

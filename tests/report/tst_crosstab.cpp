@@ -9,6 +9,7 @@
 #include <Skewline/SkewlineMemo.h>
 #include <Skewline/report/Band.h>
 #include <Skewline/report/CrossTab.h>
+#include <Skewline/report/DBText.h>
 #include <Skewline/report/QuickRep.h>
 #include <Skewline/report/Units.h>
 #include <Skewline/forms/Form.h>
@@ -643,6 +644,92 @@ private slots:
         r.Cross->SetHeaderAngle(90);
         const TQRCrossTab::TGeometry& turned = r.Cross->Geometry();
         QCOMPARE(turned.ColumnWidths.first(), turned.HeaderBoxes.first().width());
+    }
+
+    void pagesRepeatTheHeadersAndNeverSplitAColumn_data()
+    {
+        QTest::addColumn<bool>("acrossFirst");
+        QTest::newRow("down then across") << false;
+        QTest::newRow("across then down") << true;
+    }
+    void pagesRepeatTheHeadersAndNeverSplitAColumn()
+    {
+        QFETCH(bool, acrossFirst);
+        TReport r(FDir.path());
+        // A short page, a page header and a footer with "Page N of M".
+        r.Report.Page().Values[TQRPage::Length] = 1000;
+        auto* footer = new TQRBand(&r.Report);
+        footer->setObjectName("Footer");
+        footer->SetBandType(rbPageFooter);
+        footer->SetBounds(58, 0, 700, 20);
+        auto* number = new TQRSysData(footer);
+        number->setObjectName("Number");
+        number->SetData(qrsPageNumber);
+        number->SetText("Page ");
+        number->SetBounds(0, 2, 80, 15);
+        auto* count = new TQRSysData(footer);
+        count->setObjectName("Count");
+        count->SetData(qrsPageCount);
+        count->SetText("of ");
+        count->SetBounds(100, 2, 80, 15);
+        r.Cross->SetRowFields("region,store,kind");
+        r.Cross->SetColumnFields("year,month");
+        r.Cross->SetValueField("amount");
+        r.Cross->SetFormat("0.00");
+        r.Cross->SetMinColumnWidth(60);
+        r.Cross->SetAcrossThenDown(acrossFirst);
+        const QList<TRecordedPage> pages = r.Report.PreparePages();
+        const TCrossTable& table = r.Cross->Table();
+        const TQRCrossTab::TGeometry& g = r.Cross->Geometry();
+        // What each page holds: the captions, the row headers, the cells' texts.
+        QList<QStringList> texts;
+        for (const TRecordedPage& page : pages) {
+            QStringList words;
+            for (const TDrawOp& op : page.Ops())
+                if (op.Kind == TDrawOp::TKind::Text)
+                    words.append(op.Text.trimmed());
+            texts.append(words);
+        }
+        // The run broke its pages for the table, "Page N of M" on each.
+        QVERIFY2(pages.size() >= 4, qPrintable(QString::number(pages.size())));
+        QList<int> firstColumn, firstRow;
+        for (int p = 0; p < pages.size(); ++p) {
+            QVERIFY2(texts[p].contains(QString("Page %1").arg(p + 1)), qPrintable(texts[p].join('|')));
+            QVERIFY2(texts[p].contains(QString("of %1").arg(pages.size())), qPrintable(texts[p].join('|')));
+            // Every page has the header row and the row headers: a caption and an outermost row value.
+            int first = -1, last = -1;
+            for (int c = 0; c < table.ColumnCount(); ++c)
+                if (texts[p].contains(g.Captions[c])) {
+                    if (first < 0)
+                        first = c;
+                    last = c;
+                }
+            QVERIFY2(first >= 0, "each page repeats the header row");
+            firstColumn.append(first);
+            int row = -1;
+            for (int rr = 0; rr < table.RowCount() && row < 0; ++rr)
+                if (texts[p].contains(table.RowKey(rr).value(1).toString()))
+                    row = rr;
+            QVERIFY2(row >= 0, "each page repeats the row headers");
+            firstRow.append(row);
+            // A page's columns are whole and follow each other; the total column only on the last ones.
+            for (int c = first; c <= last; ++c)
+                QVERIFY2(texts[p].contains(g.Captions[c]), qPrintable(QString("page %1 lacks %2 between its first and last column: %3").arg(p + 1).arg(g.Captions[c], texts[p].join('|'))));
+        }
+        QVERIFY(texts.last().contains("Total"));
+        QVERIFY2(texts.last().contains(r.Report.FormatValue(table.GrandTotal(), "0.00")), "the grand total ends the table");
+        QCOMPARE(std::count_if(texts.cbegin(), texts.cend(),
+                     [&](const QStringList& t) { return t.contains(r.Report.FormatValue(table.GrandTotal(), "0.00")); }),
+            1);
+        // Down first: the second page has the first page's columns and further rows; across first,
+        // the first page's rows and further columns.
+        if (acrossFirst) {
+            QCOMPARE(firstRow[1], firstRow[0]);
+            QVERIFY(firstColumn[1] > firstColumn[0]);
+        } else {
+            QCOMPARE(firstColumn[1], firstColumn[0]);
+            QVERIFY(firstRow[1] > firstRow[0]);
+        }
     }
 
     void printedPagesAreThePreviews()
