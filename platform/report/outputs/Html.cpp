@@ -99,14 +99,17 @@ QByteArray Matrix(const QTransform& t)
 
 // The text's baseline sits at the foot of an empty inline block 2em high (.t::before) on a line
 // of no height of its own, so it lies 2em below the box's top whatever the font's ascent is in
-// the browser: the box is moved up by as much to put the baseline where the page drew it.
+// the browser: the box is moved up by as much, and turned about that point, so that a text's
+// left and top, or its transform, place its baseline's start where the page drew it. Texts are
+// black unless they say otherwise.
 constexpr char Styles[] = "html,body{margin:0;padding:0}"
                           "body{-webkit-print-color-adjust:exact;print-color-adjust:exact}"
                           ".p{position:relative;overflow:hidden;background:#fff;break-after:page}"
                           ".p:last-child{break-after:auto}"
                           ".f,.t,.c{position:absolute;left:0;top:0;transform-origin:0 0}"
                           ".c{overflow:hidden}"
-                          ".t{white-space:pre;line-height:0;width:max-content;font-kerning:none}"
+                          ".t{margin-top:-2em;transform-origin:0 2em;white-space:pre;line-height:0;"
+                          "width:max-content;font-kerning:none;color:#000}"
                           ".t::before{content:'';display:inline-block;height:2em}"
                           "@media screen{html{background:#808080}.p{margin:0 auto 16px}}";
 
@@ -200,9 +203,14 @@ void THtmlWriter::AddPage(const TRecordedPage& page)
             if (found != op.Family)
                 family += ',' + CssString(found);
         }
-        html += "<div class=\"t\" style=\"transform:" + Matrix(onPage) + " translate(" + Px(op.Point.x())
-            + ',' + Px(op.Point.y()) + ") translateY(-2em);font-family:" + family
-            + ";font-size:" + Px(op.PixelSize);
+        html += "<div class=\"t\" style=\"";
+        if (onPage.type() <= QTransform::TxTranslate) {
+            const QPointF at = onPage.map(op.Point);
+            html += "left:" + Px(at.x()) + ";top:" + Px(at.y());
+        } else {
+            html += "transform:" + Matrix(QTransform::fromTranslate(op.Point.x(), op.Point.y()) * onPage);
+        }
+        html += ";font-family:" + family + ";font-size:" + Px(op.PixelSize);
         if (op.Weight != 400)
             html += ";font-weight:" + QByteArray::number(qBound(1, op.Weight, 1000));
         if (op.Italic)
@@ -210,7 +218,9 @@ void THtmlWriter::AddPage(const TRecordedPage& page)
         if (op.Underline || op.StrikeOut)
             html += QByteArray(";text-decoration:") + (op.Underline ? " underline" : "")
                 + (op.StrikeOut ? " line-through" : "");
-        html += ";color:" + Colour(op.Color) + "\">" + Escaped(op.Text) + "</div>\n";
+        if (op.Color != 0xFF000000)
+            html += ";color:" + Colour(op.Color);
+        html += "\">" + Escaped(op.Text) + "</div>\n";
     }
     if (clip)
         html += "</div>\n";
