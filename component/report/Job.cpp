@@ -9,6 +9,7 @@
 #include <Skewline/graphics/Color.h>
 #include <Skewline/report/Band.h>
 #include <Skewline/report/Modules.h>
+#include <Skewline/report/OutputUnit.h>
 #include <Skewline/report/QuickRep.h>
 #include <Skewline/report/SafeFile.h>
 #include <Skewline/report/Units.h>
@@ -125,6 +126,17 @@ TColor ParseColor(const QString& v, const QString& option)
     if (!StringToColor(v, color))
         throw EJobUsage(QStringLiteral("%1 takes a cl... name or #RRGGBB, not \"%2\"").arg(option, v));
     return color;
+}
+
+// ".png, .svg or .qrp": the usual extension of each registered format that `takes`.
+QString Extensions(const std::function<bool(const TOutputUnit&)>& takes)
+{
+    QStringList names;
+    for (const auto& unit : Output::Formats())
+        if (takes(*unit))
+            names.append(u'.' + unit->Extensions().constFirst());
+    const QString last = names.isEmpty() ? QString() : names.takeLast();
+    return names.isEmpty() ? last : names.join(QStringLiteral(", ")) + QStringLiteral(" or ") + last;
 }
 
 // A query's parameter is named as SQL names it: no "=" or space can move a value into the name.
@@ -600,7 +612,7 @@ void TRenderJob::SetOption(const QString& name, const QString& value)
     } else if (name == QLatin1String("format")) {
         Format = Output::FormatNamed(value);
         if (!Format)
-            throw EJobUsage(QStringLiteral("--format takes pdf, png, svg or qrp, not \"%1\"").arg(value));
+            throw EJobUsage(QStringLiteral("--format takes %1, not \"%2\"").arg(Output::FormatNames(), value));
         return;
     } else if (name == QLatin1String("report")) {
         Report = value;
@@ -675,9 +687,9 @@ void TRenderJob::Check()
     if (!Format)
         Format = Output::IsStandardOutput(Output) ? TOutputFormat::Pdf : Output::FormatOfPath(Output);
     if (!Format)
-        throw EJobUsage(QStringLiteral(
-            "%1: end the output's name in .png, .svg, .pdf or .qrp, or name its format with --format")
-                            .arg(Output));
+        throw EJobUsage(QStringLiteral("%1: end the output's name in %2, or name its format with --format")
+                            .arg(Output, Extensions([](const TOutputUnit&) { return true; })));
+    const std::shared_ptr<const TOutputUnit> unit = Output::UnitOf(*Format);
     if (Layout && Output::IsStandardOutput(Output))
         throw EJobUsage(QStringLiteral("--layout and an output of \"-\" cannot share standard output"));
     const bool pages = Page || IsReport();
@@ -687,16 +699,22 @@ void TRenderJob::Check()
     if (!IsReport() && (!Data.isEmpty() || Query || !Params.isEmpty() || QueryTimeLimit || PrivilegedRoleAllowed || Strict))
         throw EJobUsage(QStringLiteral(
             "--data, --query, --param, --query-time-limit, --allow-privileged-role and --strict are for --report"));
-    if (!pages && *Format != TOutputFormat::Png && *Format != TOutputFormat::Svg)
-        throw EJobUsage(QStringLiteral("a label is written as png or svg, not %1 (a page: --page)")
-                            .arg(Output::FormatName(*Format)));
-    if (Dpi && (!pages || (*Format != TOutputFormat::Pdf && *Format != TOutputFormat::Png)))
-        throw EJobUsage(QStringLiteral("--dpi is for PDF and PNG pages; SVG pages and labels are at 96 ppi"));
+    if (!pages && !unit->TakesDrawing())
+        throw EJobUsage(QStringLiteral("a label is written as %1, not %2 (a page: --page)")
+                            .arg(Output::FormatNames([](const TOutputUnit& u) { return u.TakesDrawing(); }), unit->Name()));
+    if (pages && !unit->TakesReport())
+        throw EJobUsage(QStringLiteral("a page or a report is written as %1, not %2")
+                            .arg(Output::FormatNames([](const TOutputUnit& u) { return u.TakesReport(); }), unit->Name()));
+    if (Dpi && (!pages || !unit->DefaultDpi()))
+        throw EJobUsage(QStringLiteral("--dpi is for %1 pages; the other formats and labels are at 96 ppi")
+                            .arg(Output::FormatNames([](const TOutputUnit& u) { return bool(u.DefaultDpi()); }, QStringLiteral("and"))
+                                     .toUpper()));
     if (OnlyPage && !IsReport())
         throw EJobUsage(QStringLiteral("--only-page is for --report"));
-    if (OnlyPage && *Format == TOutputFormat::Pdf)
-        throw EJobUsage(
-            QStringLiteral("--only-page writes one PNG, SVG or qrp page; a PDF holds the whole report"));
+    if (OnlyPage && !unit->WritesRecordedPages())
+        throw EJobUsage(QStringLiteral("--only-page writes one %1 page; a %2 holds the whole report")
+                            .arg(Output::FormatNames([](const TOutputUnit& u) { return u.WritesRecordedPages(); }),
+                                unit->Name().toUpper()));
 }
 
 TRenderJob TRenderJob::FromJson(const QJsonObject& line, const TJobPlaces& places)

@@ -110,6 +110,10 @@ public:
     /// Whether it writes pages recorded before (WritePages()), such as one page of a report or
     /// pages loaded in the preview.
     virtual bool TakesPages() const { return true; }
+    /// Whether a report is written as the pages the preview records, so that one of them can be
+    /// written alone (the render tool's --only-page); not for a format that prints the report
+    /// again (a PDF) or reads its run.
+    virtual bool WritesRecordedPages() const { return TakesPages(); }
     /// Whether it writes a drawing, such as a label alone (WriteDrawing()).
     virtual bool TakesDrawing() const { return false; }
 

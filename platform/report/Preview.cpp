@@ -2,6 +2,7 @@
 #include <Skewline/report/Preview.h>
 
 #include <Skewline/report/Output.h>
+#include <Skewline/report/OutputUnit.h>
 #include <Skewline/report/PageFile.h>
 #include <Skewline/report/ProgressForm.h>
 #include <Skewline/report/QuickRep.h>
@@ -422,16 +423,26 @@ void TQRStandardPreview::PrintTo(QPrinter& printer)
 
 void TQRStandardPreview::Save()
 {
-    const QString pages = tr("Report pages (*.qrp)"), pdf = tr("PDF (*.pdf)");
+    // Every registered format these pages can be written in, saved pages first.
+    QList<std::shared_ptr<const TOutputUnit>> units;
+    for (const auto& unit : Output::Formats())
+        if (unit->TakesPages() || (FReport && unit->TakesReport()))
+            units.insert(unit->Format() == TOutputFormat::Pages ? 0 : units.size(), unit);
+    QStringList filters;
+    for (const auto& unit : units)
+        filters.append(unit->DialogFilter());
     QString selected;
-    QString path = QFileDialog::getSaveFileName(
-        this, tr("Save the pages"), QDir(LastFolder()).filePath(windowTitle()), pages + ";;" + pdf, &selected);
+    QString path = QFileDialog::getSaveFileName(this, tr("Save the pages"), QDir(LastFolder()).filePath(windowTitle()),
+        filters.join(QStringLiteral(";;")), &selected);
     if (path.isEmpty())
         return;
     LastFolder() = QFileInfo(path).absolutePath();
     // A name without an extension takes the chosen kind's.
-    if (QFileInfo(path).suffix().isEmpty())
-        path += selected == pdf ? QStringLiteral(".pdf") : QStringLiteral(".qrp");
+    if (QFileInfo(path).suffix().isEmpty()) {
+        const qsizetype chosen = std::max<qsizetype>(0, filters.indexOf(selected));
+        if (chosen < units.size())
+            path += u'.' + units[chosen]->Extensions().constFirst();
+    }
     try {
         SaveTo(path);
     } catch (const std::exception& error) {
@@ -446,13 +457,15 @@ void TQRStandardPreview::SaveTo(const QString& path)
     // A name of no format of ours keeps the pages, as the preview loads them.
     target.Format = Output::FormatOfPath(path).value_or(TOutputFormat::Pages);
     target.Title = windowTitle();
-    if (target.Format != TOutputFormat::Pdf) {
+    const auto unit = Output::UnitOf(target.Format);
+    // A format that prints the report again (a PDF) or reads its run takes the report; the others
+    // take the pages shown.
+    if (unit->WritesRecordedPages()) {
         WritePages({ windowTitle(), FPageSize, FPages }, target);
         return;
     }
     TQRProgressForm progress(windowTitle(), this);
     target.PageDone = [&progress](int page) { progress.Step(page); };
-    // The report prints itself again at the PDF's resolution; loaded pages print as recorded.
     if (FReport)
         WriteReport(*FReport, target);
     else

@@ -68,7 +68,9 @@ public:
 
     /// The toolbar's work, callable without the dialogs that the buttons open first.
     void PrintTo(QPrinter& printer);
-    /// Writes the pages to path in the format its name asks for (PDF, PNG, SVG or saved pages; saved pages for any other name).
+    /// Writes the pages to path in the registered format its name asks for (PDF, PNG, SVG, saved
+    /// pages, ...; saved pages for a name of no format). A format that prints the report again
+    /// (a PDF) takes the report, where there is one; the others take the pages shown.
     void SaveTo(const QString& path);
     /// Opens saved pages in a window of their own; a file that cannot be read is refused.
     void Load(const QString& path);

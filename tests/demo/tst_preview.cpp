@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "../support/Pages.h"
 #include "../support/Ink.h"
+#include "../support/ListingOutput.h"
 #include "About.h"
 #include "Main.h"
 #include "Rpdemo.h"
@@ -320,6 +321,41 @@ private slots:
         const TPageFile file = ReadPageFile(saved);
         QCOMPARE(file.Title, QString("Skewline Demo Report"));
         QCOMPARE(file.Pages.size(), 1);
+    }
+
+    // The Save dialog offers every registered format, saved pages first: one a program registers
+    // too, whose filter picks it and names the file, and which is given the pages shown.
+    void saveOffersEveryRegisteredFormat()
+    {
+        static const bool registered = (Output::RegisterFormat(std::make_shared<TListingOutput>()), true);
+        QVERIFY(registered);
+        const QString listed = "Text listing (*.txt *.lst)";
+        QStringList offered;
+        QByteArray expected;
+        Preview([&](TQRStandardPreview& p) {
+            for (int page = 0; page < p.PageCount(); ++page)
+                expected += TListingOutput::Listed(p.Pages()[page], page + 1);
+            When([] { return qobject_cast<QFileDialog*>(QApplication::activeModalWidget()) != nullptr; },
+                [&] {
+                    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+                    offered = dialog->nameFilters();
+                    dialog->setDirectory(FDir.path());
+                    dialog->selectNameFilter(listed);
+                    auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+                    QVERIFY(name);
+                    name->setText("listed");
+                    static_cast<QDialog*>(dialog)->accept();
+                });
+            p.Action("Save")->trigger();
+        });
+        QCOMPARE(offered.value(0), QString("Report pages (*.qrp)"));
+        for (const QString& filter : { QString("PDF (*.pdf)"), QString("PNG pages (*.png)"), QString("SVG pages (*.svg)"), listed })
+            QVERIFY2(offered.contains(filter), qPrintable(offered.join(" ;; ")));
+        QCOMPARE(offered.size(), Output::Formats().size());
+        QVERIFY2(expected.count('\n') > 1, expected.constData());
+        QFile file(FDir.filePath("listed.txt"));
+        QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(file.fileName()));
+        QCOMPARE(file.readAll(), expected);
     }
 
     void setupChoicesReachThePrint()

@@ -68,7 +68,7 @@ struct TRun {
 // A call of the tool, with standard input and the variables given (SOURCE_DATE_EPOCH) and in a
 // working folder when one is named.
 TRun Render(const QStringList& args, const QByteArray& input = {}, const QStringList& variables = {},
-    const QString& folder = {})
+    const QString& folder = {}, const QString& program = QStringLiteral(SKEWLINE_RENDER))
 {
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -78,7 +78,7 @@ TRun Render(const QStringList& args, const QByteArray& input = {}, const QString
     process.setProcessEnvironment(environment);
     if (!folder.isEmpty())
         process.setWorkingDirectory(folder);
-    process.start(QStringLiteral(SKEWLINE_RENDER), args);
+    process.start(program, args);
     process.write(input);
     process.closeWriteChannel();
     process.waitForFinished(60000);
@@ -1452,6 +1452,59 @@ private slots:
         for (const QString& name : Listing(dir.filePath("out")))
             QVERIFY2(name == "away" || name == link || QRegularExpression("^p-[12]\\.(png|svg)$").match(name).hasMatch(),
                 qPrintable(name));
+    }
+
+    // A format that a program registers (here the tool itself, with a text listing of each
+    // page's texts) is one of its formats as the built-in ones are: in --help, picked by its
+    // extensions or its name, on standard output and in a batch; the tool without it refuses it.
+    void aRegisteredFormatIsTheTools_data()
+    {
+        QTest::addColumn<QStringList>("call"); // the last is the output, or BATCH for a batch of it
+        QTest::addColumn<QString>("written"); // the file that holds the listing, "-" standard output
+        QTest::newRow("by its extension") << QStringList { "--report", "pages.ui", "out.txt" } << "out.txt";
+        QTest::newRow("by its other extension") << QStringList { "--report", "pages.ui", "OUT.LST" } << "OUT.LST";
+        QTest::newRow("by its name") << QStringList { "--report", "pages.ui", "--format", "listing", "out.data" }
+                                     << "out.data";
+        QTest::newRow("on standard output") << QStringList { "--report", "pages.ui", "--format", "listing", "-" } << "-";
+        QTest::newRow("one page of a report") << QStringList { "--report", "pages.ui", "--only-page", "2", "two.txt" }
+                                              << "two.txt";
+        QTest::newRow("in a batch") << QStringList { "--report", "pages.ui", "BATCH" } << "batch.txt";
+    }
+    void aRegisteredFormatIsTheTools()
+    {
+        QFETCH(QStringList, call);
+        QFETCH(QString, written);
+        const QString listing = QStringLiteral(SKEWLINE_RENDER_LISTING);
+        QTemporaryDir dir;
+        WritePagesLayout(dir.path());
+        const bool batch = call.last() == "BATCH";
+        const QByteArray jobs = batch ? JobLine(QStringList(call.mid(0, call.size() - 1)) << written) + "\n" : QByteArray();
+        const QStringList args = batch ? QStringList { "--batch", "-" } : call;
+        const TRun run = Render(args, jobs, {}, dir.path(), listing);
+        QVERIFY2(run.ExitCode == 0, (run.Err + run.Out).constData());
+        const QByteArray all = "Page 1\n1\nPage 2\n2\nPage 3\n3\n";
+        const QByteArray expected = call.contains("--only-page") ? QByteArray("Page 1\n2\n") : all;
+        QCOMPARE(written == "-" ? run.Out : Contents(dir.filePath(written)), expected);
+        if (batch)
+            QCOMPARE(ResultLines(run.Out).value(0).value("pages").toInt(), 3);
+
+        const TRun plain = Render(args, jobs, {}, dir.path());
+        QVERIFY2(plain.ExitCode != 0, "the tool without the format does not write it");
+        QVERIFY(!batch || plain.Out.contains("\"error\""));
+    }
+
+    void aRegisteredFormatIsInTheHelp()
+    {
+        const TRun help = Render({ "--help" }, {}, {}, {}, QStringLiteral(SKEWLINE_RENDER_LISTING));
+        QCOMPARE(help.ExitCode, 0);
+        QVERIFY2(help.Out.contains("\n  listing   Text listing (.txt, .lst): a page or a report\n"), help.Out.constData());
+        QVERIFY2(help.Out.contains("--page [options] OUTPUT.pdf|OUTPUT.png|OUTPUT.svg|OUTPUT.qrp|OUTPUT.txt\n"),
+            help.Out.constData());
+        QVERIFY(!Render({ "--help" }).Out.contains("listing"));
+        // A label is a drawing, which the listing does not take; the message names the formats that do.
+        const TRun label = Render({ "--caption", "A", "a.txt" }, {}, {}, FDir.path(), QStringLiteral(SKEWLINE_RENDER_LISTING));
+        QCOMPARE(label.ExitCode, 2);
+        QVERIFY2(label.Err.contains("a label is written as png or svg, not listing"), label.Err.constData());
     }
 
     // A PDF on standard output goes out as it is made: no temporary file holds it first (a

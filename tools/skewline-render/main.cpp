@@ -6,6 +6,7 @@
 
 #include <Skewline/report/Job.h>
 #include <Skewline/report/Output.h>
+#include <Skewline/report/OutputUnit.h>
 #include <Skewline/Version.h>
 
 #include <QApplication>
@@ -29,11 +30,12 @@
 
 namespace {
 
-const char* const Usage = R"(usage: skewline-render [options] OUTPUT.png|OUTPUT.svg
-       skewline-render --page [options] OUTPUT.png|OUTPUT.pdf|OUTPUT.svg|OUTPUT.qrp
+// The formats' parts (%LABEL%, %PAGE%, ...) are filled in from the registered output formats.
+const char* const Usage = R"(usage: skewline-render [options] %LABEL%
+       skewline-render --page [options] %PAGE%
        skewline-render --report LAYOUT.ui|- [--data DATABASE] [--query SQL] [--param NAME=VALUE ...]
                        [--query-time-limit S] [--allow-privileged-role]
-                       [--dpi N] [--only-page N] [--strict] OUTPUT.pdf|OUTPUT.png|OUTPUT.svg|OUTPUT.qrp
+                       [--dpi N] [--only-page N] [--strict] %REPORT%
        skewline-render --batch JOBS.jsonl|- [--shard I/N] [--output-dir DIR] [--input-dir DIR]
                        [--allow-server URL ...]
   --caption TEXT        the caption (default "DemoSkewline")
@@ -55,12 +57,12 @@ const char* const Usage = R"(usage: skewline-render [options] OUTPUT.png|OUTPUT.
   --version             the version of the tool
   --page                a Letter report page with the label in a band
   --at X,Y              the label's place in the band, pixels at 96 ppi (default 0,0)
-  --dpi N               a PDF's resolution (default 600) or PNG pages' (default 96), 72 to 2400
+  --dpi N               the resolution of %DPI%, %SMALLEST% to %LARGEST%
   --report LAYOUT.ui    a stored report form ("-": read from standard input), run as the preview
-                        runs it: printed into a PDF, drawn as PNG or SVG pages (OUTPUT.png for one
-                        page, OUTPUT-1.png, OUTPUT-2.png, ... for more), or saved as report pages
-  --only-page N         only page N of the report (from 1), as OUTPUT.png, OUTPUT.svg or
-                        OUTPUT.qrp; the report runs whole, so "Page N of M" counts every page
+                        runs it, written in any format below (a format of a file a page:
+                        OUTPUT.png for one page, OUTPUT-1.png, OUTPUT-2.png, ... for more)
+  --only-page N         only page N of the report (from 1), as %ONLYPAGE%;
+                        the report runs whole, so "Page N of M" counts every page
   --data DATABASE       the report's records come from this database instead of the one the
                         layout names: an SQLite file, or a server's URL such as
                         postgresql://user@host:5432/name (?host=/socket/folder for a local
@@ -79,8 +81,9 @@ const char* const Usage = R"(usage: skewline-render [options] OUTPUT.png|OUTPUT.
                         cuts off is an error (exit 1, nothing written) instead of a warning;
                         either way each such control is one line on standard error: its
                         name, its line in the layout and what is cut
-  --format pdf|png|svg|qrp   the output's format, when its name does not say it; OUTPUT "-"
-                        writes it to standard output (a PDF unless --format says otherwise)
+  --format NAME         the output's format (one of the formats below), when its name does not
+                        say it; OUTPUT "-" writes it to standard output (a PDF unless --format
+                        says otherwise)
   --batch FILE          JSON lines, one job a line: {"caption": "A", "angle": 30, "output": "a.png"};
                         keys are the options above without their dashes, flags take true; one
                         JSON result line per job on standard output, in job order
@@ -92,10 +95,55 @@ const char* const Usage = R"(usage: skewline-render [options] OUTPUT.png|OUTPUT.
                         the working folder)
   --allow-server URL    a database server that the jobs' "data" may name (any number of times);
                         a job names no other, and a layout's own server is not used
+Formats, by --format NAME or the output's extension:
+%FORMATS%
 Exit status: 0 done, 1 a file or its data could not be read or written (or a job of a batch
 failed), 2 a usage error. With SOURCE_DATE_EPOCH set, the same input gives the same bytes.
 )";
 
+
+// "OUTPUT.png|OUTPUT.svg": an output of each registered format that `takes`.
+QString Outputs(const std::function<bool(const TOutputUnit&)>& takes, const QString& between = QStringLiteral("|"))
+{
+    QStringList outputs;
+    for (const auto& unit : Output::Formats())
+        if (takes(*unit))
+            outputs.append(QStringLiteral("OUTPUT.") + unit->Extensions().constFirst());
+    return outputs.join(between);
+}
+
+// --help, its formats' parts from the registered output formats.
+QByteArray UsageText()
+{
+    QStringList dpi, formats;
+    for (const auto& unit : Output::Formats()) {
+        if (const auto usual = unit->DefaultDpi())
+            dpi.append(QStringLiteral("%1 (default %2)").arg(unit->Description()).arg(*usual));
+        QStringList extensions;
+        for (const QString& extension : unit->Extensions())
+            extensions.append(u'.' + extension);
+        QStringList takes;
+        if (unit->TakesDrawing())
+            takes.append(QStringLiteral("a label"));
+        if (unit->TakesReport())
+            takes.append(QStringLiteral("a page or a report"));
+        formats.append(QStringLiteral("  %1 %2 (%3): %4%5")
+                           .arg(unit->Name().leftJustified(9), unit->Description(), extensions.join(QStringLiteral(", ")),
+                               takes.join(QStringLiteral(", ")),
+                               unit->ManyPagesInOneFile() ? QString() : QStringLiteral(", a file a page")));
+    }
+    QString usage = QString::fromUtf8(Usage);
+    usage.replace(QLatin1String("%LABEL%"), Outputs([](const TOutputUnit& u) { return u.TakesDrawing(); }))
+        .replace(QLatin1String("%PAGE%"), Outputs([](const TOutputUnit& u) { return u.TakesReport(); }))
+        .replace(QLatin1String("%REPORT%"), Outputs([](const TOutputUnit& u) { return u.TakesReport(); }))
+        .replace(QLatin1String("%ONLYPAGE%"),
+            Outputs([](const TOutputUnit& u) { return u.WritesRecordedPages(); }, QStringLiteral(", ")))
+        .replace(QLatin1String("%DPI%"), dpi.join(QStringLiteral(" or ")))
+        .replace(QLatin1String("%SMALLEST%"), QString::number(Output::SmallestDpi))
+        .replace(QLatin1String("%LARGEST%"), QString::number(Output::LargestDpi))
+        .replace(QLatin1String("%FORMATS%"), formats.join(u'\n'));
+    return usage.toUtf8();
+}
 
 using Jobs::OneLine;
 
@@ -341,7 +389,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     const QStringList args = QCoreApplication::arguments().mid(1);
     if (args.contains(QLatin1String("--help"))) {
-        std::fputs(Usage, stdout);
+        std::fputs(UsageText().constData(), stdout);
         return Finish();
     }
     if (args.contains(QLatin1String("--version"))) {

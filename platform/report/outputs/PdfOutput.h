@@ -12,6 +12,7 @@ public:
     QString Description() const override { return QStringLiteral("PDF"); }
     std::optional<int> DefaultDpi() const override { return Output::PdfDpi; }
     bool ManyPagesInOneFile() const override { return true; }
+    bool WritesRecordedPages() const override { return false; }
     TOutputResult WriteReport(TQuickRep& report, const TOutputSink& sink) const override;
     TOutputResult WritePages(const TPageFile& pages, const TOutputSink& sink) const override;
 };
