@@ -271,6 +271,8 @@ TOutputTarget TargetOf(const TRenderJob& o)
     TOutputTarget target;
     target.Path = o.Output;
     target.Folder = o.Folder;
+    target.Device = o.Device;
+    target.Memory = o.Memory;
     target.Format = *o.Format;
     target.Dpi = o.Dpi;
     return target;

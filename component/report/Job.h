@@ -25,6 +25,7 @@
 #include <optional>
 #include <stdexcept>
 
+class QIODevice;
 class QJsonObject;
 class TJobPlaces;
 
@@ -91,10 +92,18 @@ struct SKEWLINE_EXPORT TRenderJob {
     std::optional<int> OnlyPage;
     /// The output's format (`--format`); none: the one the output's name says (a PDF for "-").
     std::optional<TOutputFormat> Format;
-    /// The output file, or "-" for standard output; relative to Folder when that is set.
+    /// The output file, or "-" for standard output; relative to Folder when that is set. With
+    /// Device or Memory set, only the name of what is written: its extension says the format
+    /// unless Format does, and messages name it.
     QString Output;
     /// The folder the output is written in, no link followed out of it; none: the path as it is.
     std::shared_ptr<const TConfinedFolder> Folder;
+    /// When set, the output goes to this device, open for writing, as it is made; not owned. A
+    /// format of a file a page (PNG, SVG) then takes one page only.
+    QIODevice* Device = nullptr;
+    /// When set (and Device not), the output is appended to these bytes; not owned. A format of
+    /// a file a page then takes one page only.
+    QByteArray* Memory = nullptr;
     /// Whether the files the report's layout names itself are confined to the layout's folder, as
     /// a batch line's are (FromJson sets it).
     bool ConfinedLayout = false;

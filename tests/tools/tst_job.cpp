@@ -4,6 +4,7 @@
 
 #include <Skewline/report/Job.h>
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -108,6 +109,34 @@ private slots:
         QVERIFY2(result.Done, qPrintable(result.Error));
         QVERIFY2(Read(job.Output) == Read(FDir.filePath(QStringLiteral("tool.png"))), "the job's bytes are the tool's");
         QCOMPARE(result.Written.FirstFile, job.Output);
+    }
+
+    // Into memory or a device, the same bytes as into a file, and no file made.
+    void rendersIntoMemoryAndDevices()
+    {
+        QCOMPARE(RenderWithTool({ "--angle", "30", "memory.png" }), 0);
+        TRenderJob label;
+        label.Angle = 30;
+        label.Output = QStringLiteral("memory.png");
+        QByteArray bytes;
+        label.Memory = &bytes;
+        TJobResult result = Jobs::Render(label);
+        QVERIFY2(result.Done, qPrintable(result.Error));
+        QVERIFY2(bytes == Read(FDir.filePath(QStringLiteral("memory.png"))), "the bytes are the file's");
+        QCOMPARE(result.Written.Bytes, qint64(bytes.size()));
+        QVERIFY(!QFile::exists(QStringLiteral("memory.png")));
+        TRenderJob report;
+        report.Report = QStringLiteral(SKEWLINE_DEMO_RESOURCES "/Rpdemo.ui");
+        report.Output = QStringLiteral("device.pdf");
+        QBuffer device;
+        QVERIFY(device.open(QIODevice::WriteOnly));
+        report.Device = &device;
+        result = Jobs::Render(report);
+        QVERIFY2(result.Done, qPrintable(result.Error));
+        QVERIFY(device.data().startsWith("%PDF-"));
+        QCOMPARE(result.Written.Pages, 1);
+        QCOMPARE(result.Written.Bytes, qint64(device.data().size()));
+        QVERIFY(!QFile::exists(QStringLiteral("device.pdf")));
     }
 
     // What a line holds, as the job's values.
