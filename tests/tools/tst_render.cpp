@@ -1498,7 +1498,9 @@ private slots:
         const TRun help = Render({ "--help" }, {}, {}, {}, QStringLiteral(SKEWLINE_RENDER_LISTING));
         QCOMPARE(help.ExitCode, 0);
         QVERIFY2(help.Out.contains("\n  listing   Text listing (.txt, .lst): a page or a report\n"), help.Out.constData());
-        QVERIFY2(help.Out.contains("--page [options] OUTPUT.pdf|OUTPUT.png|OUTPUT.svg|OUTPUT.qrp|OUTPUT.txt\n"),
+        // After the built-in formats, whichever they are.
+        QVERIFY2(QString::fromUtf8(help.Out).contains(QRegularExpression(
+                     QStringLiteral("--page \\[options\\] OUTPUT\\.pdf\\|OUTPUT\\.png\\|OUTPUT\\.svg\\|OUTPUT\\.qrp(\\|OUTPUT\\.[a-z]+)*\\|OUTPUT\\.txt\n"))),
             help.Out.constData());
         QVERIFY(!Render({ "--help" }).Out.contains("listing"));
         // A label is a drawing, which the listing does not take; the message names the formats that do.
