@@ -2,6 +2,7 @@
 // Reports as XLSX workbooks, read back by a reader that is not ours (openpyxl): cells, their types
 // and number formats, rotations, frozen rows, merged cells, totals as formulas with their values.
 #include <Skewline/Skewline.h>
+#include <Skewline/SkewlineMemo.h>
 #include <Skewline/forms/FormLoader.h>
 #include <Skewline/report/Band.h>
 #include <Skewline/report/DBText.h>
@@ -18,6 +19,7 @@
 #include <QSet>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QStandardItemModel>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -305,6 +307,90 @@ private slots:
         QCOMPARE(cells["C12"].toObject()["stored"].toDouble(), 5.125);
         QCOMPARE(cells["C12"].toObject()["evaluated"].toDouble(), 5.125);
         QCOMPARE(cells["C12"].toObject()["format"].toString(), QString("0.000"));
+    }
+
+    // A report built in code, over a model of typed values: captions turned at any angle and a
+    // wrapped memo in the column header, a record's number, date, text and NULL in the detail.
+    void typedValuesAndTurnedHeadersFromARun()
+    {
+        QStandardItemModel model(2, 4);
+        model.setHorizontalHeaderLabels({ "name", "amount", "when", "note" });
+        const QVariantList names { "Alder", "Birch" }, amounts { 1234.5, -2.25 };
+        const QVariantList dates { QDate(2024, 3, 1), QDate(1999, 12, 31) };
+        for (int r = 0; r < 2; ++r) {
+            model.setData(model.index(r, 0), names[r]);
+            model.setData(model.index(r, 1), amounts[r]);
+            model.setData(model.index(r, 2), dates[r]);
+            model.setData(model.index(r, 3), r == 0 ? QVariant("seen") : QVariant());
+        }
+        TQuickRep report;
+        report.SetDataSet(&model);
+        report.SetReportTitle("Trees");
+        auto band = [&](TQRBandType type, int height) {
+            auto* b = new TQRBand(&report);
+            b->SetBandType(type);
+            b->SetBounds(0, 0, 700, height);
+            return b;
+        };
+        TQRBand* header = band(rbColumnHeader, 90);
+        const QList<int> angles { 0, 135, 300 };
+        for (int i = 0; i < angles.size(); ++i) {
+            auto* caption = new TSkewline(header);
+            caption->SetAutoSize(false);
+            caption->SetBounds(10 + 100 * i, 2, 90, 80);
+            caption->SetCaption(QString("At %1").arg(angles[i]));
+            caption->SetEscapement(angles[i]);
+        }
+        auto* memo = new TSkewlineMemo(header);
+        memo->SetAutoSize(false);
+        memo->SetBounds(310, 2, 90, 80);
+        memo->SetLines({ "Noted", "by hand" });
+        memo->SetEscapement(90);
+        TQRBand* detail = band(rbDetail, 20);
+        const QStringList fields { "name", "amount", "when", "note" };
+        const QStringList formats { "", "$#,##0.00", "dd.MM.yyyy", "" };
+        for (int i = 0; i < fields.size(); ++i) {
+            auto* text = new TQRDBText(detail);
+            text->SetAutoSize(false);
+            text->SetBounds(10 + 100 * i, 2, 90, 15);
+            text->SetDataField(fields[i]);
+            text->SetFormat(formats[i]);
+        }
+        QTemporaryDir dir;
+        const QString path = dir.filePath("trees.xlsx");
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            Xlsx::WriteReport(report, file);
+        }
+        const QJsonObject book = ReadBack(path);
+        QVERIFY2(!book.isEmpty(), "openpyxl reads the workbook");
+        const QJsonObject cells = book["cells"].toObject();
+        QCOMPARE(book["name"].toString(), QString("Trees"));
+        QCOMPARE(book["freeze"].toString(), QString("A2"));
+        for (int i = 0; i < angles.size(); ++i) {
+            const QJsonObject caption = cells[QString(QChar(u'A' + i)) + "1"].toObject();
+            QCOMPARE(caption["v"].toString(), QString("At %1").arg(angles[i]));
+            QCOMPARE(Rotation(caption), Xlsx::CellRotation(angles[i]));
+        }
+        const QJsonObject noted = cells["D1"].toObject();
+        QCOMPARE(noted["v"].toString(), QString("Noted\nby hand"));
+        QVERIFY2(noted["wrap"].toBool(), "a memo's lines are one wrapped cell");
+        QCOMPARE(Rotation(noted), 90);
+
+        QCOMPARE(cells["A2"].toObject()["v"].toString(), QString("Alder"));
+        QCOMPARE(cells["A2"].toObject()["t"].toString(), QString("s"));
+        QCOMPARE(cells["B2"].toObject()["v"].toDouble(), 1234.5);
+        QCOMPARE(cells["B2"].toObject()["t"].toString(), QString("n"));
+        QCOMPARE(cells["B2"].toObject()["format"].toString(), QString("\"$\"#,##0.00"));
+        QCOMPARE(cells["B3"].toObject()["v"].toDouble(), -2.25);
+        QCOMPARE(cells["C2"].toObject()["type"].toString(), QString("datetime"));
+        QCOMPARE(cells["C2"].toObject()["v"].toString(), QString("2024-03-01T00:00:00"));
+        QCOMPARE(cells["C3"].toObject()["v"].toString(), QString("1999-12-31T00:00:00"));
+        QCOMPARE(cells["C3"].toObject()["format"].toString(), QString("dd.mm.yyyy"));
+        QCOMPARE(cells["D2"].toObject()["v"].toString(), QString("seen"));
+        QVERIFY2(!cells.contains("D3"), "NULL is an empty cell");
+        QCOMPARE(book["rows"].toInt(), 3);
     }
 
     // The column-headers example as a spreadsheet user gets it: a frozen row of turned month
