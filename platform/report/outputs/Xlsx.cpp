@@ -549,17 +549,23 @@ TSheet SheetOf(TQuickRep& report)
     return gatherer.Take();
 }
 
-void WriteSheet(const TSheet& sheet, QIODevice& out)
+void WriteSheet(const TSheet& sheet, const QString& path)
 {
     const TWriteXlsxFunction write = WriteXlsxFunction();
-    QTemporaryDir folder;
-    if (!folder.isValid())
-        Fail(QStringLiteral("no temporary folder for the workbook: %1").arg(folder.errorString()));
-    const QString path = folder.filePath(QStringLiteral("sheet.xlsx"));
     const std::optional<qint64> epoch = Output::SourceDateEpoch();
     QString error;
     if (!write(sheet, path, epoch ? *epoch : Output::Now().toSecsSinceEpoch(), error))
         Fail(QStringLiteral("the workbook could not be written: %1").arg(error));
+}
+
+void WriteSheet(const TSheet& sheet, QIODevice& out)
+{
+    // libxlsxwriter writes files by name only: the workbook is made aside, then copied out.
+    QTemporaryDir folder;
+    if (!folder.isValid())
+        Fail(QStringLiteral("no temporary folder for the workbook: %1").arg(folder.errorString()));
+    const QString path = folder.filePath(QStringLiteral("sheet.xlsx"));
+    WriteSheet(sheet, path);
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         Fail(QStringLiteral("the workbook could not be read back: %1").arg(file.errorString()));

@@ -109,6 +109,9 @@ SKEWLINE_PLATFORM_EXPORT TSheet SheetOf(TQuickRep& report);
 /// a printable over several grid columns a merged cell, totals as formulas over their group's rows
 /// with their values stored. Throws EOutputError when the workbook cannot be made or written.
 SKEWLINE_PLATFORM_EXPORT void WriteSheet(const TSheet& sheet, QIODevice& out);
+/// Writes a sheet as WriteSheet() does, into the file at path, made or replaced as a plain write
+/// would. Throws EOutputError.
+SKEWLINE_PLATFORM_EXPORT void WriteSheet(const TSheet& sheet, const QString& path);
 /// The report as an XLSX workbook: SheetOf(), then WriteSheet().
 SKEWLINE_PLATFORM_EXPORT void WriteReport(TQuickRep& report, QIODevice& out);
 
