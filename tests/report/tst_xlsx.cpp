@@ -544,6 +544,38 @@ private slots:
         QVERIFY(sheetWords.contains("Canterbury"));
     }
 
+    // With SOURCE_DATE_EPOCH set, the same report gives the same bytes, dated that moment.
+    void reproducible()
+    {
+        qputenv("SOURCE_DATE_EPOCH", "1700000000");
+        const auto unset = qScopeGuard([] { qunsetenv("SOURCE_DATE_EPOCH"); });
+        QTemporaryDir dir;
+        QList<QByteArray> written;
+        for (int i = 0; i < 2; ++i) {
+            QDialog host;
+            TQuickRep* report = LoadExample(host);
+            QVERIFY(report);
+            const QString path = dir.filePath(QString("run%1.xlsx").arg(i));
+            {
+                QFile file(path);
+                QVERIFY(file.open(QIODevice::WriteOnly));
+                Xlsx::WriteReport(*report, file);
+            }
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            written.append(file.readAll());
+        }
+        QVERIFY(!written[0].isEmpty());
+        QVERIFY2(written[0] == written[1], "the same bytes from the same report");
+        QProcess python;
+        python.start("/usr/bin/python3",
+            { "-c", "import sys, zipfile; print(zipfile.ZipFile(sys.argv[1]).read('docProps/core.xml').decode())", dir.filePath("run0.xlsx") });
+        QVERIFY(python.waitForFinished(60000));
+        const QString core = QString::fromUtf8(python.readAllStandardOutput());
+        QVERIFY2(core.contains("<dcterms:created xsi:type=\"dcterms:W3CDTF\">2023-11-14T22:13:20Z</dcterms:created>"), qPrintable(core));
+        QVERIFY2(core.contains("<dc:title>Units sold by store and month</dc:title>"), qPrintable(core));
+    }
+
 private:
     static TQuickRep* LoadExample(QDialog& host)
     {
