@@ -10,6 +10,7 @@
 #include <Skewline/report/Label.h>
 #include <Skewline/report/Output.h>
 #include <Skewline/report/QuickRep.h>
+#include <Skewline/report/Run.h>
 
 #include <QDate>
 #include <QDateTime>
@@ -148,31 +149,31 @@ bool IsNumberType(const QVariant& value)
     }
 }
 
-// Gathers a sheet from a report's run: a band is seen when the first of its labels prints, and
-// then read whole, each printable with the current record.
-class TGatherer {
+// Gathers a sheet from a report's run: each band as it prints, read whole with the record it
+// printed for, each printable's value as the run holds it.
+class TGatherer : public TQRRunListener {
 public:
     explicit TGatherer(TQuickRep& report)
-        : FReport(report)
     {
         for (TQRBand* band : report.findChildren<TQRBand*>())
             FByName.insert(band->objectName(), band);
         for (TQRGroup* group : report.findChildren<TQRGroup*>())
             if (!group->FooterBandName().isEmpty())
                 FGroupOfFooter.insert(group->FooterBandName(), group->objectName());
-        for (TQRCustomLabel* label : report.findChildren<TQRCustomLabel*>()) {
-            FConnections.append(QObject::connect(label, &TQRCustomLabel::OnPrint, label,
-                [this](QObject* sender, QString& value) { Printed(static_cast<TQRCustomLabel*>(sender), value); }, Qt::DirectConnection));
-        }
+        // A print handler may change what a label prints: the cell shows what printed.
+        for (TQRCustomLabel* label : report.findChildren<TQRCustomLabel*>())
+            FConnections.append(QObject::connect(
+                label, &TQRCustomLabel::OnPrint, label,
+                [this](QObject* sender, QString& value) { FPrinted.insert(static_cast<const TQRCustomLabel*>(sender), value); },
+                Qt::DirectConnection));
         FSheet.Name = report.ReportTitle();
         FSheet.Title = report.ReportTitle();
-        const QSizeF paper = report.PageSize() / 10;
-        FSheet.Paper = paper;
+        FSheet.Paper = report.PageSize() / 10;
         const auto& values = report.Page().Values;
         FSheet.Margins = QMarginsF(double(values[TQRPage::Left]) / 10, double(values[TQRPage::Top]) / 10,
             double(values[TQRPage::Right]) / 10, double(values[TQRPage::Bottom]) / 10);
     }
-    ~TGatherer()
+    ~TGatherer() override
     {
         for (const QMetaObject::Connection& connection : std::as_const(FConnections))
             QObject::disconnect(connection);
@@ -183,6 +184,48 @@ public:
         FSheet.Header = Margin(FHeader);
         FSheet.Footer = Margin(FFooter);
         return std::move(FSheet);
+    }
+
+    // Whether a band that becomes cells prints the number of pages.
+    bool CountsPagesInCells(const TQuickRep& report) const
+    {
+        for (const TQRSysData* system : report.findChildren<TQRSysData*>()) {
+            const auto* band = qobject_cast<const TQRBand*>(system->parentWidget());
+            const TQRBandType place = band ? PlaceOf(*band) : rbDetail;
+            if (system->Data() == qrsPageCount && place != rbPageHeader && place != rbPageFooter)
+                return true;
+        }
+        return false;
+    }
+
+    void BandPrinted(const TQRRun& run, const TQRBand& band, const QRectF& rect, int page) override
+    {
+        const auto printedDone = qScopeGuard([this] { FPrinted.clear(); });
+        const TQRBandType place = PlaceOf(band);
+        if (place == rbPageHeader || place == rbPageFooter) {
+            if (!FMarginsSeen.contains(band.objectName())) {
+                FMarginsSeen.insert(band.objectName());
+                MarginTexts(band, place == rbPageHeader ? FHeader : FFooter);
+            }
+            return;
+        }
+        if (place == rbColumnHeader) {
+            if (!FSheet.ColumnHeader)
+                FSheet.ColumnHeader = Read(run, band, rect.height());
+            return;
+        }
+        if (band.BandType() == rbGroupHeader) {
+            // A header printed again atop a page its group goes on over shows no new group.
+            const auto* group = qobject_cast<const TQRGroup*>(&band);
+            const QVariant value = group && run.HasField(group->Expression()) ? run.FieldValue(group->Expression()) : QVariant();
+            const auto last = FGroupValues.constFind(band.objectName());
+            const bool again = last != FGroupValues.cend() && *last == value && page != FBodyPage;
+            FGroupValues.insert(band.objectName(), value);
+            if (again)
+                return;
+        }
+        FBodyPage = page;
+        FSheet.Bands.append(Read(run, band, rect.height()));
     }
 
 private:
@@ -197,69 +240,10 @@ private:
         return at ? at->BandType() : rbChild;
     }
 
-    void Printed(TQRCustomLabel* label, const QString& value)
-    {
-        auto* band = qobject_cast<TQRBand*>(label->parentWidget());
-        if (!band)
-            return;
-        const quint64 serial = FReport.PrintSerial();
-        if (band != FBand || serial != FSerial) {
-            FBand = band;
-            FSerial = serial;
-            FTarget = Begin(*band);
-        }
-        if (!FTarget)
-            return;
-        // A print handler may have changed the text: what it prints is what the cell shows.
-        for (auto& [printable, index] : FIndexes)
-            if (printable == label && index < FTarget->Cells.size()) {
-                TSheetCell& cell = FTarget->Cells[index];
-                if (value != FPrintedTexts.value(label)) {
-                    cell.Value = value;
-                    cell.Total = qrtNone;
-                }
-            }
-    }
-
-    // Starts the sheet band of a band's print; null for a print that adds no rows.
-    TSheetBand* Begin(TQRBand& band)
-    {
-        FIndexes.clear();
-        FPrintedTexts.clear();
-        const TQRBandType place = PlaceOf(band);
-        if (place == rbPageHeader || place == rbPageFooter) {
-            auto& parts = place == rbPageHeader ? FHeader : FFooter;
-            if (!FMarginsSeen.contains(band.objectName())) {
-                FMarginsSeen.insert(band.objectName());
-                MarginTexts(band, parts);
-            }
-            return nullptr;
-        }
-        if (place == rbColumnHeader) {
-            if (FSheet.ColumnHeader)
-                return nullptr;
-            FSheet.ColumnHeader = Read(band);
-            return &*FSheet.ColumnHeader;
-        }
-        if (band.BandType() == rbGroupHeader) {
-            // A header printed again atop a page its group goes on over shows no new group.
-            auto* group = qobject_cast<TQRGroup*>(&band);
-            const QVariant value = group && FReport.HasField(group->Expression()) ? FReport.FieldValue(group->Expression()) : QVariant();
-            const auto last = FGroupValues.constFind(band.objectName());
-            const bool again = last != FGroupValues.cend() && *last == value && FReport.PageNumber() != FBodyPage;
-            FGroupValues.insert(band.objectName(), value);
-            if (again)
-                return nullptr;
-        }
-        FBodyPage = FReport.PageNumber();
-        FSheet.Bands.append(Read(band));
-        return &FSheet.Bands.last();
-    }
-
     // What a printable's cell keeps from print to print, read once.
     enum class TKind { Field, System, Text, Rotated };
     struct TLabelCell {
-        TQRCustomLabel* Label = nullptr;
+        const TQRCustomLabel* Label = nullptr;
         TKind Kind = TKind::Text;
         TSheetCell Cell; // all but the value
         bool DateFormat = false; // a Format that reads an ISO text as a date
@@ -270,7 +254,7 @@ private:
         std::vector<TLabelCell> Labels;
     };
 
-    const TBandCells& CellsOf(TQRBand& band)
+    const TBandCells& CellsOf(const TQRBand& band)
     {
         const auto known = FBands.constFind(&band);
         if (known != FBands.cend())
@@ -283,26 +267,24 @@ private:
         else if (band.BandType() == rbGroupFooter)
             cells.Band.Group = FGroupOfFooter.value(band.objectName());
         cells.Band.Frame = FrameOf(band.Frame());
-        for (QObject* child : band.children()) {
-            auto* printable = qobject_cast<TQRPrintable*>(child);
-            if (!printable || !printable->Enabled() || qobject_cast<TQRBand*>(printable))
+        for (const QObject* child : band.children()) {
+            const auto* printable = qobject_cast<const TQRPrintable*>(child);
+            if (!printable || !printable->Enabled() || qobject_cast<const TQRBand*>(printable))
                 continue;
-            if (auto* label = qobject_cast<TQRCustomLabel*>(printable))
+            if (const auto* label = qobject_cast<const TQRCustomLabel*>(printable))
                 cells.Labels.push_back(LabelCellOf(*label));
         }
         return *FBands.insert(&band, std::move(cells));
     }
 
-    TSheetBand Read(TQRBand& band)
+    TSheetBand Read(const TQRRun& run, const TQRBand& band, double height)
     {
         const TBandCells& cells = CellsOf(band);
         TSheetBand sheetBand = cells.Band;
-        sheetBand.Height = band.PrintHeight();
+        sheetBand.Height = height;
         sheetBand.Cells.reserve(qsizetype(cells.Labels.size()));
-        for (const TLabelCell& label : cells.Labels) {
-            FIndexes.emplace_back(label.Label, sheetBand.Cells.size());
-            sheetBand.Cells.append(CellOf(label));
-        }
+        for (const TLabelCell& label : cells.Labels)
+            sheetBand.Cells.append(CellOf(run, label));
         return sheetBand;
     }
 
@@ -318,7 +300,7 @@ private:
         return sheetFrame;
     }
 
-    TLabelCell LabelCellOf(TQRCustomLabel& label)
+    TLabelCell LabelCellOf(const TQRCustomLabel& label)
     {
         TLabelCell labelCell;
         labelCell.Label = &label;
@@ -342,15 +324,15 @@ private:
         const QVariant angle = label.property("Escapement");
         if (angle.isValid())
             cell.Angle = angle.toInt();
-        if (auto* text = qobject_cast<TQRDBText*>(&label)) {
+        if (const auto* text = qobject_cast<const TQRDBText*>(&label)) {
             labelCell.Kind = TKind::Field;
             cell.Field = text->DataField();
             cell.Format = text->Format();
             cell.Total = text->Total();
             labelCell.DateFormat = !cell.Format.isEmpty() && !TValueFormat::Read(cell.Format).Number;
-        } else if (qobject_cast<TQRSysData*>(&label)) {
+        } else if (qobject_cast<const TQRSysData*>(&label)) {
             labelCell.Kind = TKind::System;
-        } else if (qobject_cast<TQRLabel*>(&label)) {
+        } else if (qobject_cast<const TQRLabel*>(&label)) {
             labelCell.Kind = TKind::Text;
         } else {
             labelCell.Kind = TKind::Rotated;
@@ -358,21 +340,25 @@ private:
         return labelCell;
     }
 
-    // A printable's cell at this print: its value as the current record gives it.
-    TSheetCell CellOf(const TLabelCell& labelCell)
+    // A printable's cell at this print: its value as the current record gives it, or the text a
+    // print handler gave it.
+    TSheetCell CellOf(const TQRRun& run, const TLabelCell& labelCell) const
     {
         TSheetCell cell = labelCell.Cell;
-        TQRCustomLabel& label = *labelCell.Label;
+        const TQRCustomLabel& label = *labelCell.Label;
         if (labelCell.Stretches)
             cell.Rect.setHeight(double(label.PrintHeight()));
+        const auto handled = FPrinted.constFind(&label);
         switch (labelCell.Kind) {
         case TKind::Field: {
-            auto& text = static_cast<TQRDBText&>(label);
+            const auto& text = static_cast<const TQRDBText&>(label);
             const QString printed = text.PrintText();
-            FPrintedTexts.insert(&label, printed);
-            QVariant value = cell.Total != qrtNone ? text.TotalValue()
-                : FReport.HasField(cell.Field)       ? FReport.FieldValue(cell.Field)
-                                                     : QVariant();
+            if (handled != FPrinted.cend() && *handled != printed) {
+                cell.Value = *handled;
+                cell.Total = qrtNone;
+                break;
+            }
+            QVariant value = cell.Total != qrtNone ? run.TotalValue(text) : run.HasField(cell.Field) ? run.FieldValue(cell.Field) : QVariant();
             const int type = value.typeId();
             if (value.isNull() || !value.isValid())
                 value = QVariant();
@@ -390,25 +376,23 @@ private:
             cell.Value = value;
             break;
         }
-        case TKind::System: {
-            const QString printed = static_cast<TQRSysData&>(label).PrintText();
-            FPrintedTexts.insert(&label, printed);
-            cell.Value = printed;
+        case TKind::System:
+            cell.Value = handled != FPrinted.cend() ? *handled : static_cast<const TQRSysData&>(label).PrintText();
             break;
-        }
         case TKind::Text: {
-            auto& text = static_cast<TQRLabel&>(label);
+            const auto& text = static_cast<const TQRLabel&>(label);
             const QStringList lines = text.PrintLines();
-            FPrintedTexts.insert(&label, lines.value(0));
             cell.Wrap = lines.size() > 1;
             cell.Value = cell.Wrap ? text.SourceLines().join(u'\n') : lines.value(0);
+            if (!cell.Wrap && handled != FPrinted.cend())
+                cell.Value = *handled;
             break;
         }
         case TKind::Rotated: {
-            // A rotated label or block: its lines, wrapped in the cell where there are several.
+            // A rotated label or block: the text it printed, wrapped in the cell where it is
+            // several lines.
             const QStringList lines = label.property("Lines").toStringList();
-            const QString caption = lines.isEmpty() ? label.Caption() : lines.join(u'\n');
-            FPrintedTexts.insert(&label, caption);
+            const QString caption = handled != FPrinted.cend() ? *handled : lines.isEmpty() ? label.Caption() : lines.join(u'\n');
             cell.Wrap = !lines.isEmpty() || caption.contains(u'\n');
             cell.Value = caption;
             break;
@@ -434,21 +418,24 @@ private:
     void MarginTexts(const TQRBand& band, TMarginParts& parts)
     {
         const double width = double(band.SizeValue(TQRPrintable::szWidth));
-        for (QObject* child : band.children()) {
-            auto* label = qobject_cast<TQRCustomLabel*>(child);
+        for (const QObject* child : band.children()) {
+            const auto* label = qobject_cast<const TQRCustomLabel*>(child);
             if (!label || !label->Enabled())
                 continue;
+            const auto handled = FPrinted.constFind(label);
             QString text;
-            if (auto* system = qobject_cast<TQRSysData*>(label)) {
+            if (const auto* system = qobject_cast<const TQRSysData*>(label)) {
                 if (system->Data() == qrsPageNumber)
                     text = Escaped(system->Text()) + QStringLiteral("&P");
                 else if (system->Data() == qrsPageCount)
                     text = Escaped(system->Text()) + QStringLiteral("&N");
                 else
                     text = Escaped(system->PrintText());
-            } else if (auto* dbText = qobject_cast<TQRDBText*>(label)) {
+            } else if (handled != FPrinted.cend()) {
+                text = Escaped(*handled);
+            } else if (const auto* dbText = qobject_cast<const TQRDBText*>(label)) {
                 text = Escaped(dbText->PrintText());
-            } else if (auto* plain = qobject_cast<TQRLabel*>(label)) {
+            } else if (const auto* plain = qobject_cast<const TQRLabel*>(label)) {
                 text = Escaped(plain->PrintLines().join(u' '));
             } else {
                 text = Escaped(label->Caption());
@@ -487,17 +474,12 @@ private:
         return margin;
     }
 
-    TQuickRep& FReport;
     TSheet FSheet;
     QHash<QString, TQRBand*> FByName;
     QHash<const TQRBand*, TBandCells> FBands;
     QHash<QString, QString> FGroupOfFooter;
     QList<QMetaObject::Connection> FConnections;
-    const TQRBand* FBand = nullptr;
-    quint64 FSerial = 0;
-    TSheetBand* FTarget = nullptr;
-    std::vector<std::pair<const TQRCustomLabel*, qsizetype>> FIndexes;
-    QHash<const TQRCustomLabel*, QString> FPrintedTexts;
+    QHash<const TQRCustomLabel*, QString> FPrinted; // what the band printing printed, as handlers left it
     QHash<QString, QVariant> FGroupValues;
     int FBodyPage = 0;
     QSet<QString> FMarginsSeen;
@@ -545,7 +527,13 @@ QString NumberFormat(const QString& format, const QVariant& value)
 TSheet SheetOf(TQuickRep& report)
 {
     TGatherer gatherer(report);
-    report.SettleSizes();
+    TQRRun run(report);
+    // The sheet's own &N stands for a page footer's count of pages: only a count in a band of
+    // the sheet's needs the pass that counts them.
+    if (run.PrintsPageCount() && gatherer.CountsPagesInCells(report))
+        run.CountPages();
+    run.SetListener(&gatherer);
+    run.Print(std::make_unique<TQRPrinter>(), false);
     return gatherer.Take();
 }
 
