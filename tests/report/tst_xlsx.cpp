@@ -9,6 +9,7 @@
 #include <Skewline/report/QuickRep.h>
 #include <Skewline/report/outputs/Xlsx.h>
 
+#include <QBuffer>
 #include <QDialog>
 #include <QFile>
 #include <QJsonArray>
@@ -567,6 +568,16 @@ private slots:
         }
         QVERIFY(!written[0].isEmpty());
         QVERIFY2(written[0] == written[1], "the same bytes from the same report");
+        // The sheet gathered whole and written gives what the report written band by band gives.
+        {
+            QDialog host;
+            TQuickRep* report = LoadExample(host);
+            QVERIFY(report);
+            QBuffer whole;
+            QVERIFY(whole.open(QIODevice::WriteOnly));
+            Xlsx::WriteSheet(Xlsx::SheetOf(*report), whole);
+            QVERIFY2(whole.data() == written[0], "SheetOf() and WriteSheet() write what WriteReport() writes");
+        }
         QProcess python;
         python.start("/usr/bin/python3",
             { "-c", "import sys, zipfile; print(zipfile.ZipFile(sys.argv[1]).read('docProps/core.xml').decode())", dir.filePath("run0.xlsx") });

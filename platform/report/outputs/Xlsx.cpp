@@ -22,6 +22,8 @@
 #include <QTime>
 
 #include <algorithm>
+#include <functional>
+#include <utility>
 #include <map>
 
 using namespace Platform;
@@ -30,16 +32,87 @@ namespace {
 
 [[noreturn]] void Fail(const QString& message) { throw EOutputError(message.toStdString()); }
 
-TWriteXlsxFunction WriteXlsxFunction()
+// The module's functions, loaded once.
+struct TXlsxModule {
+    TOpenXlsxFunction Open = nullptr;
+    TAddXlsxBandFunction Add = nullptr;
+    TCloseXlsxFunction Close = nullptr;
+};
+
+const TXlsxModule& XlsxModule()
 {
     static QLibrary module;
+    static TXlsxModule functions;
     QString error;
     if (!LoadModuleBeside(module, QStringLiteral("skewline-xlsx.so"), error))
         Fail(QStringLiteral("XLSX output needs the module skewline-xlsx.so beside the Skewline library: %1").arg(error));
-    auto function = reinterpret_cast<TWriteXlsxFunction>(module.resolve(WriteXlsxName));
-    if (!function)
-        Fail(QStringLiteral("skewline-xlsx.so holds no %1").arg(QLatin1String(WriteXlsxName)));
-    return function;
+    const auto resolve = [&](const char* name) {
+        QFunctionPointer function = module.resolve(name);
+        if (!function)
+            Fail(QStringLiteral("skewline-xlsx.so holds no %1").arg(QLatin1String(name)));
+        return function;
+    };
+    if (!functions.Open) {
+        functions.Add = reinterpret_cast<TAddXlsxBandFunction>(resolve(AddXlsxBandName));
+        functions.Close = reinterpret_cast<TCloseXlsxFunction>(resolve(CloseXlsxName));
+        functions.Open = reinterpret_cast<TOpenXlsxFunction>(resolve(OpenXlsxName));
+    }
+    return functions;
+}
+
+// A workbook being written into a file, band by band; closed, written out or not, when let go.
+class TBook {
+public:
+    TBook(const TSheet& design, const QString& path)
+        : FModule(XlsxModule())
+    {
+        const std::optional<qint64> epoch = Output::SourceDateEpoch();
+        QString error;
+        FBook = FModule.Open(design, path, epoch ? *epoch : Output::Now().toSecsSinceEpoch(), error);
+        if (!FBook)
+            Fail(QStringLiteral("the workbook could not be written: %1").arg(error));
+    }
+    ~TBook()
+    {
+        if (FBook) {
+            QString ignored;
+            FModule.Close(FBook, {}, {}, ignored);
+        }
+    }
+    TBook(const TBook&) = delete;
+    TBook& operator=(const TBook&) = delete;
+
+    void Add(const TSheetBand& band) { FModule.Add(FBook, band); }
+    void Close(const QString& header, const QString& footer)
+    {
+        QString error;
+        const bool closed = FModule.Close(std::exchange(FBook, nullptr), header, footer, error);
+        if (!closed)
+            Fail(QStringLiteral("the workbook could not be written: %1").arg(error));
+    }
+
+private:
+    const TXlsxModule& FModule;
+    void* FBook = nullptr;
+};
+
+// A workbook made by `write` into a file aside, then copied to out: libxlsxwriter writes files by
+// name only.
+void WriteThrough(QIODevice& out, const std::function<void(const QString&)>& write)
+{
+    QTemporaryDir folder;
+    if (!folder.isValid())
+        Fail(QStringLiteral("no temporary folder for the workbook: %1").arg(folder.errorString()));
+    const QString path = folder.filePath(QStringLiteral("sheet.xlsx"));
+    write(path);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        Fail(QStringLiteral("the workbook could not be read back: %1").arg(file.errorString()));
+    while (!file.atEnd()) {
+        const QByteArray chunk = file.read(1 << 16);
+        if (out.write(chunk) != chunk.size())
+            Fail(QStringLiteral("the workbook could not be written: %1").arg(out.errorString()));
+    }
 }
 
 quint32 Rgb(TColor color) { return ColorToRGB(color, TColorSurface::Paper).rgb() & 0xFFFFFF; }
@@ -179,6 +252,31 @@ public:
             QObject::disconnect(connection);
     }
 
+    // Hands each band to eachBand as it prints instead of keeping it.
+    void SetEachBand(std::function<void(const TSheetBand&)> eachBand) { FEachBand = std::move(eachBand); }
+
+    // The sheet's grid before any band prints: its settings, and each band of the report that
+    // becomes rows as the layout places its printables.
+    TSheet Design(const TQuickRep& report)
+    {
+        TSheet design = FSheet;
+        for (const TQRBand* band : report.findChildren<TQRBand*>()) {
+            const TQRBandType place = PlaceOf(*band);
+            if (place == rbPageHeader || place == rbPageFooter)
+                continue;
+            const TBandCells& cells = CellsOf(*band);
+            TSheetBand sheetBand = cells.Band;
+            sheetBand.Height = band->SizeValue(TQRPrintable::szHeight);
+            for (const TLabelCell& label : cells.Labels)
+                sheetBand.Cells.append(label.Cell);
+            if (place == rbColumnHeader && !design.ColumnHeader)
+                design.ColumnHeader = sheetBand;
+            else if (place != rbColumnHeader)
+                design.Bands.append(sheetBand);
+        }
+        return design;
+    }
+
     TSheet Take()
     {
         FSheet.Header = Margin(FHeader);
@@ -210,7 +308,12 @@ public:
             return;
         }
         if (place == rbColumnHeader) {
-            if (!FSheet.ColumnHeader)
+            if (FColumnHeaderSeen)
+                return;
+            FColumnHeaderSeen = true;
+            if (FEachBand)
+                FEachBand(Read(run, band, rect.height()));
+            else
                 FSheet.ColumnHeader = Read(run, band, rect.height());
             return;
         }
@@ -225,7 +328,10 @@ public:
                 return;
         }
         FBodyPage = page;
-        FSheet.Bands.append(Read(run, band, rect.height()));
+        if (FEachBand)
+            FEachBand(Read(run, band, rect.height()));
+        else
+            FSheet.Bands.append(Read(run, band, rect.height()));
     }
 
 private:
@@ -261,6 +367,7 @@ private:
             return *known;
         TBandCells cells;
         cells.Band.Name = band.objectName();
+        cells.Band.Band = int(FBands.size()) + 1;
         cells.Band.Type = band.BandType();
         if (band.BandType() == rbGroupHeader)
             cells.Band.Group = band.objectName();
@@ -482,6 +589,8 @@ private:
     QHash<const TQRCustomLabel*, QString> FPrinted; // what the band printing printed, as handlers left it
     QHash<QString, QVariant> FGroupValues;
     int FBodyPage = 0;
+    bool FColumnHeaderSeen = false;
+    std::function<void(const TSheetBand&)> FEachBand;
     QSet<QString> FMarginsSeen;
     TMarginParts FHeader;
     TMarginParts FFooter;
@@ -524,9 +633,9 @@ QString NumberFormat(const QString& format, const QVariant& value)
     return date ? DateFormat(format) : QStringLiteral("General");
 }
 
-TSheet SheetOf(TQuickRep& report)
+// One run of the report, its bands shown to the gatherer as they print.
+void Run(TQuickRep& report, TGatherer& gatherer)
 {
-    TGatherer gatherer(report);
     TQRRun run(report);
     // The sheet's own &N stands for a page footer's count of pages: only a count in a band of
     // the sheet's needs the pass that counts them.
@@ -534,36 +643,44 @@ TSheet SheetOf(TQuickRep& report)
         run.CountPages();
     run.SetListener(&gatherer);
     run.Print(std::make_unique<TQRPrinter>(), false);
+}
+
+TSheet SheetOf(TQuickRep& report)
+{
+    TGatherer gatherer(report);
+    Run(report, gatherer);
     return gatherer.Take();
 }
 
 void WriteSheet(const TSheet& sheet, const QString& path)
 {
-    const TWriteXlsxFunction write = WriteXlsxFunction();
-    const std::optional<qint64> epoch = Output::SourceDateEpoch();
-    QString error;
-    if (!write(sheet, path, epoch ? *epoch : Output::Now().toSecsSinceEpoch(), error))
-        Fail(QStringLiteral("the workbook could not be written: %1").arg(error));
+    TBook book(sheet, path);
+    if (sheet.ColumnHeader)
+        book.Add(*sheet.ColumnHeader);
+    for (const TSheetBand& band : sheet.Bands)
+        book.Add(band);
+    book.Close(sheet.Header, sheet.Footer);
 }
 
 void WriteSheet(const TSheet& sheet, QIODevice& out)
 {
-    // libxlsxwriter writes files by name only: the workbook is made aside, then copied out.
-    QTemporaryDir folder;
-    if (!folder.isValid())
-        Fail(QStringLiteral("no temporary folder for the workbook: %1").arg(folder.errorString()));
-    const QString path = folder.filePath(QStringLiteral("sheet.xlsx"));
-    WriteSheet(sheet, path);
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        Fail(QStringLiteral("the workbook could not be read back: %1").arg(file.errorString()));
-    while (!file.atEnd()) {
-        const QByteArray chunk = file.read(1 << 16);
-        if (out.write(chunk) != chunk.size())
-            Fail(QStringLiteral("the workbook could not be written: %1").arg(out.errorString()));
-    }
+    WriteThrough(out, [&](const QString& path) { WriteSheet(sheet, path); });
 }
 
-void WriteReport(TQuickRep& report, QIODevice& out) { WriteSheet(SheetOf(report), out); }
+void WriteReport(TQuickRep& report, const QString& path)
+{
+    // Each band goes into the workbook as it prints, so a long report keeps none of its rows.
+    TGatherer gatherer(report);
+    TBook book(gatherer.Design(report), path);
+    gatherer.SetEachBand([&](const TSheetBand& band) { book.Add(band); });
+    Run(report, gatherer);
+    const TSheet margins = gatherer.Take();
+    book.Close(margins.Header, margins.Footer);
+}
+
+void WriteReport(TQuickRep& report, QIODevice& out)
+{
+    WriteThrough(out, [&](const QString& path) { WriteReport(report, path); });
+}
 
 } // namespace Xlsx

@@ -63,6 +63,9 @@ struct TSheetCell {
 /// One print of a band: a row or a few of the sheet.
 struct TSheetBand {
     QString Name; ///< the band's object name
+    /// Which band of the report it is a print of, where a name does not tell (bands made in code
+    /// may have none): prints of one band share it. 0: the band is known by Name.
+    int Band = 0;
     Platform::TQRBandType Type = Platform::rbDetail; ///< what it is in its report
     /// For a group header the group's own name, for a group footer the name of the group it ends;
     /// empty otherwise.
@@ -112,7 +115,11 @@ SKEWLINE_PLATFORM_EXPORT void WriteSheet(const TSheet& sheet, QIODevice& out);
 /// Writes a sheet as WriteSheet() does, into the file at path, made or replaced as a plain write
 /// would. Throws EOutputError.
 SKEWLINE_PLATFORM_EXPORT void WriteSheet(const TSheet& sheet, const QString& path);
-/// The report as an XLSX workbook: SheetOf(), then WriteSheet().
+/// The report as an XLSX workbook, as WriteSheet() writes SheetOf(), each band handed to the
+/// workbook as it prints rather than gathered first. Throws EReportError as printing would, and
+/// EOutputError.
 SKEWLINE_PLATFORM_EXPORT void WriteReport(TQuickRep& report, QIODevice& out);
+/// WriteReport() into the file at path, made or replaced as a plain write would.
+SKEWLINE_PLATFORM_EXPORT void WriteReport(TQuickRep& report, const QString& path);
 
 } // namespace Xlsx

@@ -9,6 +9,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QHash>
+#include <QSet>
 #include <QPageSize>
 #include <QTime>
 
@@ -18,6 +19,7 @@
 #include <array>
 #include <cmath>
 #include <map>
+#include <memory>
 #include <vector>
 
 using namespace Platform;
@@ -362,44 +364,64 @@ QString SheetName(const QString& name)
     return cleaned.isEmpty() ? QStringLiteral("Report") : cleaned;
 }
 
+// A workbook written band by band, as a run prints them: the grid comes first, from one print of
+// each band (the design), so that no band waits for the ones after it.
 class TWriter {
 public:
-    TWriter(const TSheet& sheet, lxw_workbook* workbook)
-        : FSheet(sheet)
+    TWriter(const TSheet& design, lxw_workbook* workbook)
+        : FSheet(design)
         , FFormats(workbook)
     {
-        FWorksheet = workbook_add_worksheet(workbook, Utf8(SheetName(sheet.Name)).constData());
-    }
-
-    bool Write(QString& error)
-    {
-        if (!FWorksheet) {
-            error = QStringLiteral("the worksheet could not be made");
-            return false;
-        }
+        FWorksheet = workbook_add_worksheet(workbook, Utf8(SheetName(design.Name)).constData());
+        if (!FWorksheet)
+            return;
         LayOut();
         for (size_t c = 0; c + 1 < FColumns.Edges.size(); ++c) {
             const double width = FColumns.Edges[c + 1] - FColumns.Edges[c];
             worksheet_set_column_pixels(FWorksheet, lxw_col_t(c), lxw_col_t(c), uint32_t(std::max(1L, std::lround(width * 96 / 254))), nullptr);
         }
-        if (FSheet.ColumnHeader) {
-            WriteBand(*FSheet.ColumnHeader);
+        // The column header's rows stay on top, whenever it prints.
+        if (FSheet.ColumnHeader && FSheet.ColumnHeader->Height > 0) {
+            const auto header = FLayouts.constFind(KeyOf(*FSheet.ColumnHeader));
+            if (header != FLayouts.cend())
+                FRow = int(header->RowEdges.size()) - 1;
             if (FRow > 0) {
                 worksheet_freeze_panes(FWorksheet, lxw_row_t(FRow), 0);
                 worksheet_repeat_rows(FWorksheet, 0, lxw_row_t(FRow - 1));
             }
         }
-        for (const TSheetBand& band : FSheet.Bands)
-            WriteBand(band);
         PageSetUp();
-        if (!FSheet.Header.isEmpty())
-            worksheet_set_header(FWorksheet, Utf8(FSheet.Header.left(Xlsx::LargestHeaderFooter)).constData());
-        if (!FSheet.Footer.isEmpty())
-            worksheet_set_footer(FWorksheet, Utf8(FSheet.Footer.left(Xlsx::LargestHeaderFooter)).constData());
-        return true;
+    }
+
+    bool Ready() const { return FWorksheet != nullptr; }
+
+    void Add(const TSheetBand& band)
+    {
+        if (FSheet.ColumnHeader && KeyOf(band) == KeyOf(*FSheet.ColumnHeader)) {
+            if (FHeaderWritten)
+                return;
+            FHeaderWritten = true;
+            const int below = FRow;
+            FRow = 0;
+            WriteBand(band);
+            FRow = below;
+            return;
+        }
+        WriteBand(band);
+    }
+
+    void Finish(const QString& header, const QString& footer)
+    {
+        if (!header.isEmpty())
+            worksheet_set_header(FWorksheet, Utf8(header.left(Xlsx::LargestHeaderFooter)).constData());
+        if (!footer.isEmpty())
+            worksheet_set_footer(FWorksheet, Utf8(footer.left(Xlsx::LargestHeaderFooter)).constData());
     }
 
 private:
+    // Prints of one band share a layout.
+    static QString KeyOf(const TSheetBand& band) { return band.Band ? QString::number(band.Band) : QStringLiteral("name:") + band.Name; }
+
     // The report's paper and margins; the columns fit the page's width, as the report's bands do.
     void PageSetUp()
     {
@@ -424,11 +446,11 @@ private:
     void LayOut()
     {
         std::vector<const TSheetBand*> designs;
-        QHash<QString, const TSheetBand*> seen;
+        QSet<QString> seen;
         auto take = [&](const TSheetBand& band) {
-            if (seen.contains(band.Name))
+            if (seen.contains(KeyOf(band)))
                 return;
-            seen.insert(band.Name, &band);
+            seen.insert(KeyOf(band));
             designs.push_back(&band);
         };
         if (FSheet.ColumnHeader)
@@ -501,7 +523,7 @@ private:
                 layout.Places.push_back(place);
             }
             layout.Formats.resize(layout.Places.size());
-            FLayouts.insert(band.Name, layout);
+            FLayouts.insert(KeyOf(band), layout);
         }
     }
 
@@ -522,10 +544,10 @@ private:
 
     void WriteBand(const TSheetBand& band)
     {
-        const auto found = FLayouts.constFind(band.Name);
-        if (found == FLayouts.cend() || band.Height <= 0)
+        const auto found = FLayouts.find(KeyOf(band));
+        if (found == FLayouts.end() || band.Height <= 0)
             return;
-        TBandLayout& layout = FLayouts[band.Name];
+        TBandLayout& layout = *found;
         const int rows = int(layout.RowEdges.size()) - 1;
         const int columns = int(FColumns.Edges.size()) - 1;
         const int top = FRow;
@@ -702,7 +724,8 @@ private:
         return true;
     }
 
-    const TSheet& FSheet;
+    const TSheet FSheet; // the design
+    bool FHeaderWritten = false;
     TFormats FFormats;
     lxw_worksheet* FWorksheet = nullptr;
     TAxis FColumns;
@@ -721,28 +744,51 @@ private:
     std::map<QString, std::vector<std::pair<int, int>>> FFieldRows; // detail print, row
 };
 
+struct TBook {
+    lxw_workbook* Workbook = nullptr;
+    QByteArray Title;
+    std::unique_ptr<TWriter> Writer;
+};
+
 } // namespace
 
 SKEWLINE_MODULE_INTERFACE_FUNCTION
 
-extern "C" Q_DECL_EXPORT bool SkewlineWriteXlsx(const TSheet& sheet, const QString& path, qint64 created, QString& error)
+extern "C" Q_DECL_EXPORT void* SkewlineOpenXlsx(const TSheet& design, const QString& path, qint64 created, QString& error)
 {
+    auto book = std::make_unique<TBook>();
     const QByteArray file = path.toLocal8Bit();
     lxw_workbook_options options {};
-    lxw_workbook* workbook = workbook_new_opt(file.constData(), &options);
-    if (!workbook) {
+    book->Workbook = workbook_new_opt(file.constData(), &options);
+    if (!book->Workbook) {
         error = QStringLiteral("the workbook could not be made");
-        return false;
+        return nullptr;
     }
-    const QByteArray title = Utf8(sheet.Title);
+    book->Title = Utf8(design.Title);
     lxw_doc_properties properties {};
-    properties.title = const_cast<char*>(title.constData());
+    properties.title = book->Title.data();
     properties.created = time_t(created);
-    workbook_set_properties(workbook, &properties);
-    TWriter writer(sheet, workbook);
-    const bool written = writer.Write(error);
-    const lxw_error closed = workbook_close(workbook);
-    if (written && closed != LXW_NO_ERROR)
+    workbook_set_properties(book->Workbook, &properties);
+    book->Writer = std::make_unique<TWriter>(design, book->Workbook);
+    if (!book->Writer->Ready()) {
+        error = QStringLiteral("the worksheet could not be made");
+        workbook_close(book->Workbook);
+        return nullptr;
+    }
+    return book.release();
+}
+
+extern "C" Q_DECL_EXPORT void SkewlineAddXlsxBand(void* book, const TSheetBand& band)
+{
+    static_cast<TBook*>(book)->Writer->Add(band);
+}
+
+extern "C" Q_DECL_EXPORT bool SkewlineCloseXlsx(void* opened, const QString& header, const QString& footer, QString& error)
+{
+    const std::unique_ptr<TBook> book(static_cast<TBook*>(opened));
+    book->Writer->Finish(header, footer);
+    const lxw_error closed = workbook_close(book->Workbook);
+    if (closed != LXW_NO_ERROR)
         error = QString::fromUtf8(lxw_strerror(closed));
-    return written && closed == LXW_NO_ERROR;
+    return closed == LXW_NO_ERROR;
 }
