@@ -6,6 +6,8 @@
 #include <Skewline/forms/FormLoader.h>
 #include <Skewline/report/Band.h>
 #include <Skewline/report/DBText.h>
+#include <Skewline/report/Output.h>
+#include <Skewline/report/OutputUnit.h>
 #include <Skewline/report/QuickRep.h>
 #include <Skewline/report/outputs/Xlsx.h>
 
@@ -586,6 +588,72 @@ private slots:
         QVERIFY2(core.contains("<dcterms:created xsi:type=\"dcterms:W3CDTF\">2023-11-14T22:13:20Z</dcterms:created>"), qPrintable(core));
         QVERIFY2(core.contains("<dc:title>Units sold by store and month</dc:title>"), qPrintable(core));
     }
+
+    // XLSX is a format of the registry: by its name and its extension, for reports, into a file
+    // and into memory alike.
+    void registeredFormat()
+    {
+        const std::optional<TOutputFormat> named = Output::FormatNamed("xlsx");
+        QVERIFY(named);
+        QCOMPARE(Output::FormatOfPath("sales.xlsx")->Name(), QString("xlsx"));
+        const auto unit = Output::UnitOf(*named);
+        QVERIFY(unit->TakesReport());
+        QVERIFY2(!unit->TakesPages(), "recorded pages hold no records to make a sheet of");
+        QCOMPARE(unit->DialogFilter(), QString("Excel workbook (*.xlsx)"));
+
+        qputenv("SOURCE_DATE_EPOCH", "1700000000");
+        const auto unset = qScopeGuard([] { qunsetenv("SOURCE_DATE_EPOCH"); });
+        QTemporaryDir dir;
+        TOutputTarget target;
+        target.Path = dir.filePath("sales.xlsx");
+        target.Format = *named;
+        QByteArray inFile;
+        {
+            QDialog host;
+            TQuickRep* report = LoadExample(host);
+            QVERIFY(report);
+            const TOutputResult result = ::WriteReport(*report, target);
+            QCOMPARE(result.Files, 1);
+            QFile file(target.Path);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            inFile = file.readAll();
+            QCOMPARE(result.Bytes, qint64(inFile.size()));
+        }
+        const QJsonObject book = ReadBack(target.Path);
+        QCOMPARE(book["cells"].toObject()["A1"].toObject()["v"].toString(), QString("Store"));
+        QByteArray memory;
+        TOutputTarget toMemory;
+        toMemory.Path = "sales.xlsx";
+        toMemory.Format = *named;
+        toMemory.Memory = &memory;
+        QDialog host;
+        TQuickRep* report = LoadExample(host);
+        QVERIFY(report);
+        ::WriteReport(*report, toMemory);
+        QVERIFY2(memory == inFile, "the same workbook in memory as in a file");
+    }
+
+#ifdef SKEWLINE_RENDER
+    // The render tool writes a report's workbook by its extension or by --format, to standard
+    // output too.
+    void theTool()
+    {
+        QTemporaryDir dir;
+        const auto run = [](const QStringList& args) {
+            QProcess tool;
+            tool.start(SKEWLINE_RENDER, args);
+            tool.waitForFinished(120000);
+            return std::pair(tool.exitCode(), tool.readAllStandardOutput());
+        };
+        const QString path = dir.filePath("sales.xlsx");
+        QCOMPARE(run({ "--report", SKEWLINE_EXAMPLE, path }).first, 0);
+        const QJsonObject book = ReadBack(path);
+        QCOMPARE(book["freeze"].toString(), QString("A2"));
+        const auto [code, out] = run({ "--report", SKEWLINE_EXAMPLE, "--format", "xlsx", "-" });
+        QCOMPARE(code, 0);
+        QVERIFY2(out.startsWith("PK\x03\x04"), "a workbook on standard output");
+    }
+#endif
 
 private:
     static TQuickRep* LoadExample(QDialog& host)

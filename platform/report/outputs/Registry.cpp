@@ -7,6 +7,7 @@
 #include "HtmlOutput.h"
 #include "PdfOutput.h"
 #include "SavedPagesOutput.h"
+#include "XlsxOutput.h"
 
 #include <QMutex>
 
@@ -27,6 +28,7 @@ public:
         Add(std::make_shared<TSvgOutput>());
         Add(std::make_shared<TSavedPagesOutput>());
         Add(std::make_shared<THtmlOutput>());
+        Add(std::make_shared<TXlsxOutput>());
     }
 
     void Add(std::shared_ptr<const TOutputUnit> unit)

@@ -667,20 +667,23 @@ void WriteSheet(const TSheet& sheet, QIODevice& out)
     WriteThrough(out, [&](const QString& path) { WriteSheet(sheet, path); });
 }
 
-void WriteReport(TQuickRep& report, const QString& path)
+void WriteReport(TQuickRep& report, const QString& path, const QString& title)
 {
     // Each band goes into the workbook as it prints, so a long report keeps none of its rows.
     TGatherer gatherer(report);
-    TBook book(gatherer.Design(report), path);
+    TSheet design = gatherer.Design(report);
+    if (!title.isEmpty())
+        design.Title = title;
+    TBook book(design, path);
     gatherer.SetEachBand([&](const TSheetBand& band) { book.Add(band); });
     Run(report, gatherer);
     const TSheet margins = gatherer.Take();
     book.Close(margins.Header, margins.Footer);
 }
 
-void WriteReport(TQuickRep& report, QIODevice& out)
+void WriteReport(TQuickRep& report, QIODevice& out, const QString& title)
 {
-    WriteThrough(out, [&](const QString& path) { WriteReport(report, path); });
+    WriteThrough(out, [&](const QString& path) { WriteReport(report, path, title); });
 }
 
 } // namespace Xlsx

@@ -116,10 +116,10 @@ SKEWLINE_PLATFORM_EXPORT void WriteSheet(const TSheet& sheet, QIODevice& out);
 /// would. Throws EOutputError.
 SKEWLINE_PLATFORM_EXPORT void WriteSheet(const TSheet& sheet, const QString& path);
 /// The report as an XLSX workbook, as WriteSheet() writes SheetOf(), each band handed to the
-/// workbook as it prints rather than gathered first. Throws EReportError as printing would, and
-/// EOutputError.
-SKEWLINE_PLATFORM_EXPORT void WriteReport(TQuickRep& report, QIODevice& out);
+/// workbook as it prints rather than gathered first; the workbook titled `title`, or the report's
+/// title when it is empty. Throws EReportError as printing would, and EOutputError.
+SKEWLINE_PLATFORM_EXPORT void WriteReport(TQuickRep& report, QIODevice& out, const QString& title = {});
 /// WriteReport() into the file at path, made or replaced as a plain write would.
-SKEWLINE_PLATFORM_EXPORT void WriteReport(TQuickRep& report, const QString& path);
+SKEWLINE_PLATFORM_EXPORT void WriteReport(TQuickRep& report, const QString& path, const QString& title = {});
 
 } // namespace Xlsx
