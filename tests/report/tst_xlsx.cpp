@@ -652,6 +652,22 @@ private slots:
         const auto [code, out] = run({ "--report", SKEWLINE_EXAMPLE, "--format", "xlsx", "-" });
         QCOMPARE(code, 0);
         QVERIFY2(out.startsWith("PK\x03\x04"), "a workbook on standard output");
+        // A batch line names it by the output's extension or by its format.
+        QFile jobs(dir.filePath("jobs.jsonl"));
+        QVERIFY(jobs.open(QIODevice::WriteOnly));
+        jobs.write(QString("{\"report\": \"%1\", \"output\": \"one.xlsx\"}\n"
+                           "{\"report\": \"%1\", \"output\": \"two\", \"format\": \"xlsx\"}\n")
+                       .arg(QFileInfo(SKEWLINE_EXAMPLE).fileName())
+                       .toUtf8());
+        jobs.close();
+        QCOMPARE(run({ "--batch", jobs.fileName(), "--input-dir", QFileInfo(SKEWLINE_EXAMPLE).absolutePath(), "--output-dir",
+                     dir.path() })
+                     .first,
+            0);
+        // openpyxl reads files by their extension only.
+        QVERIFY(QFile::copy(dir.filePath("two"), dir.filePath("two.xlsx")));
+        for (const char* name : { "one.xlsx", "two.xlsx" })
+            QCOMPARE(ReadBack(dir.filePath(name))["cells"].toObject()["A1"].toObject()["v"].toString(), QString("Store"));
     }
 #endif
 
