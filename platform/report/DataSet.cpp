@@ -456,7 +456,7 @@ struct TSnapshotState {
 
     void Keep(const QList<QVariant>& values)
     {
-        Scratch.clear();
+        Scratch.resize(0); // its memory kept for the next row
         for (const QVariant& value : values)
             PutValue(Scratch, value);
         char length[LengthBytes];
@@ -521,7 +521,7 @@ struct TSnapshotState {
     void Flush()
     {
         WriteAll(Pending.constData(), Pending.size());
-        Pending.clear();
+        Pending.resize(0);
     }
 
     // Moves the kept rows to a file without a name, which no other process can open by one and
