@@ -692,4 +692,12 @@ bool TRecordSnapshot::Holds(const TDataSource& source) const
 
 bool TRecordSnapshot::Complete() const { return FState->Opened && !FState->Reader && FState->Broken.isEmpty(); }
 
+void TRecordSnapshot::ReadAll()
+{
+    if (!FState->Opened)
+        FState->Open();
+    while (FState->Pull()) {
+    }
+}
+
 bool TRecordSnapshot::Spilled() const { return FState->File >= 0; }

@@ -74,6 +74,9 @@ public:
     bool Holds(const TDataSource& source) const;
     // Whether every record has been read from the source, which is closed.
     bool Complete() const;
+    // Reads and keeps the records no cursor has read yet, and closes the source; throws
+    // EReportError as a cursor's Next() does.
+    void ReadAll();
     // Whether the kept rows went to the temporary file.
     bool Spilled() const;
 

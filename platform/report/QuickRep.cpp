@@ -209,12 +209,22 @@ QList<TRecordedPage> TQuickRep::PreparePages()
 
 int TQuickRep::SettleSizes(const std::function<void(const TRecordedPage&)>& eachPage)
 {
-    // Its records are the next generation's: read whole, and by a pass that ended well.
+    // Its records are the next generation's, once they are all read: a pass that stops early, or
+    // none, leaves the rest to read here, so that no query stays open between the two. A read that
+    // fails leaves them to the next generation, which meets the failure again and tells of it.
     FHoldRecords = true;
     const auto hold = qScopeGuard([this, failing = std::uncaught_exceptions()] {
         FHoldRecords = false;
-        if (FSnapshot && (std::uncaught_exceptions() > failing || !FSnapshot->Complete()))
+        if (!FSnapshot)
+            return;
+        try {
+            if (std::uncaught_exceptions() > failing)
+                FSnapshot.reset();
+            else if (!FSnapshot->Complete())
+                FSnapshot->ReadAll();
+        } catch (const EReportError&) {
             FSnapshot.reset();
+        }
     });
     // The sizes are what it is for: the count it would print waits for the run that prints.
     int pages = 0;

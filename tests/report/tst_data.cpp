@@ -678,6 +678,30 @@ private slots:
         QSqlDatabase::removeDatabase("live-writer");
     }
 
+    // However the report settles its sizes (with a whole pass, or with none where no size follows
+    // the records), SettleSizes() and the report made after it run the query once between them.
+    void settlingAndPrintingRunTheQueryOnce_data()
+    {
+        QTest::addColumn<bool>("sizeFromRecords");
+        QTest::newRow("a size from the records") << true;
+        QTest::newRow("no size from the records") << false;
+    }
+    void settlingAndPrintingRunTheQueryOnce()
+    {
+        QFETCH(bool, sizeFromRecords);
+        if (!FServerProblem.isEmpty())
+            QSKIP(qPrintable("no PostgreSQL server for the test: " + FServerProblem));
+        const QString mark = QString("/* settled %1 */").arg(QTest::currentDataTag());
+        TSalesReport r;
+        r.Report.SetSQL(QString(Query).replace("ORDER BY", mark + " ORDER BY"));
+        r.Report.SetDatabaseName(ReaderUrl());
+        r.Report.SetServerAllowed(true);
+        r.Report.findChild<TQRDBText*>("Region")->SetAutoSize(sizeFromRecords);
+        r.Report.SettleSizes();
+        CheckSalesPages(Texts(r.Report.PreparePages()), Sales());
+        QCOMPARE(LoggedStatements(mark), 1);
+    }
+
     // The records a generation keeps for its later passes, in memory, in the temporary file from
     // the first record, or in memory and then in the file: each pass prints the values the model
     // gave, of every type, as a report that reads the model once prints them.
