@@ -14,6 +14,7 @@
 
 #include "SinCos.h"
 
+#include <QHash>
 #include <QMetaEnum>
 #include <QScopeGuard>
 #include <QPainter>
@@ -301,7 +302,12 @@ const TQRCrossTab::TGeometry& TQRCrossTab::Geometry() const
     const int rows = table.RowCount() + (FColumnTotals ? 1 : 0);
     g.Rows = rows;
     const TFont& cellFont = *Font();
-    const auto textWidth = [&](const QString& text) { return report->TextWidth(cellFont, text); };
+    // Cells repeat their texts: each is measured once.
+    QHash<QString, int> widths;
+    const auto textWidth = [&](const QString& text) {
+        const auto it = widths.constFind(text);
+        return it != widths.cend() ? *it : *widths.insert(text, report->TextWidth(cellFont, text));
+    };
     g.RowHeight = report->TextHeight(cellFont, QStringLiteral("0")) + 2 * CellPadding;
 
     // The row header columns: as wide as their widest value.

@@ -1,0 +1,129 @@
+// SPDX-License-Identifier: MIT
+// A cross-tab of 100,000 records into 1,000 rows by 100 columns written into a PDF file by the render
+// tool (crosstab_sales.ui), against its floor, bench_crosstab_floor: a plain QSqlQuery and QPdfWriter
+// program that reads the same records, sums the same cells and draws the same words at the same
+// places. Both run as whole processes in turns, round after round, and the medians count; a ratio is
+// printed only when `pdftotext -bbox` reads the same words within 0.5 pt from both files.
+
+#include "PdfWords.h"
+#include "Processes.h"
+#include "Ratios.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+QTemporaryDir& Folder()
+{
+    static QTemporaryDir dir;
+    return dir;
+}
+
+// `records` sales spread over 1,000 shops and 100 items, made once.
+QString Database(int records)
+{
+    const QString path = Folder().filePath(QString("sales-%1.db").arg(records));
+    if (QFile::exists(path))
+        return path;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "maker");
+        db.setDatabaseName(path);
+        db.open();
+        QSqlQuery q(db);
+        q.exec("CREATE TABLE sales (shop TEXT, item TEXT, amount INTEGER)");
+        db.transaction();
+        q.prepare("INSERT INTO sales VALUES (?, ?, ?)");
+        for (int i = 0; i < records; ++i) {
+            q.addBindValue(QString("S%1").arg(i % 1000, 4, 10, QChar('0')));
+            q.addBindValue(QString("I%1").arg(i / 1000 % 100, 3, 10, QChar('0')));
+            q.addBindValue(i * 7919 % 997 + 1);
+            q.exec();
+        }
+        db.commit();
+    }
+    QSqlDatabase::removeDatabase("maker");
+    return path;
+}
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+struct TContender {
+    std::vector<std::string> Command;
+    QString Pdf;
+    std::vector<double> Seconds, CpuSeconds;
+};
+
+void CrossTabAgainstFloor(benchmark::State& state)
+{
+    const int records = int(state.range(0));
+    const QString database = Database(records);
+    const auto pdf = [records](const char* name) { return Folder().filePath(QString("%1-%2.pdf").arg(name).arg(records)); };
+    std::vector<TContender> contenders {
+        { { SKEWLINE_RENDER, "--report", BENCH_CROSSTAB_LAYOUT, "--data", database.toStdString(), pdf("crosstab").toStdString() },
+            pdf("crosstab"), {}, {} },
+        { { BENCH_CROSSTAB_FLOOR, database.toStdString(), pdf("floor").toStdString() }, pdf("floor"), {}, {} },
+    };
+    size_t round = 0;
+    for (auto _ : state) {
+        for (size_t i = 0; i < contenders.size(); ++i) {
+            TContender& contender = contenders[(round + i) % contenders.size()];
+            const TProcessRun run = RunProcess(contender.Command);
+            if (!run.Ok) {
+                state.SkipWithError(("failed: " + contender.Command[0]).c_str());
+                return;
+            }
+            contender.Seconds.push_back(run.Seconds);
+            contender.CpuSeconds.push_back(run.CpuSeconds);
+            if (&contender == &contenders[0])
+                state.SetIterationTime(run.Seconds);
+        }
+        ++round;
+    }
+    QString why;
+    const std::optional<TPdfPages> report = PdfWords(contenders[0].Pdf, &why);
+    const std::optional<TPdfPages> floor = report ? PdfWords(contenders[1].Pdf, &why) : std::nullopt;
+    if (!report || !floor) {
+        state.SkipWithError(("no ratio: the words cannot be compared: " + why).toStdString().c_str());
+        return;
+    }
+    if (const QString differs = DifferentWords(*report, *floor, QStringLiteral("the cross-tab"), QStringLiteral("the floor")); !differs.isEmpty()) {
+        state.SkipWithError(("no ratio: the floor does not print what the cross-tab prints: " + differs).toStdString().c_str());
+        return;
+    }
+    state.counters["pages"] = double(report->size());
+    state.counters["floor_ms"] = Median(contenders[1].Seconds) * 1000;
+    state.counters["x_floor"] = Median(contenders[0].Seconds) / Median(contenders[1].Seconds);
+    state.counters["x_floor_cpu"] = Median(contenders[0].CpuSeconds) / Median(contenders[1].CpuSeconds);
+}
+
+BENCHMARK(CrossTabAgainstFloor)->Name("BM_CrossTab100000Records")->Arg(100000)->Iterations(5)->Repetitions(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // The processes it starts need no display either.
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QCoreApplication app(argc, argv);
+    InitializeWithMedians(argc, argv);
+    TRatioReporter reporter({}, {});
+    reporter.SetRatioCounters({ { "BM_CrossTab100000Records", "x_floor", "bench_crosstab_floor (the cross-tab's time; target 1.3)" },
+        { "BM_CrossTab100000Records", "x_floor_cpu", "bench_crosstab_floor (the cross-tab's processor time)" } });
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}
