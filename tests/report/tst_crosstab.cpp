@@ -336,6 +336,32 @@ private slots:
         QVERIFY(Same(table.GrandTotal(), q.value(0)));
     }
 
+    void aTitleBandPrintsItBeforeTheRecords()
+    {
+        // In the title, before any record has printed, it holds every record, as in the summary.
+        QList<QStringList> texts[2];
+        for (TQRBandType type : { rbTitle, rbSummary }) {
+            TReport r(FDir.path());
+            r.Band->SetBandType(type);
+            r.Cross->SetRowFields("region");
+            r.Cross->SetColumnFields("year");
+            r.Cross->SetValueField("amount");
+            r.Cross->SetFormat("0.00");
+            for (const TRecordedPage& page : r.Report.PreparePages()) {
+                QStringList words;
+                for (const TDrawOp& op : page.Ops())
+                    if (op.Kind == TDrawOp::TKind::Text)
+                        words.append(op.Text.trimmed());
+                texts[type == rbSummary].append(words);
+            }
+        }
+        QSqlQuery q(QSqlDatabase::database("check"));
+        QVERIFY(q.exec("SELECT SUM(amount) FROM sales") && q.next());
+        const QString grand = QString::number(q.value(0).toDouble(), 'f', 2);
+        QVERIFY2(texts[0].first().contains(grand), qPrintable(texts[0].first().join('|')));
+        QCOMPARE(texts[0], texts[1]);
+    }
+
     void columnsMayKeepTheOrderFound()
     {
         TReport r(FDir.path(), "SELECT * FROM sales ORDER BY id");
