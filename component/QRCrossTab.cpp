@@ -281,6 +281,34 @@ QString TQRCrossTab::CellText(const QVariant& value, bool formatted) const
     return report ? report->FormatValue(value, format) : value.toString();
 }
 
+TQRCrossTab::THeaderPlace TQRCrossTab::PlaceHeader(const QString& caption) const
+{
+    TSkewline& label = HeaderLabel();
+    SetHeaderText(label, caption);
+    const TSkewline::TLayout layout = label.Layout();
+    const Skewline::TSinCos turn = Skewline::SinCos(FHeaderAngle);
+    THeaderPlace place;
+    place.Box = QRect(0, 0, layout.Box.cx, layout.Box.cy);
+    // The turned cell: from its start point along the text, and across its lines.
+    const QPointF start(layout.Origin);
+    const QPointF along(double(layout.Extent.cx * turn.Cos), double(-layout.Extent.cx * turn.Sin));
+    const QPointF across(double(layout.Extent.cy * turn.Sin), double(layout.Extent.cy * turn.Cos));
+    place.Cell = QPolygonF({ start, start + along, start + along + across, start + across });
+    // Where the turned text crosses the header row's foot: its footprint along the row.
+    double from = 0, to = place.Box.width();
+    if (std::fabs(turn.Sin) > 1e-9L) {
+        const auto crossing = [&](QPointF p) {
+            const long double t = (p.y() - place.Box.height()) / turn.Sin;
+            return double(p.x() + t * turn.Cos);
+        };
+        from = std::min(crossing(start), crossing(start + across));
+        to = std::max(crossing(start), crossing(start + across));
+    }
+    place.Footprint = int(std::ceil(to - from - 1e-9));
+    place.Lo = int(std::floor(from));
+    return place;
+}
+
 int TQRCrossTab::TGeometry::ColumnLeft(int c) const
 {
     int x = 0;
@@ -320,9 +348,6 @@ const TQRCrossTab::TGeometry& TQRCrossTab::Geometry() const
         g.RowHeaderWidths[0] = std::max(g.RowHeaderWidths[0], textWidth(QString::fromLatin1(TotalText)) + 2 * CellPadding);
 
     // Each column: its widest cell, within the bounds, and no narrower than its header's footprint.
-    const Skewline::TSinCos turn = Skewline::SinCos(FHeaderAngle);
-    const bool slanted = std::fabs(turn.Sin) > 1e-9L;
-    TSkewline& label = HeaderLabel();
     QList<int> footprint, lo;
     for (int c = 0; c < columns; ++c) {
         QString caption;
@@ -335,28 +360,12 @@ const TQRCrossTab::TGeometry& TQRCrossTab::Geometry() const
             caption = QString::fromLatin1(TotalText);
         }
         g.Captions.append(caption);
-        SetHeaderText(label, caption);
-        const TSkewline::TLayout layout = label.Layout();
-        const QRect box(0, 0, layout.Box.cx, layout.Box.cy);
-        // The turned cell: from its start point along the text, and across its lines.
-        const QPointF start(layout.Origin);
-        const QPointF along(double(layout.Extent.cx * turn.Cos), double(-layout.Extent.cx * turn.Sin));
-        const QPointF across(double(layout.Extent.cy * turn.Sin), double(layout.Extent.cy * turn.Cos));
-        QPolygonF cell({ start, start + along, start + along + across, start + across });
-        // Where the turned text crosses the header row's foot: its footprint along the row.
-        double from = 0, to = box.width();
-        if (slanted) {
-            const auto crossing = [&](QPointF p) {
-                const long double t = (p.y() - box.height()) / turn.Sin;
-                return double(p.x() + t * turn.Cos);
-            };
-            from = std::min(crossing(start), crossing(start + across));
-            to = std::max(crossing(start), crossing(start + across));
-        }
-        footprint.append(int(std::ceil(to - from - 1e-9)));
-        lo.append(int(std::floor(from)));
-        g.HeaderBoxes.append(box);
-        g.HeaderCells.append(cell);
+        const THeaderPlace place = PlaceHeader(caption);
+        footprint.append(place.Footprint);
+        lo.append(place.Lo);
+        g.HeaderBoxes.append(place.Box);
+        g.HeaderCells.append(place.Cell);
+        const QRect box = place.Box;
         g.HeaderHeight = std::max(g.HeaderHeight, box.height());
     }
     for (int c = 0; c < columns; ++c) {
@@ -572,27 +581,46 @@ void TQRCrossTab::PrintTile(const TCrossTile& tile, long double left, long doubl
 
 void TQRCrossTab::Paint()
 {
-    // While editing there are no records: sample columns under turned headers show the shape.
+    // While editing there are no records: sample columns under headers turned as they will print.
     TCanvas& canvas = Canvas();
     canvas.Brush().SetColor(Color());
     canvas.Brush().SetStyle(bsSolid);
     canvas.FillRect(ClientRect());
-    canvas.Pen().SetColor(clGray);
-    const int w = Width(), h = Height();
-    const int header = std::min(h / 2, 60), column = 24, rowHeight = 14, rowHeaders = std::min(w / 3, 80);
-    for (int x = rowHeaders; x <= w; x += column) {
-        const QPoint points[2] = { QPoint(x, header), QPoint(x, h) };
-        canvas.Polyline(points);
+    const QString field = FColumnFields.split(u',').first().trimmed();
+    QStringList captions;
+    QList<THeaderPlace> places;
+    int header = 0;
+    for (int i = 1; i <= SampleColumns; ++i) {
+        captions.append(QStringLiteral("%1 %2").arg(field.isEmpty() ? QStringLiteral("Column") : field).arg(i));
+        places.append(PlaceHeader(captions.last()));
+        header = std::max(header, places.last().Box.height());
     }
-    for (int y = header; y <= h; y += rowHeight) {
-        const QPoint points[2] = { QPoint(0, y), QPoint(w, y) };
-        canvas.Polyline(points);
-    }
+    const int rowHeaders = std::min(Width() / 3, 80), rowHeight = 14;
+    int x = rowHeaders;
     canvas.Brush().SetStyle(bsClear);
-    canvas.Font().Assign(FHeaderFont);
+    for (int i = 0; i < SampleColumns; ++i) {
+        const THeaderPlace& place = places[i];
+        const int width = std::max({ place.Footprint, FMinColumnWidth, 24 });
+        const int left = x + (width - place.Footprint) / 2 - place.Lo;
+        const RECT box { left, header - place.Box.height(), left + place.Box.width(), header };
+        TSkewline& label = HeaderLabel();
+        SetHeaderText(label, captions[i]);
+        label.DrawRotatedCaption(canvas, box, label.DrawnText());
+        x += width;
+        canvas.Pen().SetColor(clGray);
+        canvas.Pen().SetWidth(1);
+        const QPoint points[2] = { QPoint(x, header), QPoint(x, Height()) };
+        canvas.Polyline(points);
+    }
+    canvas.Pen().SetColor(clGray);
+    for (int y = header; y < Height(); y += rowHeight) {
+        const QPoint points[2] = { QPoint(0, y), QPoint(x, y) };
+        canvas.Polyline(points);
+    }
+    canvas.Font().Assign(*Font());
     const HDC dc = canvas.Handle();
     const QString rows = FRowFields.isEmpty() ? QStringLiteral("RowFields") : FRowFields;
-    RECT r { 2, header - 16, rowHeaders - 2, header };
+    RECT r { 2, header + 1, rowHeaders - 2, header + rowHeight };
     DrawText(dc, rows, int(rows.size()), r, DT_LEFT | DT_NOPREFIX);
     PaintCorners();
 }

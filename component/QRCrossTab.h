@@ -79,6 +79,8 @@ class SKEWLINE_EXPORT TQRCrossTab : public TQRPrintable {
 public:
     /// The text of the total row's header and of the total column's header.
     static constexpr char TotalText[] = "Total";
+    /// How many sample columns the cross-tab shows while it is edited.
+    static constexpr int SampleColumns = 4;
     /// The room between a cell's text and its sides, in pixels at 96 ppi.
     static constexpr int CellPadding = 2;
     /// The widest a column bound may be, in pixels at 96 ppi.
@@ -187,6 +189,15 @@ protected:
     /// \endcond
 
 private:
+    /// One header laid out by the header label: its box at 0, 0, its turned cell, and where the
+    /// cell crosses the box's foot (from Lo, Footprint pixels long).
+    struct THeaderPlace {
+        QRect Box;
+        QPolygonF Cell;
+        int Footprint = 0;
+        int Lo = 0;
+    };
+    THeaderPlace PlaceHeader(const QString& caption) const;
     /// Forgets the table and its layout: a property changed, or another run began.
     void Forget();
     QStringList Levels(const QString& fields, const char* property, int most) const;

@@ -803,6 +803,24 @@ private slots:
         }
     }
 
+    void whileEditedItShowsSampleColumns()
+    {
+        // Outside a report, as Qt Designer shows it: turned headers over sample columns.
+        QImage pictures[2];
+        for (int i = 0; i < 2; ++i) {
+            TQRCrossTab cross;
+            cross.SetColumnFields("month");
+            cross.SetHeaderAngle(i == 0 ? 90 : 45);
+            cross.SetBounds(0, 0, 400, 160);
+            pictures[i] = cross.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        }
+        // Inside the corner marks, above the header row's foot.
+        const QRect ink = InkBounds(pictures[0], QRect(8, 0, 384, 36));
+        QVERIFY2(!ink.isNull(), "the sample headers are drawn");
+        QVERIFY2(ink.height() > ink.width() / 4, qPrintable(QString("upright at 90 degrees: ink %1 x %2").arg(ink.width()).arg(ink.height())));
+        QVERIFY2(pictures[0] != pictures[1], "the headers turn with HeaderAngle");
+    }
+
     void aStoredLayoutKeepsItsProperties()
     {
         TForm form;
