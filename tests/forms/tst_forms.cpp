@@ -169,11 +169,13 @@ QImage Shown(TForm& form, const QString& folder)
             report->SetSQL(QString());
             QList<QStandardItem*> record;
             for (const QWidget* widget : form.findChildren<QWidget*>())
-                for (const char* name : { "DataField", "Expression" })
-                    if (const QString field = widget->property(name).toString(); !field.isEmpty()) {
-                        records.setHorizontalHeaderItem(int(record.size()), new QStandardItem(field));
-                        record.append(new QStandardItem(QString::number(record.size() + 1)));
-                    }
+                for (const char* name : { "DataField", "Expression", "RowFields", "ColumnFields", "ValueField" })
+                    // A cross-tab names several, comma-separated.
+                    for (const QString& part : widget->property(name).toString().split(u',', Qt::SkipEmptyParts))
+                        if (const QString field = part.trimmed(); !field.isEmpty()) {
+                            records.setHorizontalHeaderItem(int(record.size()), new QStandardItem(field));
+                            record.append(new QStandardItem(QString::number(record.size() + 1)));
+                        }
             records.appendRow(record);
             report->SetDataSet(&records);
         }
