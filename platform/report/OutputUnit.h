@@ -144,9 +144,10 @@ SKEWLINE_PLATFORM_EXPORT void RegisterFormat(std::shared_ptr<const TOutputUnit> 
 SKEWLINE_PLATFORM_EXPORT QList<std::shared_ptr<const TOutputUnit>> Formats();
 /// The unit of a registered format; throws EOutputError for a format not registered.
 SKEWLINE_PLATFORM_EXPORT std::shared_ptr<const TOutputUnit> UnitOf(const TOutputFormat& format);
-/// The names of the registered formats that take what `takes` says, such as "pdf, png, svg or
-/// qrp", for messages and --help.
-SKEWLINE_PLATFORM_EXPORT QString FormatNames(
-    const std::function<bool(const TOutputUnit&)>& takes = {}, const QString& last = QStringLiteral("or"));
+/// The names of the registered formats that take what `takes` says (all of them without it), such
+/// as "pdf, png, svg or qrp", for messages and --help; `upper` writes each name in capitals
+/// ("PDF and PNG"), as a sentence names a kind of file.
+SKEWLINE_PLATFORM_EXPORT QString FormatNames(const std::function<bool(const TOutputUnit&)>& takes = {},
+    const QString& last = QStringLiteral("or"), bool upper = false);
 
 } // namespace Output

@@ -19,7 +19,8 @@ inline QString TitleOf(const TOutputTarget& target, const QString& own)
 {
     if (!target.Title.isEmpty())
         return target.Title;
-    if (!own.isEmpty() || Output::IsStandardOutput(target.Path) || target.Device || target.Memory)
+    // A stream's name is a name only where it names a file, as into a device or memory it may.
+    if (!own.isEmpty() || (Output::IsStandardOutput(target.Path) && !target.Device && !target.Memory))
         return own;
     return QFileInfo(target.Path).completeBaseName();
 }

@@ -103,7 +103,7 @@ TOutputResult TOutputUnit::WriteDrawing(
     QSize, const QString&, const std::function<void(QPaintDevice&)>&, const TOutputSink&) const
 {
     Fail(QStringLiteral("a drawing is written as %1, not as %2")
-             .arg(Output::FormatNames([](const TOutputUnit& unit) { return unit.TakesDrawing(); }).toUpper(),
+             .arg(Output::FormatNames([](const TOutputUnit& unit) { return unit.TakesDrawing(); }, QStringLiteral("or"), true),
                  Upper(*this)));
 }
 
@@ -145,12 +145,12 @@ std::shared_ptr<const TOutputUnit> UnitOf(const TOutputFormat& format)
     Fail(QStringLiteral("no output format is registered as \"%1\"").arg(format.Name()));
 }
 
-QString FormatNames(const std::function<bool(const TOutputUnit&)>& takes, const QString& last)
+QString FormatNames(const std::function<bool(const TOutputUnit&)>& takes, const QString& last, bool upper)
 {
     QStringList names;
     for (const auto& unit : Formats())
         if (!takes || takes(*unit))
-            names.append(unit->Name());
+            names.append(upper ? unit->Name().toUpper() : unit->Name());
     if (names.size() < 2)
         return names.join(QString());
     const QString tail = names.takeLast();
