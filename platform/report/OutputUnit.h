@@ -96,7 +96,7 @@ public:
 
     /// The format's name, in lower case, as --format and a batch's "format" take it ("pdf").
     virtual QString Name() const = 0;
-    /// The file name extensions that pick it, in lower case and without the dot, the usual first.
+    /// The file name extensions that pick it, in any case, without the dot, the usual first.
     virtual QStringList Extensions() const = 0;
     /// What a user calls it, for dialogs and --help ("PDF", "PNG pages").
     virtual QString Description() const = 0;

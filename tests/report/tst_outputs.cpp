@@ -103,6 +103,7 @@ private slots:
         device.Device = &pipe;
         const TOutputResult toDevice = write(device);
         QCOMPARE(pipe.Bytes, bytes);
+        QVERIFY2(pipe.isOpen(), "the caller's device stays open");
         QCOMPARE(toDevice.Bytes, bytes.size());
         QCOMPARE(toDevice.Files, 1);
 

@@ -45,7 +45,7 @@ public:
             if (known->Name() == name)
                 Fail(QStringLiteral("the output format \"%1\" is registered already").arg(name));
             for (const QString& extension : unit->Extensions())
-                if (known->Extensions().contains(extension.toLower()))
+                if (known->Extensions().contains(extension, Qt::CaseInsensitive))
                     Fail(QStringLiteral("the extension .%1 of \"%2\" is \"%3\"'s already")
                              .arg(extension, name, known->Name()));
         }
@@ -171,9 +171,9 @@ std::optional<TOutputFormat> FormatOfPath(const QString& path)
     const qsizetype dot = path.lastIndexOf(u'.');
     if (dot < 0 || path.indexOf(u'/', dot) >= 0)
         return std::nullopt;
-    const QString extension = path.mid(dot + 1).toLower();
+    const QString extension = path.mid(dot + 1);
     for (const auto& unit : Formats())
-        if (unit->Extensions().contains(extension))
+        if (unit->Extensions().contains(extension, Qt::CaseInsensitive))
             return unit->Format();
     return std::nullopt;
 }
