@@ -709,8 +709,8 @@ void TRenderJob::Check()
                             .arg(Output::FormatNames([](const TOutputUnit& u) { return u.TakesReport(); }), unit->Name()));
     if (Dpi && (!pages || !unit->DefaultDpi()))
         throw EJobUsage(QStringLiteral("--dpi is for %1 pages; the other formats and labels are at 96 ppi")
-                            .arg(Output::FormatNames([](const TOutputUnit& u) { return bool(u.DefaultDpi()); }, QStringLiteral("and"))
-                                     .toUpper()));
+                            .arg(Output::FormatNames([](const TOutputUnit& u) { return bool(u.DefaultDpi()); },
+                                QStringLiteral("and"), true)));
     if (OnlyPage && !IsReport())
         throw EJobUsage(QStringLiteral("--only-page is for --report"));
     if (OnlyPage && !unit->WritesRecordedPages())
