@@ -151,6 +151,8 @@ void THtmlWriter::AddPage(const TRecordedPage& page)
     const QSize size = page.Size();
     QByteArray html;
     QByteArray named;
+    // A page unlike the paper prints on paper of its own size: the document's head is written
+    // already, so its named page is declared just before it.
     if (size != FPaper) {
         qsizetype index = FOtherPapers.indexOf(size);
         named = "s" + QByteArray::number(index < 0 ? FOtherPapers.size() : index);
