@@ -635,7 +635,7 @@ private slots:
 
 #ifdef SKEWLINE_RENDER
     // The render tool writes a report's workbook by its extension or by --format, to standard
-    // output too.
+    // output too, and names the format in its help.
     void theTool()
     {
         QTemporaryDir dir;
@@ -652,6 +652,13 @@ private slots:
         const auto [code, out] = run({ "--report", SKEWLINE_EXAMPLE, "--format", "xlsx", "-" });
         QCOMPARE(code, 0);
         QVERIFY2(out.startsWith("PK\x03\x04"), "a workbook on standard output");
+        // A page of one label, all in its page header, is that label's cell, turned.
+        const QString page = dir.filePath("page.xlsx");
+        QCOMPARE(run({ "--page", "--caption", "Hello", "--angle", "300", page }).first, 0);
+        const QJsonObject hello = ReadBack(page)["cells"].toObject()["A1"].toObject();
+        QCOMPARE(hello["v"].toString(), QString("Hello"));
+        QCOMPARE(Rotation(hello), -60);
+        QVERIFY2(run({ "--help" }).second.contains("xlsx"), "--help names the format");
         // A batch line names it by the output's extension or by its format.
         QFile jobs(dir.filePath("jobs.jsonl"));
         QVERIFY(jobs.open(QIODevice::WriteOnly));

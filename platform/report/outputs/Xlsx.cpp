@@ -233,6 +233,13 @@ public:
         for (TQRGroup* group : report.findChildren<TQRGroup*>())
             if (!group->FooterBandName().isEmpty())
                 FGroupOfFooter.insert(group->FooterBandName(), group->objectName());
+        // A report of page bands alone (a page of labels) would leave the sheet empty: its page
+        // header becomes the sheet's rows instead, once.
+        const QList<TQRBand*> bands = report.findChildren<TQRBand*>();
+        FPageHeaderIsBody = std::all_of(bands.cbegin(), bands.cend(), [this](const TQRBand* band) {
+            const TQRBandType place = PlaceOf(*band);
+            return place == rbPageHeader || place == rbPageFooter;
+        });
         // A print handler may change what a label prints: the cell shows what printed.
         for (TQRCustomLabel* label : report.findChildren<TQRCustomLabel*>())
             FConnections.append(QObject::connect(
@@ -262,7 +269,7 @@ public:
         TSheet design = FSheet;
         for (const TQRBand* band : report.findChildren<TQRBand*>()) {
             const TQRBandType place = PlaceOf(*band);
-            if (place == rbPageHeader || place == rbPageFooter)
+            if (IsMargin(place))
                 continue;
             const TBandCells& cells = CellsOf(*band);
             TSheetBand sheetBand = cells.Band;
@@ -290,7 +297,7 @@ public:
         for (const TQRSysData* system : report.findChildren<TQRSysData*>()) {
             const auto* band = qobject_cast<const TQRBand*>(system->parentWidget());
             const TQRBandType place = band ? PlaceOf(*band) : rbDetail;
-            if (system->Data() == qrsPageCount && place != rbPageHeader && place != rbPageFooter)
+            if (system->Data() == qrsPageCount && !IsMargin(place))
                 return true;
         }
         return false;
@@ -300,9 +307,13 @@ public:
     {
         const auto printedDone = qScopeGuard([this] { FPrinted.clear(); });
         const TQRBandType place = PlaceOf(band);
-        if (place == rbPageHeader || place == rbPageFooter) {
-            if (!FMarginsSeen.contains(band.objectName())) {
-                FMarginsSeen.insert(band.objectName());
+        if (FPageHeaderIsBody && place == rbPageHeader) {
+            if (FMarginsSeen.contains(&band))
+                return;
+            FMarginsSeen.insert(&band);
+        } else if (IsMargin(place)) {
+            if (!FMarginsSeen.contains(&band)) {
+                FMarginsSeen.insert(&band);
                 MarginTexts(band, place == rbPageHeader ? FHeader : FFooter);
             }
             return;
@@ -335,6 +346,12 @@ public:
     }
 
 private:
+    // Whether bands printed at place go into the print header or footer rather than rows.
+    bool IsMargin(TQRBandType place) const
+    {
+        return place == rbPageFooter || (place == rbPageHeader && !FPageHeaderIsBody);
+    }
+
     // What a band is where it prints: a child band stands where its parent does.
     TQRBandType PlaceOf(const TQRBand& band) const
     {
@@ -590,8 +607,9 @@ private:
     QHash<QString, QVariant> FGroupValues;
     int FBodyPage = 0;
     bool FColumnHeaderSeen = false;
+    bool FPageHeaderIsBody = false;
     std::function<void(const TSheetBand&)> FEachBand;
-    QSet<QString> FMarginsSeen;
+    QSet<const TQRBand*> FMarginsSeen;
     TMarginParts FHeader;
     TMarginParts FFooter;
 };
