@@ -244,7 +244,7 @@ public:
         for (TQRCustomLabel* label : report.findChildren<TQRCustomLabel*>())
             FConnections.append(QObject::connect(
                 label, &TQRCustomLabel::OnPrint, label,
-                [this](QObject* sender, QString& value) { FPrinted.insert(static_cast<const TQRCustomLabel*>(sender), value); },
+                [this](QObject* sender, QString& value) { FPrinted.emplace_back(static_cast<const TQRCustomLabel*>(sender), value); },
                 Qt::DirectConnection));
         FSheet.Name = report.ReportTitle();
         FSheet.Title = report.ReportTitle();
@@ -346,6 +346,14 @@ public:
     }
 
 private:
+    const QString* PrintedBy(const TQRCustomLabel* label) const
+    {
+        for (const auto& [printed, text] : FPrinted)
+            if (printed == label)
+                return &text;
+        return nullptr;
+    }
+
     // Whether bands printed at place go into the print header or footer rather than rows.
     bool IsMargin(TQRBandType place) const
     {
@@ -472,12 +480,12 @@ private:
         const TQRCustomLabel& label = *labelCell.Label;
         if (labelCell.Stretches)
             cell.Rect.setHeight(double(label.PrintHeight()));
-        const auto handled = FPrinted.constFind(&label);
+        const QString* handled = PrintedBy(&label);
         switch (labelCell.Kind) {
         case TKind::Field: {
             const auto& text = static_cast<const TQRDBText&>(label);
             const QString printed = text.PrintText();
-            if (handled != FPrinted.cend() && *handled != printed) {
+            if (handled && *handled != printed) {
                 cell.Value = *handled;
                 cell.Total = qrtNone;
                 break;
@@ -501,14 +509,14 @@ private:
             break;
         }
         case TKind::System:
-            cell.Value = handled != FPrinted.cend() ? *handled : static_cast<const TQRSysData&>(label).PrintText();
+            cell.Value = handled ? *handled : static_cast<const TQRSysData&>(label).PrintText();
             break;
         case TKind::Text: {
             const auto& text = static_cast<const TQRLabel&>(label);
             const QStringList lines = text.PrintLines();
             cell.Wrap = lines.size() > 1;
             cell.Value = cell.Wrap ? text.SourceLines().join(u'\n') : lines.value(0);
-            if (!cell.Wrap && handled != FPrinted.cend())
+            if (!cell.Wrap && handled)
                 cell.Value = *handled;
             break;
         }
@@ -516,7 +524,7 @@ private:
             // A rotated label or block: the text it printed, wrapped in the cell where it is
             // several lines.
             const QStringList lines = label.property("Lines").toStringList();
-            const QString caption = handled != FPrinted.cend() ? *handled : lines.isEmpty() ? label.Caption() : lines.join(u'\n');
+            const QString caption = handled ? *handled : lines.isEmpty() ? label.Caption() : lines.join(u'\n');
             cell.Wrap = !lines.isEmpty() || caption.contains(u'\n');
             cell.Value = caption;
             break;
@@ -546,7 +554,7 @@ private:
             const auto* label = qobject_cast<const TQRCustomLabel*>(child);
             if (!label || !label->Enabled())
                 continue;
-            const auto handled = FPrinted.constFind(label);
+            const QString* handled = PrintedBy(label);
             QString text;
             if (const auto* system = qobject_cast<const TQRSysData*>(label)) {
                 if (system->Data() == qrsPageNumber)
@@ -555,7 +563,7 @@ private:
                     text = Escaped(system->Text()) + QStringLiteral("&N");
                 else
                     text = Escaped(system->PrintText());
-            } else if (handled != FPrinted.cend()) {
+            } else if (handled) {
                 text = Escaped(*handled);
             } else if (const auto* dbText = qobject_cast<const TQRDBText*>(label)) {
                 text = Escaped(dbText->PrintText());
@@ -603,7 +611,8 @@ private:
     QHash<const TQRBand*, TBandCells> FBands;
     QHash<QString, QString> FGroupOfFooter;
     QList<QMetaObject::Connection> FConnections;
-    QHash<const TQRCustomLabel*, QString> FPrinted; // what the band printing printed, as handlers left it
+    // What the labels of the band printing printed, as handlers left it: a few, kept from band to band.
+    std::vector<std::pair<const TQRCustomLabel*, QString>> FPrinted;
     QHash<QString, QVariant> FGroupValues;
     int FBodyPage = 0;
     bool FColumnHeaderSeen = false;
