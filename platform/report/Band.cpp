@@ -53,6 +53,16 @@ void TQRBand::Print(qint16 OfsX, qint16 OfsY)
     PrintFrame(r);
 }
 
+bool TQRBand::TakesSizeWhilePrinting() const
+{
+    for (const QObject* child : children()) {
+        const auto* printable = qobject_cast<const TQRPrintable*>(child);
+        if (printable && printable->Enabled() && printable->TakesSizeWhilePrinting())
+            return true;
+    }
+    return false;
+}
+
 void TQRBand::Paint()
 {
     TCanvas& canvas = Canvas();

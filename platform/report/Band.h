@@ -49,6 +49,9 @@ public:
     /// Prints the band's background and frame at its origin on the page, then every enabled
     /// printable in it with that origin.
     void Print(qint16 OfsX, qint16 OfsY) override;
+    /// True when an enabled printable in it takes its size while it prints; the band's own
+    /// background and frame change no size.
+    bool TakesSizeWhilePrinting() const override;
 
     TPublishedList Published() const override;
 

@@ -3,6 +3,7 @@
 #include <Skewline/graphics/GdiCalls.h>
 
 #include <QAccessibleWidget>
+#include <QMetaMethod>
 
 using namespace Skewline::Gdi;
 
@@ -162,4 +163,9 @@ void TQRCustomLabel::Loaded()
         Font()->SetSize(FPendingFontSize);
         FPendingFontSize = 0;
     }
+}
+
+bool TQRCustomLabel::SizeFollowsData() const
+{
+    return TQRPrintable::SizeFollowsData() || isSignalConnected(QMetaMethod::fromSignal(&TQRCustomLabel::OnPrint));
 }

@@ -51,6 +51,8 @@ public:
     void SetOnPrintName(const QString& name) { FOnPrintName = name; }
 
     const TStoredTable& StoredValues() const override;
+    /// Also true while a handler is connected to OnPrint, which may change the text from record to record.
+    bool SizeFollowsData() const override;
     /// What a screen reader announces for the label, a static text: the text it draws.
     virtual QString SpokenText() const { return Caption(); }
     /// Applies the font size the stored form set while it loaded.

@@ -43,6 +43,8 @@ public:
     long double PrintHeight() const override;
     /// True with AutoStretch().
     bool StretchesBand() const override { return FAutoStretch; }
+    /// False: a label sizes itself as its text or font changes, never while it prints.
+    bool TakesSizeWhilePrinting() const override { return false; }
     void Print(qint16 OfsX, qint16 OfsY) override;
     void Loaded() override;
 

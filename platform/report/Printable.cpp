@@ -169,6 +169,8 @@ TQRPrinter* TQRPrintable::QRPrinter() const
 
 void TQRPrintable::Print(qint16, qint16) { }
 
+bool TQRPrintable::SizeFollowsData() const { return !property("DataField").toString().isEmpty(); }
+
 void TQRPrintable::PaintCorners()
 {
     TCanvas& canvas = Canvas();

@@ -114,6 +114,14 @@ public:
     virtual long double PrintHeight() const { return SizeValue(szHeight); }
     /// True when the printable makes its band tall enough to hold it.
     virtual bool StretchesBand() const { return false; }
+    /// True when printing it may change its size, which a pass that only counts pages then needs
+    /// to see; false for a printable that only draws what it has measured. A printable of its own
+    /// kind is taken to, unless it says otherwise.
+    virtual bool TakesSizeWhilePrinting() const { return true; }
+    /// True when the size it takes while printing may change from one record to the next (from a
+    /// data field, say): settling its size then takes a pass over the records. By default, a
+    /// printable with a DataField.
+    virtual bool SizeFollowsData() const;
 
     /// Places the printable in pixels; the size values follow, unchanged bounds keeping their fractions.
     void SetBounds(int left, int top, int width, int height) override;

@@ -226,6 +226,31 @@ int TQuickRep::SettleSizes(const std::function<void(const TRecordedPage&)>& each
             FSnapshot.reset();
         }
     });
+    // A caller that is shown each page gets the whole pass it asks for; otherwise the pass runs
+    // only where a size follows the records.
+    if (!eachPage && !FGenerating) {
+        CheckPage();
+        if (FSnapshot && !(FSnapshot->Complete() && FSnapshot->Holds(Source())))
+            FSnapshot.reset();
+        const auto letGo = qScopeGuard([this] { FPrinter.reset(); });
+        TQRRun run(*this);
+        switch (run.Settling()) {
+        case TQRRun::TSettling::None:
+            return 0;
+        case TQRRun::TSettling::EachBandOnce: {
+            FGenerating = true;
+            FRun = &run;
+            const auto done = qScopeGuard([this] {
+                FRun = nullptr;
+                FGenerating = false;
+            });
+            run.SettleEachBandOnce();
+            return 0;
+        }
+        case TQRRun::TSettling::Pass:
+            break;
+        }
+    }
     // The sizes are what it is for: the count it would print waits for the run that prints.
     int pages = 0;
     Generate(std::make_unique<TQRPrinter>(), false, &pages, eachPage, false);

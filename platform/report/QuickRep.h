@@ -273,11 +273,13 @@ public:
     QSizeF PageSize() const;
     /// Generates every page as a picture at screen resolution, for the preview.
     QList<TRecordedPage> PreparePages();
-    /// Generates every page once without keeping any, so that labels that take their size while
-    /// they print have it; shows each page to eachPage, if given, before letting it go. Returns the
-    /// number of pages. The records it read are kept for the generation that follows it, which
-    /// prints them without reading the data again, unless the report's data settings or its model
-    /// change in between.
+    /// Lets printables that take their size while they print (TQRPrintable::TakesSizeWhilePrinting())
+    /// have it before the pages are made. Where one's size follows the records, or where eachPage is
+    /// given, generates every page once without keeping any, showing each to eachPage, if given,
+    /// before letting it go, and returns the number of pages. Otherwise it prints each band that
+    /// needs it once, or nothing where no printable takes its size while it prints, and returns 0.
+    /// The records it read are kept for the generation that follows it, which prints them without
+    /// reading the data again, unless the report's data settings or its model change in between.
     int SettleSizes(const std::function<void(const TRecordedPage&)>& eachPage = {});
     /// Generates every page as PreparePages() does, but shows each one to eachPage as it is made
     /// and keeps none, so that a long report costs the memory of one page. Returns the number of

@@ -299,7 +299,7 @@ long double TQRRun::PrintChain(TQRBand& band, long double left, long double top)
     if (!band.Enabled())
         return top;
     const long double height = band.PrintHeight();
-    band.Print(qint16(Units::Round(left)), qint16(Units::Round(top)));
+    PrintBand(band, Units::Round(left), Units::Round(top));
     Printed(band, Units::Round(left), Units::Round(top), height);
     top += height;
     for (TQRBand* child : FChildren.value(&band))
@@ -327,7 +327,7 @@ void TQRRun::PrintBody(TQRBand& band)
     const int breaks = FBreaks;
     const int left = Units::Round(ColumnLeft(FColumn));
     const int top = Units::Round(FTop);
-    band.Print(qint16(left), qint16(top));
+    PrintBand(band, left, top);
     if (FBreaks == breaks) {
         Printed(band, left, top, height);
         FTop += height;
@@ -338,6 +338,53 @@ void TQRRun::PrintBody(TQRBand& band)
     FFresh = false;
     for (TQRBand* child : FChildren.value(&band))
         PrintBody(*child);
+}
+
+void TQRRun::PrintBand(TQRBand& band, int left, int top)
+{
+    // Counting pages needs the bands' heights, which printing leaves alone unless a printable
+    // takes its size as it prints.
+    if (!FCounting || band.TakesSizeWhilePrinting())
+        band.Print(qint16(left), qint16(top));
+}
+
+TQRRun::TSettling TQRRun::Settling() const
+{
+    TSettling settling = TSettling::None;
+    for (const TQRPrintable* printable : FPrintables) {
+        if (!printable->Enabled() || qobject_cast<const TQRBand*>(printable) || !printable->TakesSizeWhilePrinting())
+            continue;
+        if (printable->SizeFollowsData())
+            return TSettling::Pass;
+        settling = TSettling::EachBandOnce;
+    }
+    return settling;
+}
+
+void TQRRun::SettleEachBandOnce()
+{
+    QList<TQRCut> cuts;
+    FPrinter = std::make_unique<TQRPrinter>();
+    FPrinter->SetTakesDownSteps(false);
+    FKeep = false;
+    FCounting = true;
+    FCuts = std::make_unique<TCutWatch>(cuts);
+    const auto done = qScopeGuard([this] {
+        FCuts.reset();
+        FPrinter.reset();
+    });
+    FRecord.clear();
+    ++FSerial;
+    FPrinter->BeginDoc(FReport.PageSize());
+    FPrinter->NewPage();
+    FPage = 1;
+    const long double left = FReport.Page().Values[TQRPage::Left];
+    const long double top = FReport.Page().Values[TQRPage::Top];
+    for (TQRBand* band : std::as_const(FBands))
+        if (band->Enabled() && band->TakesSizeWhilePrinting())
+            band->Print(qint16(Units::Round(left)), qint16(Units::Round(top)));
+    FPrinter->EndDoc();
+    FPage = 0;
 }
 
 long double TQRRun::BreakPage()

@@ -88,8 +88,21 @@ public:
 
     /// True when a label of the report prints the number of pages, which CountPages() counts.
     bool PrintsPageCount() const { return FPrintsPageCount; }
+    /// What settling the sizes of the report's printables takes.
+    enum class TSettling {
+        None, ///< no printable takes its size while it prints
+        EachBandOnce, ///< some do, from what they hold alone: one print of each band settles them
+        Pass, ///< some take it from the records: a whole pass over them
+    };
+    /// What settling the report's sizes takes, from what its printables say of themselves.
+    TSettling Settling() const;
+    /// Prints each band once, with no record current, onto a printer object that keeps and shows
+    /// nothing, so that printables that take their size while they print from what they hold
+    /// alone have it. Reads no record; the report's Cuts() are left as they were.
+    void SettleEachBandOnce();
     /// A pass that lays the pages out and breaks them without keeping or showing any, so that
-    /// PageCount() is known to the pass after it. Returns the number of pages.
+    /// PageCount() is known to the pass after it: it prints only the bands whose printables take
+    /// their size while they print, and draws nothing. Returns the number of pages.
     int CountPages();
     /// A pass onto destination, which keeps its pages (for TakePages()) when keepPages is true and
     /// otherwise shows each to the run's eachPage as it goes. Returns the number of pages.
@@ -180,6 +193,7 @@ private:
     long double ColumnLeft(int column) const;
     long double ChainHeight(const TQRBand& band) const;
     void PrintTypes(Platform::TQRBandType type, bool body);
+    void PrintBand(TQRBand& band, int left, int top);
     void Printed(const TQRBand& band, long double left, long double top, long double height);
     void ResetTotals(int group);
 

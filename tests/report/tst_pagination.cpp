@@ -3,6 +3,7 @@
 // not fit, band chains and page sizes checked before anything is drawn.
 
 #include "../support/Ink.h"
+#include "../support/Pages.h"
 #include <Skewline/Skewline.h>
 #include <Skewline/graphics/Color.h>
 #include <Skewline/report/Band.h>
@@ -10,6 +11,7 @@
 #include <Skewline/report/Label.h>
 #include <Skewline/report/Preview.h>
 #include <Skewline/report/QuickRep.h>
+#include <Skewline/report/Run.h>
 #include <Skewline/report/Units.h>
 
 #include <QPainter>
@@ -83,6 +85,96 @@ template <class T = TQRBand> T* AddBand(TQuickRep& report, const QString& name, 
     new TProbe(band, log);
     return band;
 }
+
+// Records as Records() makes them, counting how often the first one is read: once a pass.
+class TCountingModel : public QStandardItemModel {
+public:
+    using QStandardItemModel::QStandardItemModel;
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (role == Qt::DisplayRole && index.row() == 0 && index.column() == 0)
+            ++Reads;
+        return QStandardItemModel::data(index, role);
+    }
+    mutable int Reads = 0;
+};
+
+std::unique_ptr<TCountingModel> CountedRecords(int count)
+{
+    auto model = std::make_unique<TCountingModel>(count, 3);
+    model->setHorizontalHeaderLabels({ "id", "grp", "amount" });
+    for (int r = 0; r < count; ++r) {
+        model->setData(model->index(r, 0), r + 1);
+        model->setData(model->index(r, 1), 1);
+        model->setData(model->index(r, 2), (r + 1) * 10);
+    }
+    return model;
+}
+
+// A printable of its own kind that takes a size as it prints, from what it holds: each print
+// counted.
+class TSizing : public TQRCustomLabel {
+public:
+    explicit TSizing(QWidget* band)
+        : TQRCustomLabel(band)
+    {
+        SetBounds(0, 0, 10, 10);
+    }
+    void Print(qint16, qint16) override
+    {
+        ++Prints;
+        SetBounds(Left(), Top(), 40, 10);
+    }
+    int Prints = 0;
+};
+
+// What a listener was told, a line each.
+class TListener : public TQRRunListener {
+public:
+    void PageStarted(const TQRRun& run, int page) override { Lines.append(QString("start %1/%2").arg(page).arg(run.PageCount())); }
+    void BandPrinted(const TQRRun& run, const TQRBand& band, const QRectF& rect, int page) override
+    {
+        const QVariant id = run.HasField("id") ? run.FieldValue("id") : QVariant();
+        Lines.append(QString("%1 p%2 @%3,%4 %5x%6 #%7").arg(band.objectName()).arg(page).arg(rect.left()).arg(rect.top())
+                         .arg(rect.width()).arg(rect.height()).arg(id.toInt()));
+        for (const TQRDBText* text : band.findChildren<TQRDBText*>())
+            Lines.last() += QString(" %1=%2").arg(text->DataField(), run.FormatValue(
+                text->Total() == qrtNone ? run.FieldValue(text->DataField()) : run.TotalValue(*text), TValueFormat::Read(text->Format())));
+    }
+    void PageEnded(const TQRRun&, int page) override { Lines.append(QString("end %1").arg(page)); }
+    QStringList Lines;
+};
+
+// A printable taller than the room its page leaves, which breaks the page where it runs out and
+// goes on atop the next, as a cross-tab spanning pages would.
+class TSpanning : public TQRPrintable {
+public:
+    TSpanning(QWidget* band, long double length, QList<TPrinted>& log)
+        : TQRPrintable(band)
+        , FLength(length)
+        , FLog(log)
+    {
+        SetBounds(0, 0, 4, 4);
+    }
+    void Print(qint16 OfsX, qint16 OfsY) override
+    {
+        TQRRun* run = Run();
+        long double left = FLength;
+        long double top = OfsY;
+        while (left > run->RoomLeft()) {
+            const long double room = run->RoomLeft();
+            FLog.append({ "X", run->PageNumber(), OfsX, int(top), int(room) });
+            left -= room;
+            top = run->BreakPage();
+        }
+        FLog.append({ "X", run->PageNumber(), OfsX, int(top), int(left) });
+        run->Occupy(top + left);
+    }
+
+private:
+    long double FLength;
+    QList<TPrinted>& FLog;
+};
 
 QString Printed(const QList<TPrinted>& log)
 {
@@ -673,6 +765,161 @@ private slots:
             QCOMPARE(m.captured(1).toInt(), page);
             QCOMPARE(m.captured(2).toInt(), 4);
         }
+    }
+
+    void settlingReadsTheRecordsOnlyWhereASizeFollowsThem_data()
+    {
+        QTest::addColumn<QString>("printable"); // what the detail band holds besides a field's label
+        QTest::addColumn<int>("settleReads"); // passes over the records SettleSizes() makes
+        QTest::addColumn<int>("settlePrints"); // prints of the sizing printable it makes
+        QTest::newRow("labels only") << "" << 0 << 0;
+        QTest::newRow("a printable sized by what it holds") << "sizing" << 0 << 1;
+        QTest::newRow("a printable sized by each record's print handler") << "handled" << 1 << 12;
+    }
+    void settlingReadsTheRecordsOnlyWhereASizeFollowsThem()
+    {
+        QFETCH(QString, printable);
+        QFETCH(int, settleReads);
+        QFETCH(int, settlePrints);
+        QList<TPrinted> log;
+        const auto build = [&](TQuickRep& report, TCountingModel& model) {
+            SquarePage(report);
+            report.SetDataSet(&model);
+            TQRBand* detail = AddBand(report, "D", rbDetail, 100, log);
+            auto* text = new TQRDBText(detail);
+            text->SetDataField("amount");
+            text->SetBounds(60, 0, 80, 17);
+            TSizing* sizing = printable.isEmpty() ? nullptr : new TSizing(detail);
+            if (printable == "handled")
+                QObject::connect(sizing, &TQRCustomLabel::OnPrint, [](QObject*, QString&) { });
+            return sizing;
+        };
+        TQuickRep report;
+        const auto model = CountedRecords(12);
+        TSizing* sizing = build(report, *model);
+        report.SettleSizes();
+        QCOMPARE(model->Reads, settleReads);
+        if (sizing) {
+            QCOMPARE(sizing->Prints, settlePrints);
+            QCOMPARE(sizing->Width(), 40);
+        }
+        const QList<TRecordedPage> pages = report.PreparePages();
+        QCOMPARE(model->Reads, settleReads + 1);
+
+        // The same report settled by a whole pass prints the same pages.
+        TQuickRep passed;
+        const auto again = CountedRecords(12);
+        build(passed, *again);
+        passed.SettleSizes([](const TRecordedPage&) { });
+        QCOMPARE(again->Reads, 1);
+        const QList<TRecordedPage> expected = passed.PreparePages();
+        QCOMPARE(pages.size(), expected.size());
+        for (qsizetype i = 0; i < pages.size(); ++i)
+            QVERIFY2(PageImage(pages[i]) == PageImage(expected[i]), qPrintable(QString("page %1 differs").arg(i + 1)));
+    }
+
+    void countingThePagesDrawsNothing()
+    {
+        TQuickRep report;
+        SquarePage(report);
+        const auto model = CountedRecords(40);
+        report.SetDataSet(model.get());
+        // Bands of labels alone, so that what a pass prints shows in their print handlers.
+        const auto band = [&](const QString& name, TQRBandType type) {
+            auto* b = new TQRBand(&report);
+            b->setObjectName(name);
+            b->SetBandType(type);
+            b->SetSizeValue(TQRPrintable::szWidth, 1800);
+            b->SetSizeValue(TQRPrintable::szHeight, 100);
+            return b;
+        };
+        TQRBand* header = band("CH", rbColumnHeader);
+        auto* sizing = new TSizing(header);
+        TQRBand* detail = band("D", rbDetail);
+        auto* label = new TQRLabel(detail);
+        label->SetCaption("a record");
+        int prints = 0;
+        QObject::connect(label, &TQRCustomLabel::OnPrint, [&prints](QObject*, QString&) { ++prints; });
+        TQRBand* footer = band("PF", rbPageFooter);
+        auto* count = new TQRSysData(footer);
+        count->SetData(qrsPageCount);
+        TListener listener;
+        report.SetRunListener(&listener);
+        const int pages = int(report.PreparePages().size());
+        // 1800 units between the margins: 1600 for column header and records, 15 records a page.
+        QCOMPARE(pages, 3);
+        QCOMPARE(model->Reads, 2);
+        QVERIFY2(prints == 40, "labels print once a record: the pass that counts pages draws none");
+        QVERIFY2(sizing->Prints == 2 * pages, "a printable that takes its size as it prints prints in both passes");
+        QVERIFY2(listener.Lines.first() == "start 1/3", qPrintable(listener.Lines.first()));
+        QCOMPARE(listener.Lines.filter(QRegularExpression("^start")).size(), pages);
+    }
+
+    void aListenerIsToldOfEachBandWhileItsRecordIsCurrent()
+    {
+        TQuickRep report;
+        SquarePage(report);
+        const auto model = Records(4, 2);
+        report.SetDataSet(model.get());
+        QList<TPrinted> log;
+        AddBand(report, "PH", rbPageHeader, 200, log);
+        AddBand(report, "D", rbDetail, 100, log);
+        auto* group = AddBand<TQRGroup>(report, "GH", rbGroupHeader, 50, log);
+        group->SetExpression("grp");
+        group->SetFooterBandName("GF");
+        TQRBand* footer = AddBand(report, "GF", rbGroupFooter, 50, log);
+        auto* sum = new TQRDBText(footer);
+        sum->SetDataField("amount");
+        sum->SetTotal(qrtSum);
+        sum->SetFormat("0.0");
+        AddBand(report, "S", rbSummary, 100, log);
+        TListener listener;
+        report.SetRunListener(&listener);
+        report.PreparePages();
+        const QStringList expected {
+            "start 1/0",
+            "PH p1 @100,100 1800x200 #1",
+            "GH p1 @100,300 1800x50 #1",
+            "D p1 @100,350 1800x100 #1",
+            "D p1 @100,450 1800x100 #2",
+            "GF p1 @100,550 1800x50 #2 amount=30.0",
+            "GH p1 @100,600 1800x50 #3",
+            "D p1 @100,650 1800x100 #3",
+            "D p1 @100,750 1800x100 #4",
+            "GF p1 @100,850 1800x50 #4 amount=70.0",
+            "S p1 @100,900 1800x100 #4",
+            "end 1",
+        };
+        QCOMPARE(listener.Lines, expected);
+        report.SettleSizes([](const TRecordedPage&) { });
+        QVERIFY2(listener.Lines.size() == expected.size(), "settling the sizes tells the listener nothing");
+    }
+
+    void aPrintableBreaksThePageAndGoesOnAtopTheNext()
+    {
+        TQuickRep report;
+        SquarePage(report);
+        const auto model = Records(1, 0);
+        report.SetDataSet(model.get());
+        QList<TPrinted> log;
+        AddBand(report, "PH", rbPageHeader, 200, log);
+        TQRBand* detail = AddBand(report, "D", rbDetail, 100, log);
+        new TSpanning(detail, 2500, log);
+        AddBand(report, "S", rbSummary, 100, log);
+        AddBand(report, "PF", rbPageFooter, 100, log);
+        QCOMPARE(report.PreparePages().size(), 2);
+        // 1500 units below the header on the first page, the other 1000 below the second's; the
+        // summary goes on below them.
+        QCOMPARE(Printed(log), QStringList({
+                                   "p1 PH@100,100 #1",
+                                   "p1 D@100,300 #1",
+                                   "p1 X@100,300 #1500",
+                                   "p1 PF@100,1800 #1",
+                                   "p2 PH@100,100 #1",
+                                   "p2 X@100,300 #1000",
+                                   "p2 S@100,1300 #1",
+                                   "p2 PF@100,1800 #1",
+                               }).join('\n'));
     }
 
     void thePreviewPagesThroughThousandsOfPages()
