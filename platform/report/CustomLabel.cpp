@@ -165,7 +165,6 @@ void TQRCustomLabel::Loaded()
     }
 }
 
-bool TQRCustomLabel::SizeFollowsData() const
-{
-    return TQRPrintable::SizeFollowsData() || isSignalConnected(QMetaMethod::fromSignal(&TQRCustomLabel::OnPrint));
-}
+bool TQRCustomLabel::SizeFollowsData() const { return TQRPrintable::SizeFollowsData() || WatchedWhilePrinting(); }
+
+bool TQRCustomLabel::WatchedWhilePrinting() const { return isSignalConnected(QMetaMethod::fromSignal(&TQRCustomLabel::OnPrint)); }

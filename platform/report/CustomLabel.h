@@ -53,6 +53,8 @@ public:
     const TStoredTable& StoredValues() const override;
     /// Also true while a handler is connected to OnPrint, which may change the text from record to record.
     bool SizeFollowsData() const override;
+    /// True while a handler is connected to OnPrint.
+    bool WatchedWhilePrinting() const override;
     /// What a screen reader announces for the label, a static text: the text it draws.
     virtual QString SpokenText() const { return Caption(); }
     /// Applies the font size the stored form set while it loaded.

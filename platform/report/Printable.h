@@ -122,6 +122,9 @@ public:
     /// data field, say): settling its size then takes a pass over the records. By default, a
     /// printable with a DataField.
     virtual bool SizeFollowsData() const;
+    /// True when code of the report's user is told of each of its prints (a print handler), which
+    /// a report then prints in every pass that prints it. False by default.
+    virtual bool WatchedWhilePrinting() const { return false; }
 
     /// Places the printable in pixels; the size values follow, unchanged bounds keeping their fractions.
     void SetBounds(int left, int top, int width, int height) override;

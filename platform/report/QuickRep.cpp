@@ -171,7 +171,7 @@ std::unique_ptr<TRecordCursor> TQuickRep::Records() const
 }
 
 QList<TRecordedPage> TQuickRep::Generate(std::unique_ptr<TQRPrinter> destination, bool keepPages, int* pages,
-    const std::function<void(const TRecordedPage&)>& eachPage, bool countPages)
+    const std::function<void(const TRecordedPage&)>& eachPage, bool countPages, TQRRunListener* walker)
 {
     CheckPage();
     // The records SettleSizes() kept, while they are still the report's; they go as the generation ends.
@@ -195,8 +195,8 @@ QList<TRecordedPage> TQuickRep::Generate(std::unique_ptr<TQRPrinter> destination
     if (countPages && run.PrintsPageCount())
         run.CountPages();
     if (countPages)
-        run.SetListener(FRunListener);
-    const int printed = run.Print(std::move(destination), keepPages);
+        run.SetListener(walker ? walker : FRunListener);
+    const int printed = walker ? run.Walk() : run.Print(std::move(destination), keepPages);
     if (pages)
         *pages = printed;
     return run.TakePages();
@@ -254,6 +254,13 @@ int TQuickRep::SettleSizes(const std::function<void(const TRecordedPage&)>& each
     // The sizes are what it is for: the count it would print waits for the run that prints.
     int pages = 0;
     Generate(std::make_unique<TQRPrinter>(), false, &pages, eachPage, false);
+    return pages;
+}
+
+int TQuickRep::Walk(TQRRunListener& listener)
+{
+    int pages = 0;
+    Generate(nullptr, false, &pages, {}, true, &listener);
     return pages;
 }
 

@@ -281,6 +281,11 @@ public:
     /// The records it read are kept for the generation that follows it, which prints them without
     /// reading the data again, unless the report's data settings or its model change in between.
     int SettleSizes(const std::function<void(const TRecordedPage&)>& eachPage = {});
+    /// Runs the report over its records as printing it would, telling listener of each band with
+    /// its record current (after a pass that counts the pages, where a label prints their number),
+    /// but draws and keeps nothing: what an output that needs the report's structure and values,
+    /// such as a workbook, runs. Returns the number of pages.
+    int Walk(TQRRunListener& listener);
     /// Generates every page as PreparePages() does, but shows each one to eachPage as it is made
     /// and keeps none, so that a long report costs the memory of one page. Returns the number of
     /// pages; what eachPage throws ends the run.
@@ -321,8 +326,9 @@ private:
     friend class TQRRun;
     /// Checks the page, runs the report onto destination, and gives the pages it kept. Where a
     /// label prints the number of pages, a first pass counts them, unless `countPages` is false.
+    /// With a walker, a pass that draws nothing tells it of the bands instead (TQRRun::Walk()).
     QList<TRecordedPage> Generate(std::unique_ptr<TQRPrinter> destination, bool keepPages, int* pages = nullptr,
-        const std::function<void(const TRecordedPage&)>& eachPage = {}, bool countPages = true);
+        const std::function<void(const TRecordedPage&)>& eachPage = {}, bool countPages = true, TQRRunListener* walker = nullptr);
     /// Where the records come from: the model or the stored query and its limits.
     TDataSource Source() const;
     /// Whether the report has records to read: a model, or a query.

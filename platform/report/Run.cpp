@@ -236,6 +236,7 @@ int TQRRun::CountPages()
     FPrinter->SetTakesDownSteps(false);
     FKeep = false;
     FCounting = true;
+    FWalking = false;
     FPageCount = RunPass();
     return FPageCount;
 }
@@ -245,6 +246,18 @@ int TQRRun::Print(std::unique_ptr<TQRPrinter> destination, bool keepPages)
     FPrinter = std::move(destination);
     FKeep = keepPages;
     FCounting = false;
+    FWalking = false;
+    return RunPass();
+}
+
+int TQRRun::Walk()
+{
+    FPrinter = std::make_unique<TQRPrinter>();
+    FPrinter->SetTakesDownSteps(false);
+    FKeep = false;
+    FCounting = true;
+    FWalking = true;
+    const auto done = qScopeGuard([this] { FWalking = false; });
     return RunPass();
 }
 
@@ -290,7 +303,7 @@ long double TQRRun::ChainHeight(const TQRBand& band) const
 
 void TQRRun::Printed(const TQRBand& band, long double left, long double top, long double height)
 {
-    if (FListener && !FCounting)
+    if (Telling())
         FListener->BandPrinted(*this, band, QRectF(double(left), double(top), double(band.SizeValue(TQRPrintable::szWidth)), double(height)), FPage);
 }
 
@@ -352,6 +365,9 @@ TQRRun::TSettling TQRRun::Settling() const
 {
     TSettling settling = TSettling::None;
     for (const TQRPrintable* printable : FPrintables) {
+        // A print handler is told of every print, as it always was.
+        if (printable->Enabled() && printable->WatchedWhilePrinting())
+            return TSettling::Pass;
         if (!printable->Enabled() || qobject_cast<const TQRBand*>(printable) || !printable->TakesSizeWhilePrinting())
             continue;
         if (printable->SizeFollowsData())
@@ -450,7 +466,7 @@ void TQRRun::StartPage()
     FCuts->StartPage(FPage,
         QRectF(QPointF(FPrinter->XPos(0), FPrinter->YPos(0)), QPointF(FPrinter->XPos(page.width()), FPrinter->YPos(page.height()))),
         FPrinter->XPixelsPerInch(), FPrinter->YPixelsPerInch());
-    if (FListener && !FCounting)
+    if (Telling())
         FListener->PageStarted(*this, FPage);
     long double footers = 0;
     for (const TQRBand* band : FBands)
@@ -507,7 +523,7 @@ void TQRRun::EndPage(bool last)
             if (band->BandType() == rbPageFooter && !qobject_cast<TQRChildBand*>(band))
                 top = PrintChain(*band, FReport.Page().Values[TQRPage::Left], top);
     }
-    if (FListener && !FCounting)
+    if (Telling())
         FListener->PageEnded(*this, FPage);
     if (!FCounting)
         emit FReport.OnPageGenerated(FPage);
@@ -545,7 +561,7 @@ int TQRRun::RunPass()
     if (!more && !FReport.PrintIfEmpty()) {
         printer.NewPage();
         FPage = 1;
-        if (FListener && !FCounting) {
+        if (Telling()) {
             FListener->PageStarted(*this, 1);
             FListener->PageEnded(*this, 1);
         }

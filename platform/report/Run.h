@@ -52,8 +52,8 @@ private:
 };
 
 /// What a run tells as it prints, for an output that needs the report's structure rather than its
-/// pixels (a spreadsheet, say). Called on the pass that makes the output, never on the pass that
-/// only counts pages.
+/// pixels (a spreadsheet, say). Called on the pass that makes the output (TQRRun::Print(), or
+/// TQRRun::Walk() where nothing is drawn), never on the pass that only counts pages.
 class SKEWLINE_PLATFORM_EXPORT TQRRunListener {
 public:
     virtual ~TQRRunListener() = default;
@@ -107,6 +107,11 @@ public:
     /// A pass onto destination, which keeps its pages (for TakePages()) when keepPages is true and
     /// otherwise shows each to the run's eachPage as it goes. Returns the number of pages.
     int Print(std::unique_ptr<TQRPrinter> destination, bool keepPages);
+    /// A pass that lays the pages out and breaks them as Print() does, telling the listener of
+    /// each band, without drawing or keeping anything: as CountPages(), it prints only the bands
+    /// whose printables take their size while they print. For an output that needs the report's
+    /// structure and values, not its pixels. Returns the number of pages.
+    int Walk();
     /// The pages the latest Print() kept.
     QList<TRecordedPage> TakePages();
     /// Tells listener of the bands Print() prints; null for none. The run does not own it.
@@ -116,7 +121,7 @@ public:
     const TQuickRep& Report() const { return FReport; }
     /// The printer object of the pass under way; null between passes.
     TQRPrinter* Printer() const { return FPrinter.get(); }
-    /// True during a pass that only counts pages: nothing it prints is drawn or kept.
+    /// True during a pass that draws nothing (CountPages(), Walk()): nothing it prints is drawn or kept.
     bool Counting() const { return FCounting; }
     /// The current record's value of the named field (a null value for NULL, and outside a
     /// record); throws EReportError for a field the data set lacks.
@@ -196,6 +201,7 @@ private:
     void PrintBand(TQRBand& band, int left, int top);
     void Printed(const TQRBand& band, long double left, long double top, long double height);
     void ResetTotals(int group);
+    bool Telling() const { return FListener && (!FCounting || FWalking); }
 
     TQuickRep& FReport;
     QList<TQRBand*> FBands;
@@ -216,6 +222,7 @@ private:
     TQRRunListener* FListener = nullptr;
     bool FKeep = true;
     bool FCounting = false;
+    bool FWalking = false; // a pass that draws nothing, for the listener
     quint64 FSerial = 0;
     int FPage = 0;
     int FPageCount = 0;

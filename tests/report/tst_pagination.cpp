@@ -775,6 +775,7 @@ private slots:
         QTest::newRow("labels only") << "" << 0 << 0;
         QTest::newRow("a printable sized by what it holds") << "sizing" << 0 << 1;
         QTest::newRow("a printable sized by each record's print handler") << "handled" << 1 << 12;
+        QTest::newRow("a label with a print handler, told of every print") << "handled label" << 1 << 0;
     }
     void settlingReadsTheRecordsOnlyWhereASizeFollowsThem()
     {
@@ -789,7 +790,9 @@ private slots:
             auto* text = new TQRDBText(detail);
             text->SetDataField("amount");
             text->SetBounds(60, 0, 80, 17);
-            TSizing* sizing = printable.isEmpty() ? nullptr : new TSizing(detail);
+            TSizing* sizing = printable == "sizing" || printable == "handled" ? new TSizing(detail) : nullptr;
+            if (printable == "handled label")
+                QObject::connect(text, &TQRCustomLabel::OnPrint, [](QObject*, QString&) { });
             if (printable == "handled")
                 QObject::connect(sizing, &TQRCustomLabel::OnPrint, [](QObject*, QString&) { });
             return sizing;
@@ -873,9 +876,19 @@ private slots:
         sum->SetTotal(qrtSum);
         sum->SetFormat("0.0");
         AddBand(report, "S", rbSummary, 100, log);
+        // A band of a label alone, which only draws.
+        auto* plain = new TQRBand(&report);
+        plain->setObjectName("L");
+        plain->SetBandType(rbSummary);
+        plain->SetSizeValue(TQRPrintable::szWidth, 1800);
+        plain->SetSizeValue(TQRPrintable::szHeight, 50);
+        auto* label = new TQRLabel(plain);
+        int prints = 0;
+        QObject::connect(label, &TQRCustomLabel::OnPrint, [&prints](QObject*, QString&) { ++prints; });
         TListener listener;
         report.SetRunListener(&listener);
         report.PreparePages();
+        QCOMPARE(prints, 1);
         const QStringList expected {
             "start 1/0",
             "PH p1 @100,100 1800x200 #1",
@@ -888,9 +901,15 @@ private slots:
             "D p1 @100,750 1800x100 #4",
             "GF p1 @100,850 1800x50 #4 amount=70.0",
             "S p1 @100,900 1800x100 #4",
+            "L p1 @100,1000 1800x50 #4",
             "end 1",
         };
         QCOMPARE(listener.Lines, expected);
+        // A walk tells the same, drawing none of it.
+        TListener walked;
+        QCOMPARE(report.Walk(walked), 1);
+        QCOMPARE(walked.Lines, expected);
+        QVERIFY2(prints == 1, "a walk prints no band that only draws");
         report.SettleSizes([](const TRecordedPage&) { });
         QVERIFY2(listener.Lines.size() == expected.size(), "settling the sizes tells the listener nothing");
     }
