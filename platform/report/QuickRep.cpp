@@ -3,7 +3,6 @@
 
 #include <Skewline/report/Band.h>
 #include <Skewline/report/DBText.h>
-#include <Skewline/report/Output.h>
 #include <Skewline/report/Printable.h>
 #include <Skewline/report/PageFile.h>
 #include <Skewline/report/Units.h>

@@ -3,10 +3,10 @@
 
 #include <Skewline/report/Band.h>
 #include <Skewline/report/DBText.h>
-#include <Skewline/report/Output.h>
 #include <Skewline/report/Printable.h>
 #include <Skewline/report/QRPrinter.h>
 #include <Skewline/report/QuickRep.h>
+#include <Skewline/report/Reproducible.h>
 #include <Skewline/report/Units.h>
 #include "CutWatch.h"
 #include "DataSet.h"
@@ -192,7 +192,11 @@ TQRRun::TQRRun(TQuickRep& report, std::function<void(const TRecordedPage&)> each
         throw EReportError(QStringLiteral("\"%1\" is not a locale this system knows").arg(report.Locale()), report.objectName(),
             QStringLiteral("Locale"));
     // SOURCE_DATE_EPOCH's moment when it is set: the same input prints the same date every time.
-    FTime = Output::Now();
+    try {
+        FTime = Reproducible::Now();
+    } catch (const EReproducibleError& error) {
+        throw EReportError(QString::fromUtf8(error.what()), report.objectName());
+    }
     // Nothing above prints: the printables are handed the run once it is whole.
     for (TQRPrintable* printable : std::as_const(FPrintables))
         printable->FRun = this;
