@@ -807,7 +807,7 @@ private slots:
             QCOMPARE(sizing->Width(), 40);
         }
         const QList<TRecordedPage> pages = report.PreparePages();
-        QCOMPARE(model->Reads, settleReads + 1);
+        QVERIFY2(model->Reads == 1, "the records are read once, by the settle pass where there is one");
 
         // The same report settled by a whole pass prints the same pages.
         TQuickRep passed;
@@ -851,7 +851,7 @@ private slots:
         const int pages = int(report.PreparePages().size());
         // 1800 units between the margins: 1600 for column header and records, 15 records a page.
         QCOMPARE(pages, 3);
-        QCOMPARE(model->Reads, 2);
+        QVERIFY2(model->Reads == 1, "the pass that prints replays the records the counting pass read");
         QVERIFY2(prints == 40, "labels print once a record: the pass that counts pages draws none");
         QVERIFY2(sizing->Prints == 2 * pages, "a printable that takes its size as it prints prints in both passes");
         QVERIFY2(listener.Lines.first() == "start 1/3", qPrintable(listener.Lines.first()));
