@@ -117,8 +117,8 @@ bool TSkewline::PrintingToPrinter() const
 {
     if (!FPrinting)
         return false;
-    const TQuickRep* report = ParentReport();
-    return report && report->QRPrinter() && report->QRPrinter()->Destination() == TQRPrinter::qrdPrinter;
+    const TQRPrinter* printer = QRPrinter();
+    return printer && printer->Destination() == TQRPrinter::qrdPrinter;
 }
 
 void TSkewline::MeasureCaption(SIZE& Extent, const QString& Text) const
@@ -207,7 +207,7 @@ void TSkewline::FitRotatedBox(RECT& Box, const SIZE& Extent)
         return;
     // Keep the start point's fractional place within the label, from screen pixels to the page.
     // A client rectangle with no width or height has no fraction; the point then takes the edge.
-    const TQRPrinter& printer = *ParentReport()->QRPrinter();
+    const TQRPrinter& printer = *QRPrinter();
     const long double left = SizeValue(szLeft) + FPrintOffsetX;
     const long double top = SizeValue(szTop) + FPrintOffsetY;
     const float fx = Box.right != 0 ? float(Box.left) / float(Box.right) : 0.0f;
@@ -333,7 +333,7 @@ QSize TSkewline::PreferredSize() const { return FAutoSize ? AutoSizeBox() : TQRC
 
 TSkewline::TLayout TSkewline::PrintLayout(qint16 OfsX, qint16 OfsY)
 {
-    TQRPrinter& printer = *ParentReport()->QRPrinter();
+    TQRPrinter& printer = *QRPrinter();
     const RECT r = PageRect(printer, OfsX, OfsY, SizeValue(szHeight));
     const TPrintingScope printing(*this, OfsX, OfsY);
     TLayout layout = LayOut(printer.Canvas(), r, DrawnText());
@@ -362,10 +362,10 @@ TSkewline::TPrintingScope::TPrintingScope(TSkewline& label, qint16 ofsX, qint16 
 
 void TSkewline::Print(qint16 OfsX, qint16 OfsY)
 {
-    TQuickRep* report = ParentReport();
-    if (!report || !report->QRPrinter())
+    TQRPrinter* output = QRPrinter();
+    if (!output)
         return;
-    TQRPrinter& printer = *report->QRPrinter();
+    TQRPrinter& printer = *output;
     TCanvas& canvas = printer.Canvas();
     const TPrintingScope printing(*this, OfsX, OfsY);
     // As with any report label, a print handler sees the caption and may change what is printed.

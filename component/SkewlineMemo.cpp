@@ -115,10 +115,10 @@ QStringList TSkewlineMemo::SourceLines() const
         return *FPrinted;
     if (FDataField.isEmpty())
         return FLines;
-    const TQuickRep* report = ParentReport();
-    if (!report || !report->Generating())
+    const TQRRun* run = Run();
+    if (!run)
         return FLines.isEmpty() ? QStringList { FDataField } : FLines;
-    return { report->FormatValue(report->FieldValue(FDataField), QString()).left(MaxText) };
+    return { run->FormatValue(run->FieldValue(FDataField), TValueFormat()).left(MaxText) };
 }
 
 void TSkewlineMemo::SetAlignment(TAlignment value)
@@ -220,8 +220,8 @@ bool TSkewlineMemo::OnPrinter() const
 {
     if (!Printing())
         return false;
-    const TQuickRep* report = ParentReport();
-    return report && report->QRPrinter() && report->QRPrinter()->Destination() == TQRPrinter::qrdPrinter;
+    const TQRPrinter* printer = QRPrinter();
+    return printer && printer->Destination() == TQRPrinter::qrdPrinter;
 }
 
 int TSkewlineMemo::ZoomedBy(long double value) const
@@ -245,7 +245,7 @@ TSkewlineMemo::TBlock TSkewlineMemo::LayOutBlock(const RECT& rect)
     // The page of a printer has its own pixels; the layout's are those of the 96-ppi screen.
     double sx = 1, sy = 1;
     if (OnPrinter()) {
-        const TQRPrinter& printer = *ParentReport()->QRPrinter();
+        const TQRPrinter& printer = *QRPrinter();
         sx = Units::DeviceScale(printer.XPixelsPerInch());
         sy = Units::DeviceScale(printer.YPixelsPerInch());
     }
@@ -309,7 +309,7 @@ TSkewlineMemo::TBlock TSkewlineMemo::Block()
 
 TSkewlineMemo::TBlock TSkewlineMemo::PrintBlock(qint16 OfsX, qint16 OfsY)
 {
-    TQRPrinter& printer = *ParentReport()->QRPrinter();
+    TQRPrinter& printer = *QRPrinter();
     const RECT r = PageRect(printer, OfsX, OfsY, SizeValue(szHeight));
     const TPrintingScope printing(*this, OfsX, OfsY);
     return LayOutBlock(r);
@@ -357,10 +357,10 @@ long double TSkewlineMemo::PrintHeight() const
 
 void TSkewlineMemo::Print(qint16 OfsX, qint16 OfsY)
 {
-    TQuickRep* report = ParentReport();
-    if (!report || !report->QRPrinter())
+    TQRPrinter* output = QRPrinter();
+    if (!output)
         return;
-    TQRPrinter& printer = *report->QRPrinter();
+    TQRPrinter& printer = *output;
     TCanvas& canvas = printer.Canvas();
     // As with a label, a print handler sees the text and may change what is printed.
     QString value = SourceLines().join(u'\n');
