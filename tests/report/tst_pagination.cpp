@@ -128,6 +128,15 @@ public:
     int Prints = 0;
 };
 
+// A printable that only draws, counting its prints: how often a pass printed its band.
+class TCounter : public TQRPrintable {
+public:
+    using TQRPrintable::TQRPrintable;
+    bool TakesSizeWhilePrinting() const override { return false; }
+    void Print(qint16, qint16) override { ++Prints; }
+    int Prints = 0;
+};
+
 // What a listener was told, a line each.
 class TListener : public TQRRunListener {
 public:
@@ -767,30 +776,34 @@ private slots:
         }
     }
 
-    void settlingReadsTheRecordsOnlyWhereASizeFollowsThem_data()
+    void settlingPrintsOnlyWhereASizeFollowsTheRecords_data()
     {
         QTest::addColumn<QString>("printable"); // what the detail band holds besides a field's label
-        QTest::addColumn<int>("settleReads"); // passes over the records SettleSizes() makes
+        QTest::addColumn<int>("settleDetails"); // prints of the detail band SettleSizes() makes
         QTest::addColumn<int>("settlePrints"); // prints of the sizing printable it makes
         QTest::newRow("labels only") << "" << 0 << 0;
-        QTest::newRow("a printable sized by what it holds") << "sizing" << 0 << 1;
-        QTest::newRow("a printable sized by each record's print handler") << "handled" << 1 << 12;
-        QTest::newRow("a label with a print handler, told of every print") << "handled label" << 1 << 0;
+        QTest::newRow("a printable sized by what it holds") << "sizing" << 1 << 1;
+        QTest::newRow("a printable sized by each record's print handler") << "handled" << 12 << 12;
+        QTest::newRow("a label with a print handler, told of every print") << "handled label" << 12 << 0;
     }
-    void settlingReadsTheRecordsOnlyWhereASizeFollowsThem()
+    void settlingPrintsOnlyWhereASizeFollowsTheRecords()
     {
         QFETCH(QString, printable);
-        QFETCH(int, settleReads);
+        QFETCH(int, settleDetails);
         QFETCH(int, settlePrints);
-        QList<TPrinted> log;
+        TCounter* counter = nullptr;
         const auto build = [&](TQuickRep& report, TCountingModel& model) {
             SquarePage(report);
             report.SetDataSet(&model);
-            TQRBand* detail = AddBand(report, "D", rbDetail, 100, log);
+            auto* detail = new TQRBand(&report);
+            detail->setObjectName("D");
+            detail->SetSizeValue(TQRPrintable::szWidth, 1800);
+            detail->SetSizeValue(TQRPrintable::szHeight, 100);
             auto* text = new TQRDBText(detail);
             text->SetDataField("amount");
             text->SetBounds(60, 0, 80, 17);
             TSizing* sizing = printable == "sizing" || printable == "handled" ? new TSizing(detail) : nullptr;
+            counter = new TCounter(detail);
             if (printable == "handled label")
                 QObject::connect(text, &TQRCustomLabel::OnPrint, [](QObject*, QString&) { });
             if (printable == "handled")
@@ -801,7 +814,7 @@ private slots:
         const auto model = CountedRecords(12);
         TSizing* sizing = build(report, *model);
         report.SettleSizes();
-        QCOMPARE(model->Reads, settleReads);
+        QCOMPARE(counter->Prints, settleDetails);
         if (sizing) {
             QCOMPARE(sizing->Prints, settlePrints);
             QCOMPARE(sizing->Width(), 40);
