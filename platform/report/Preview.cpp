@@ -423,7 +423,8 @@ void TQRStandardPreview::PrintTo(QPrinter& printer)
 
 void TQRStandardPreview::Save()
 {
-    // Every registered format these pages can be written in, saved pages first.
+    // Every registered format these pages can be written in, saved pages first; a format made
+    // from a report's run only where the preview holds its report.
     QList<std::shared_ptr<const TOutputUnit>> units;
     for (const auto& unit : Output::Formats())
         if (unit->TakesPages() || (FReport && unit->TakesReport()))
@@ -465,11 +466,18 @@ void TQRStandardPreview::SaveTo(const QString& path)
         return;
     }
     TQRProgressForm progress(windowTitle(), this);
-    target.PageDone = [&progress](int page) { progress.Step(page); };
-    if (FReport)
-        WriteReport(*FReport, target);
-    else
+    if (!FReport) {
+        // Loaded pages: a format made from a report's run (a workbook) refuses them, saying so.
+        target.PageDone = [&progress](int page) { progress.Step(page); };
         WritePages({ windowTitle(), FPageSize, FPages }, target);
+        return;
+    }
+    // The report runs again, printing itself (a PDF) or showing its bands to a writer (a
+    // workbook): the progress form counts its pages as it does while printing.
+    const QMetaObject::Connection step
+        = connect(FReport, &TQuickRep::OnPageGenerated, &progress, [&progress](int page) { progress.Step(page); });
+    const auto unhook = qScopeGuard([step] { disconnect(step); });
+    WriteReport(*FReport, target);
 }
 
 void TQRStandardPreview::LoadFile()

@@ -69,8 +69,11 @@ public:
     /// The toolbar's work, callable without the dialogs that the buttons open first.
     void PrintTo(QPrinter& printer);
     /// Writes the pages to path in the registered format its name asks for (PDF, PNG, SVG, saved
-    /// pages, ...; saved pages for a name of no format). A format that prints the report again
-    /// (a PDF) takes the report, where there is one; the others take the pages shown.
+    /// pages, an Excel workbook, ...; saved pages for a name of no format). A format that prints
+    /// the report again (a PDF) or is made from its run (a workbook) takes the report, where there
+    /// is one, with the progress form counting its pages; the others take the pages shown. Throws
+    /// EOutputError, also for a format made from a report's run when the pages were loaded from a
+    /// file.
     void SaveTo(const QString& path);
     /// Opens saved pages in a window of their own; a file that cannot be read is refused.
     void Load(const QString& path);

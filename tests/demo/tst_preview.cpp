@@ -20,6 +20,10 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QProcess>
+#include <QProgressDialog>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSet>
 #include <QRegularExpression>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -135,6 +139,36 @@ int ShowOnScreen(int argc, char** argv)
         });
     QTest::mouseClick(main.BitBtn2, Qt::LeftButton);
     return 0;
+}
+
+// The texts of a workbook's cells, every sheet's, as openpyxl (not our writer) reads them; a
+// cell of wrapped lines gives each line too. Empty when the file cannot be read.
+QStringList WorkbookTexts(const QString& path)
+{
+    static constexpr char Reader[] = R"PY(
+import json, sys, openpyxl
+book = openpyxl.load_workbook(sys.argv[1])
+texts = []
+for sheet in book.worksheets:
+    for row in sheet.iter_rows():
+        for cell in row:
+            if cell.value is not None:
+                text = str(cell.value).strip()
+                texts.append(text)
+                if '\n' in text:
+                    texts.extend(line.strip() for line in text.splitlines())
+print(json.dumps(texts))
+)PY";
+    QProcess python;
+    python.start("/usr/bin/python3", { "-c", Reader, path });
+    if (!python.waitForFinished(60000) || python.exitCode() != 0) {
+        qWarning("%s", python.readAllStandardError().constData());
+        return {};
+    }
+    QStringList texts;
+    for (const QJsonValue& text : QJsonDocument::fromJson(python.readAllStandardOutput()).array())
+        texts.append(text.toString());
+    return texts;
 }
 
 } // namespace
@@ -356,6 +390,108 @@ private slots:
         QFile file(FDir.filePath("listed.txt"));
         QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(file.fileName()));
         QCOMPARE(file.readAll(), expected);
+    }
+
+    // A report's preview offers the formats made from the report's run too: its Excel workbook
+    // holds the texts the pages show, as cells a reader that is not ours finds, and the progress
+    // form counts the report's pages while it is written.
+    void saveWritesTheReportAsAWorkbook()
+    {
+        const QString workbook = "Excel workbook (*.xlsx)";
+        const QString path = FDir.filePath("workbook.xlsx");
+        QStringList offered;
+        QStringList shown;
+        QStringList progress;
+        QStringList counted;
+        Preview([&](TQRStandardPreview& p) {
+            for (const TRecordedPage& page : p.Pages())
+                for (const TDrawOp& op : page.Ops())
+                    if (op.Kind == TDrawOp::TKind::Text && !op.Text.trimmed().isEmpty())
+                        shown.append(op.Text.trimmed());
+            for (int page = 1; page <= p.PageCount(); ++page)
+                counted.append(QString("Printing page %1").arg(page));
+            // Queued, so that it is read once the form has taken the page, while it shows; a page
+            // counted only once the workbook is in place was not counted as the report ran.
+            const QMetaObject::Connection watch = connect(repDemo->QuickRep1, &TQuickRep::OnPageGenerated, this,
+                [&p, &progress, path] {
+                    if (const auto* form = p.findChild<QProgressDialog*>("QRProgressForm"))
+                        progress.append(form->labelText() + (QFile::exists(path) ? " after the run" : ""));
+                },
+                Qt::QueuedConnection);
+            const auto unhook = qScopeGuard([watch] { disconnect(watch); });
+            When([] { return qobject_cast<QFileDialog*>(QApplication::activeModalWidget()) != nullptr; },
+                [&] {
+                    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+                    offered = dialog->nameFilters();
+                    dialog->setDirectory(FDir.path());
+                    dialog->selectNameFilter(workbook);
+                    auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+                    QVERIFY(name);
+                    name->setText("workbook");
+                    static_cast<QDialog*>(dialog)->accept();
+                });
+            p.Action("Save")->trigger();
+        });
+        QVERIFY2(offered.contains(workbook), qPrintable(offered.join(" ;; ")));
+        QCOMPARE(offered.value(0), QString("Report pages (*.qrp)"));
+        QCOMPARE(progress, counted);
+        QVERIFY2(QFile::exists(path), qPrintable(path));
+        const QStringList cells = WorkbookTexts(path);
+        QVERIFY2(!cells.isEmpty(), "openpyxl reads the workbook");
+        QVERIFY2(shown.size() > 1, qPrintable(shown.join(" | ")));
+        for (const QString& text : shown)
+            QVERIFY2(cells.contains(text), qPrintable(QString("\"%1\" not among the cells: %2").arg(text, cells.join(" | "))));
+    }
+
+    // Pages loaded from a file have no report to run: their Save dialog leaves out the formats
+    // made from a report's run, and a name asking for one is refused in one message, no file made.
+    void loadedPagesOfferNoFormatMadeFromAReport()
+    {
+        const QString path = FDir.filePath("loaded.qrp");
+        const QString asked = FDir.filePath("loaded.xlsx");
+        QStringList offered;
+        QString message;
+        bool loadedSeen = false;
+        Preview([&](TQRStandardPreview& p) {
+            TQRStandardPreview* first = &p;
+            WritePageFile(path, { p.windowTitle(), p.PageSize(), p.Pages() });
+            When([&] { return Previews().size() == 2; },
+                [&] {
+                    loadedSeen = true;
+                    TQRStandardPreview* loaded = Previews().at(Previews().first() == first ? 1 : 0);
+                    When([] { return qobject_cast<QFileDialog*>(QApplication::activeModalWidget()) != nullptr; },
+                        [&] {
+                            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+                            offered = dialog->nameFilters();
+                            dialog->setDirectory(FDir.path());
+                            auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+                            QVERIFY(name);
+                            name->setText("loaded.xlsx");
+                            // A message box opens once the dialog has closed.
+                            When([] { return qobject_cast<QMessageBox*>(QApplication::activeModalWidget()) != nullptr; },
+                                [&] {
+                                    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                                    message = box->text();
+                                    box->accept();
+                                });
+                            static_cast<QDialog*>(dialog)->accept();
+                        });
+                    loaded->Action("Save")->trigger();
+                    loaded->Action("Close")->trigger();
+                });
+            p.OpenFile(path);
+        });
+        QVERIFY(loadedSeen);
+        QStringList expected;
+        for (const auto& unit : Output::Formats())
+            if (unit->TakesPages())
+                expected.append(unit->DialogFilter());
+        QCOMPARE(offered.value(0), QString("Report pages (*.qrp)"));
+        QVERIFY2(!offered.contains("Excel workbook (*.xlsx)"), qPrintable(offered.join(" ;; ")));
+        QVERIFY2(offered.contains("PDF (*.pdf)"), qPrintable(offered.join(" ;; ")));
+        QCOMPARE(QSet<QString>(offered.cbegin(), offered.cend()), QSet<QString>(expected.cbegin(), expected.cend()));
+        QVERIFY2(message.contains("XLSX is written from a report"), qPrintable(message));
+        QVERIFY2(!QFile::exists(asked), qPrintable(asked));
     }
 
     void setupChoicesReachThePrint()
