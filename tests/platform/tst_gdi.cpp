@@ -1,9 +1,15 @@
 // SPDX-License-Identifier: MIT
 #include "../support/Ink.h"
 
+#include <QFileInfo>
 #include <QFontMetrics>
+#include <QPdfWriter>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 #include <Skewline/graphics/GdiCalls.h>
+
+#include <optional>
 
 using namespace Skewline::Gdi;
 
@@ -23,6 +29,61 @@ QFontMetrics ArialMetrics()
     font.SetSize(10);
     return QFontMetrics(font.ToQFont());
 }
+
+// What a tool prints of a PDF, or nothing when it fails.
+std::optional<QByteArray> ToolOutput(const QString& program, const QStringList& arguments)
+{
+    QProcess tool;
+    tool.start(program, arguments);
+    if (!tool.waitForFinished(60000) || tool.exitStatus() != QProcess::NormalExit || tool.exitCode() != 0)
+        return std::nullopt;
+    return tool.readAllStandardOutput();
+}
+
+QRect ToRect(const RECT& r);
+
+// A printed page of rows as a report prints them at 600 dpi: a white band a row, a white box a
+// field, its text; the last row's text is too wide for its box. `everything` also fills the paper
+// white first and clips every text to its box, as pages were printed before.
+void PrintRows(const QString& path, bool everything)
+{
+    QPdfWriter writer(path);
+    writer.setResolution(600);
+    writer.setPageMargins(QMarginsF());
+    QPainter painter(&writer);
+    TDeviceContext dc(&painter, 600, 600);
+    dc.Paper = true;
+    const QRect paper(0, 0, writer.width(), writer.height());
+    if (everything)
+        painter.fillRect(paper, Qt::white);
+    else
+        dc.BeginBlankPage(paper);
+    TFont font;
+    font.SetName("DejaVu Sans");
+    font.SetSize(8);
+    SelectObject(&dc, font.Handle());
+    SetBkMode(&dc, TRANSPARENT);
+    SetTextColor(&dc, Qt::black);
+    const int rows = 20, fields = 3;
+    for (int row = 0; row < rows; ++row) {
+        const int top = 600 + row * 110;
+        FillDeviceRect(&dc, QRect(300, top, 4500, 110), Qt::white);
+        for (int field = 0; field < fields; ++field) {
+            RECT box { 360 + field * 1200, top + 6, 360 + field * 1200 + 560, top + 100 };
+            FillDeviceRect(&dc, ToRect(box), Qt::white);
+            const QString text = row == rows - 1 && field == 0 ? "A text far too wide for its box" : QString("Row %1, %2").arg(row).arg(field);
+            if (everything) {
+                painter.save();
+                painter.setClipRect(ToRect(box));
+            }
+            DrawText(&dc, text, int(text.size()), box, DT_LEFT | DT_NOPREFIX);
+            if (everything)
+                painter.restore();
+        }
+    }
+}
+
+QRect ToRect(const RECT& r) { return QRect(r.left, r.top, r.right - r.left, r.bottom - r.top); }
 
 } // namespace
 
@@ -187,6 +248,110 @@ private slots:
         // Turned a quarter left, the text runs up from the point, its cell to the right of it.
         QVERIFY2(ink.left() >= 100 && ink.right() < 100 + fm.height(), "the cell lies right of the point");
         QVERIFY2(ink.bottom() <= 150 && ink.top() > 150 - fm.horizontalAdvance("Upwards") - 2, "runs upwards");
+    }
+
+    void aWhiteFillOnBlankPaperIsWrittenOnlyOverWhatIsDrawn_data()
+    {
+        QTest::addColumn<QString>("beneath");
+        QTest::addColumn<QColor>("color");
+        QTest::addColumn<bool>("written");
+        QTest::newRow("white over blank paper") << "" << QColor(Qt::white) << false;
+        QTest::newRow("white beside a text") << "text below" << QColor(Qt::white) << false;
+        QTest::newRow("white over a text") << "text" << QColor(Qt::white) << true;
+        QTest::newRow("white over a yellow box") << "yellow" << QColor(Qt::white) << true;
+        QTest::newRow("yellow over blank paper") << "" << QColor(Qt::yellow) << true;
+        QTest::newRow("white over a white box") << "white" << QColor(Qt::white) << false;
+    }
+    void aWhiteFillOnBlankPaperIsWrittenOnlyOverWhatIsDrawn()
+    {
+        QFETCH(QString, beneath);
+        QFETCH(QColor, color);
+        QFETCH(bool, written);
+        const QRect fill(5, 5, 150, 40);
+        // The page as drawn with every fill, and as drawn on blank paper.
+        const auto draw = [&](TSurface& s) {
+            if (beneath.startsWith("text")) {
+                RECT r { 10, beneath == "text" ? 10 : 60, 290, 90 };
+                DrawText(s.Dc.get(), "Wide text", 9, r, DT_LEFT);
+            } else if (!beneath.isEmpty()) {
+                FillDeviceRect(s.Dc.get(), QRect(20, 20, 40, 40), beneath == "yellow" ? QColor(Qt::yellow) : QColor(Qt::white));
+            }
+        };
+        TSurface every(300, 100);
+        every.Dc->Paper = true;
+        draw(every);
+        FillDeviceRect(every.Dc.get(), fill, color);
+        TSurface blank(300, 100);
+        blank.Dc->Paper = true;
+        TDrawOps steps;
+        blank.Dc->Record = &steps;
+        blank.Dc->BeginBlankPage();
+        draw(blank);
+        const qsizetype before = steps.size();
+        FillDeviceRect(blank.Dc.get(), fill, color);
+        QCOMPARE(steps.size() > before, written);
+        if (written)
+            QCOMPARE(steps.last().Rect, QRectF(fill));
+        QCOMPARE(blank.Finish(), every.Finish());
+    }
+
+    void aTextCrossingItsBoxIsStillClippedOnBlankPaper_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("clipped");
+        QTest::newRow("inside its box") << "Row 1" << false;
+        QTest::newRow("past its right edge") << "A text far too wide" << true;
+        QTest::newRow("a descender past its foot") << "jpg" << true;
+    }
+    void aTextCrossingItsBoxIsStillClippedOnBlankPaper()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, clipped);
+        const QRect box(20, 20, 60, 18);
+        TSurface s(300, 100);
+        s.Dc->Paper = true;
+        TDrawOps steps;
+        s.Dc->Record = &steps;
+        s.Dc->BeginBlankPage();
+        RECT r { box.left(), box.top(), box.right() + 1, box.bottom() + 1 };
+        DrawText(s.Dc.get(), text, int(text.size()), r, DT_LEFT | DT_NOPREFIX);
+        QVERIFY(!steps.isEmpty());
+        for (const TDrawOp& step : steps) {
+            QCOMPARE(step.Clipped, clipped);
+            if (clipped)
+                QCOMPARE(step.Clip, QRectF(box));
+        }
+        const QImage page = s.Finish();
+        QVERIFY(!InkBounds(page).isNull());
+        QVERIFY2(box.contains(InkBounds(page)), "nothing is drawn outside the box");
+    }
+
+    void aPrintedPageWithoutNeedlessFillsAndClipsRasterisesAsBefore()
+    {
+        QTemporaryDir dir;
+        const QString before = dir.filePath("before.pdf"), now = dir.filePath("now.pdf");
+        PrintRows(before, true);
+        PrintRows(now, false);
+        const auto content = [&](const QString& pdf) {
+            return ToolOutput("qpdf", { "--qdf", "--object-streams=disable", pdf, "-" }).value_or(QByteArray());
+        };
+        const QByteArray was = content(before), is = content(now);
+        QVERIFY2(!was.isEmpty() && !is.isEmpty(), "qpdf reads both files");
+        // Fills: the paper, then a band a row and a box a field; clips: one a field.
+        QCOMPARE(was.count(" re\nf\n"), 1 + 20 + 20 * 3);
+        QVERIFY(was.count("W* n") >= 20 * 3);
+        // Now the paper alone is filled, and only the text too wide for its box is clipped.
+        QCOMPARE(is.count(" re\nf\n"), 1);
+        QCOMPARE(is.count("W* n"), 1);
+        QVERIFY(is.count("Tj") > 0);
+        QCOMPARE(is.count("Tj"), was.count("Tj"));
+        QVERIFY(QFileInfo(now).size() < QFileInfo(before).size());
+        const auto raster = [&](const QString& pdf) {
+            return ToolOutput("pdftoppm", { "-r", "300", pdf }).value_or(QByteArray());
+        };
+        const QByteArray wasPixels = raster(before), isPixels = raster(now);
+        QVERIFY2(wasPixels.size() > 1000, "pdftoppm draws the page");
+        QVERIFY2(wasPixels == isPixels, "the page looks the same, pixel for pixel, at 300 dpi");
     }
 
     void objectsAndContextsAreCounted()
