@@ -6,6 +6,7 @@
 
 #include <QFontMetrics>
 #include <QPainter>
+#include <QVarLengthArray>
 
 #include <cmath>
 #include <optional>
@@ -140,7 +141,7 @@ int Skewline::Gdi::DrawText(HDC dc, const QString& text, int count, RECT& rect, 
     };
     const TFontObject::TRealization& font = dc->Font->Realization();
     // The runs' ink from their baseline starts, found once for the clip and for the page.
-    QList<QList<QRectF>> inks(lines.size());
+    QVarLengthArray<QRectF, 8> inks;
     const bool clipped = !(format & DT_NOCLIP);
     bool crosses = false;
     if (clipped || dc->OnBlankPage()) {
@@ -157,7 +158,7 @@ int Skewline::Gdi::DrawText(HDC dc, const QString& text, int count, RECT& rect, 
                 extent |= QRectF(at.x() + ux, at.y() + fm.ascent() + fm.underlinePos(), underline, std::max(1, fm.lineWidth()));
             for (const TTextLine::Run& run : line.Runs) {
                 const QRectF ink = font.InkBound(run.Text);
-                inks[i].append(ink);
+                inks.append(ink);
                 if (!ink.isEmpty())
                     extent |= ink.translated(at + QPoint(run.X, fm.ascent()));
             }
@@ -182,6 +183,7 @@ int Skewline::Gdi::DrawText(HDC dc, const QString& text, int count, RECT& rect, 
         painter->setFont(font.Font);
     if (painter->pen() != QPen(dc->TextColor))
         painter->setPen(dc->TextColor);
+    qsizetype next = 0;
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const TTextLine& line = lines[i];
         QPoint at;
@@ -190,8 +192,10 @@ int Skewline::Gdi::DrawText(HDC dc, const QString& text, int count, RECT& rect, 
             painter->setWorldTransform(frame * outside);
         if (dc->BkMode == OPAQUE)
             PaintFill(dc, QRect(at.x(), at.y(), line.Width, lineHeight), dc->BkColor);
-        for (qsizetype r = 0; r < line.Runs.size(); ++r)
-            PaintText(dc, at + QPoint(line.Runs[r].X, fm.ascent()), line.Runs[r].Text, r < inks[i].size() ? inks[i][r] : QRectF());
+        for (const TTextLine::Run& run : line.Runs) {
+            PaintText(dc, at + QPoint(run.X, fm.ascent()), run.Text, next < inks.size() ? inks[next] : QRectF());
+            ++next;
+        }
         for (auto [ux, underline] : line.Underlines)
             PaintFill(dc,
                 QRect(at.x() + ux, at.y() + fm.ascent() + fm.underlinePos(), underline, std::max(1, fm.lineWidth())),
