@@ -8,7 +8,7 @@
 #   scripts/compare-outputs.sh OLD_BUILD_DIR NEW_BUILD_DIR [bytes|pixels]
 #
 # The corpus: every tracked *.ui that holds a report, the data-driven ones beside a database made
-# here (the column-headers example from its sales.sql, bench/data_sales.ui with 1,000 of the sales
+# here (an example's from the SQL file beside it, bench/data_sales.ui with 1,000 of the sales
 # bench_data makes). Left out: demo/resources/About.ui and Main.ui, which are windows, not reports;
 # the layouts the tests build in code, which exist only while a test runs.
 # COMPARE_KEEP=1 keeps the outputs (their folder is printed); they are also kept when any differ.
@@ -55,9 +55,12 @@ while IFS= read -r layout; do
     name=$(basename "$layout" .ui)
     mkdir -p "$inputs/$name"
     cp "$source_dir/$layout" "$inputs/$name/"
+    # An example's database is made from the SQL beside its layout, under the same name.
+    for sql in "$source_dir/$(dirname "$layout")"/*.sql; do
+        [ -e "$sql" ] && [ "${layout#examples/}" != "$layout" ] || continue
+        sqlite3 "$inputs/$name/$(basename "$sql" .sql).db" ".read $sql"
+    done
     case "$layout" in
-        examples/column-headers/column-headers.ui)
-            sqlite3 "$inputs/$name/sales.db" ".read $source_dir/examples/column-headers/sales.sql" ;;
         bench/data_sales.ui)
             # The rows bench_data's Database() makes, 25 to a store.
             sqlite3 "$inputs/$name/sales.db" "CREATE TABLE sales (id INTEGER PRIMARY KEY, store TEXT, units INTEGER, price REAL, sold TEXT);
