@@ -25,6 +25,8 @@
 #include <QJsonObject>
 #include <QLibrary>
 #include <QRegularExpression>
+#include <QScopeGuard>
+#include <QSet>
 #include <QXmlStreamReader>
 
 #include <algorithm>
@@ -535,10 +537,46 @@ void NoteCuts(const TRenderJob& o, const QString& layout, const TQuickRep& repor
                                      .toStdString());
 }
 
-// One page of a report as the preview records it, named as a report of one page is.
-TOutputResult WriteOnlyPage(const TRenderJob& o, TQuickRep& report)
+// The families the print pass draws text in, each looked up once, in the order first drawn, as
+// the pages it makes would show them.
+class TFontsDrawn final : public TQRRunListener {
+public:
+    explicit TFontsDrawn(TJobResult& done)
+        : FDone(done)
+    {
+    }
+    // Whether a pass that draws told of its pages: an output that prints the report otherwise (a
+    // workbook walks it) leaves the fonts and cuts to a pass of their own.
+    bool Told() const { return FTold; }
+    void PageStarted(const TQRRun&, int) override { FTold = true; }
+    void TextPrinted(const TQRRun&, const QString&, const TFontObject& font) override
+    {
+        // Most runs of text are in the family of the one before.
+        const QString& family = font.Realized().family();
+        if (family == FLast)
+            return;
+        FLast = family;
+        if (!FSeen.contains(family)) {
+            FSeen.insert(family);
+            NoteSubstitute(family, FDone);
+        }
+    }
+
+private:
+    TJobResult& FDone;
+    QSet<QString> FSeen;
+    QString FLast;
+    bool FTold = false;
+};
+
+// One page of a report as the preview records it, named as a report of one page is; with
+// noteCuts, the cuts of the pass that made the pages are noted before the page is written.
+TOutputResult WriteOnlyPage(
+    const TRenderJob& o, TQuickRep& report, TJobResult& done, const QString& noteCuts = {})
 {
     QList<TRecordedPage> pages = report.PreparePages();
+    if (!noteCuts.isEmpty())
+        NoteCuts(o, noteCuts, report, done);
     if (*o.OnlyPage > pages.size())
         throw EJobUsage(
             QStringLiteral("--only-page %1: the report has %2 pages").arg(*o.OnlyPage).arg(pages.size()));
@@ -566,11 +604,50 @@ void RenderReport(const TRenderJob& o, TJobResult& done)
             report->DatabaseName(), QStringLiteral("DatabaseName"), QStringLiteral("layout's folder")));
     SetUpData(o, *report);
     try {
-        // A first run lets auto-sizing labels take their sizes, as the preview's window would have;
-        // it keeps no page, and refuses a report that cannot print before any output is made.
-        report->SettleSizes([&](const TRecordedPage& page) { NoteSubstitutes({ page }, done); });
-        NoteCuts(o, name, *report, done);
-        done.Written = o.OnlyPage ? WriteOnlyPage(o, *report) : WriteReport(*report, TargetOf(o));
+        // A whole first pass over the records, keeping no page, before any output: what a strict
+        // job needs to refuse a cut before it writes, and what an output that prints the report
+        // without drawing it (a workbook) needs for the fonts and the cuts. It lets auto-sizing
+        // labels take their sizes, as the preview's window would have.
+        const auto wholePass = [&] {
+            done.Substitutes.clear();
+            report->SettleSizes([&](const TRecordedPage& page) { NoteSubstitutes({ page }, done); });
+        };
+        if (o.Strict || !Output::UnitOf(*o.Format)->TakesPages()) {
+            wholePass();
+            NoteCuts(o, name, *report, done);
+            done.Written = o.OnlyPage ? WriteOnlyPage(o, *report, done) : WriteReport(*report, TargetOf(o));
+        } else {
+            // Otherwise sizes settle only where they need a pass, and the print pass itself tells
+            // the fonts it draws in and what it cuts off, warned of after the job.
+            report->SettleSizes();
+            TFontsDrawn fonts(done);
+            report->SetRunListener(&fonts);
+            const auto unhook = qScopeGuard([&] { report->SetRunListener(nullptr); });
+            if (o.OnlyPage) {
+                done.Written = WriteOnlyPage(o, *report, done, name);
+            } else {
+                try {
+                    done.Written = WriteReport(*report, TargetOf(o));
+                } catch (const EReportError&) {
+                    throw;
+                } catch (const std::exception&) {
+                    // An output that failed part way still warns of every cut, as a job that
+                    // settled first did; what the pass finds of its own failure is not told.
+                    report->SetRunListener(nullptr);
+                    try {
+                        wholePass();
+                        NoteCuts(o, name, *report, done);
+                    } catch (const std::exception&) {
+                    }
+                    throw;
+                }
+                if (!fonts.Told()) {
+                    report->SetRunListener(nullptr);
+                    wholePass();
+                }
+                NoteCuts(o, name, *report, done);
+            }
+        }
     } catch (const EReportError& refused) {
         // The layout read again only to name a line in the message; the loader bounded its size.
         QByteArray layout = data;

@@ -82,6 +82,33 @@ QVariant TQRTotalValue::Value(TQRTotal kind) const
 void TQRRunListener::PageStarted(const TQRRun&, int) { }
 void TQRRunListener::BandPrinted(const TQRRun&, const TQRBand&, const QRectF&, int) { }
 void TQRRunListener::PageEnded(const TQRRun&, int) { }
+void TQRRunListener::TextPrinted(const TQRRun&, const QString&, const TFontObject&) { }
+
+namespace {
+
+// Each run of text goes to the cuts' watch, and then to the listener.
+class TTextTee final : public TTextWatch {
+public:
+    TTextTee(const TQRRun& run, TTextWatch& cuts, TQRRunListener& listener)
+        : FRun(run)
+        , FCuts(cuts)
+        , FListener(listener)
+    {
+    }
+    void TextOut(const QString& text, const TFontObject& font, const QTransform& place, const RECT* clip,
+        int advance) override
+    {
+        FCuts.TextOut(text, font, place, clip, advance);
+        FListener.TextPrinted(FRun, text, font);
+    }
+
+private:
+    const TQRRun& FRun;
+    TTextWatch& FCuts;
+    TQRRunListener& FListener;
+};
+
+} // namespace
 
 TQRRun::TQRRun(TQuickRep& report, std::function<void(const TRecordedPage&)> eachPage)
     : FReport(report)
@@ -273,8 +300,15 @@ void TQRRun::BandPrinting(const TQRBand& band, const RECT& rect)
         return;
     // The context may be new with each page. A pass that counts pages prints what the next one
     // prints, which tells of the cuts: it is spared the watching.
-    if (HDC dc = FPrinter->Canvas().Handle())
-        dc->Watch = FCounting ? nullptr : FCuts.get();
+    if (HDC dc = FPrinter->Canvas().Handle()) {
+        TTextWatch* watch = FCuts.get();
+        if (Telling()) {
+            if (!FTextTee)
+                FTextTee = std::make_unique<TTextTee>(*this, *FCuts, *FListener);
+            watch = FTextTee.get();
+        }
+        dc->Watch = FCounting ? nullptr : watch;
+    }
     FCuts->Band(band.objectName(), QRectF(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top));
 }
 
@@ -388,6 +422,7 @@ void TQRRun::SettleEachBandOnce()
     FPrinter->SetTakesDownSteps(false);
     FKeep = false;
     FCounting = true;
+    FTextTee.reset();
     FCuts = std::make_unique<TCutWatch>(cuts);
     const auto done = qScopeGuard([this] {
         FCuts.reset();
@@ -543,6 +578,7 @@ int TQRRun::RunPass()
 {
     TQRPrinter& printer = *FPrinter;
     printer.BeginDoc(FReport.PageSize());
+    FTextTee.reset();
     FCuts = std::make_unique<TCutWatch>(FReport.FCuts);
     FPage = 0;
     FDetailNo = 0;

@@ -65,6 +65,9 @@ public:
     virtual void BandPrinted(const TQRRun& run, const TQRBand& band, const QRectF& rect, int page);
     /// The page is done, its footers printed.
     virtual void PageEnded(const TQRRun& run, int page);
+    /// A run of text put out on the page while a band prints, in font (the family it names,
+    /// whether or not the system has it), drawn or clipped away alike; only on a pass that draws.
+    virtual void TextPrinted(const TQRRun& run, const QString& text, const Skewline::Gdi::TFontObject& font);
 };
 
 /**
@@ -238,4 +241,5 @@ private:
     long double FOccupied = 0; // how far down the page a band that broke it reached
     std::function<void(const TRecordedPage&)> FEachPage;
     std::unique_ptr<TCutWatch> FCuts; // this pass's
+    std::unique_ptr<Skewline::Gdi::TTextWatch> FTextTee; // tells FCuts and the listener of each text
 };
