@@ -396,6 +396,54 @@ private slots:
         QCOMPARE(book["rows"].toInt(), 3);
     }
 
+    // A print handler's text is what the cell holds, for a field and for a plain label, on every
+    // record, while a label beside it with no handler keeps its value and type.
+    void printHandlersTextInTheCells()
+    {
+        QStandardItemModel model(3, 1);
+        model.setHorizontalHeaderLabels({ "amount" });
+        for (int r = 0; r < 3; ++r)
+            model.setData(model.index(r, 0), 10 * (r + 1));
+        TQuickRep report;
+        report.SetDataSet(&model);
+        auto* detail = new TQRBand(&report);
+        detail->SetBandType(rbDetail);
+        detail->SetBounds(0, 0, 700, 20);
+        auto* handled = new TQRDBText(detail);
+        handled->SetAutoSize(false);
+        handled->SetBounds(10, 2, 90, 15);
+        handled->SetDataField("amount");
+        auto* plain = new TQRDBText(detail);
+        plain->SetAutoSize(false);
+        plain->SetBounds(110, 2, 90, 15);
+        plain->SetDataField("amount");
+        auto* label = new TQRLabel(detail);
+        label->SetAutoSize(false);
+        label->SetBounds(210, 2, 90, 15);
+        label->SetCaption("row");
+        int prints = 0;
+        QObject::connect(handled, &TQRCustomLabel::OnPrint, [](QObject*, QString& value) { value = "n=" + value; });
+        QObject::connect(label, &TQRCustomLabel::OnPrint, [&prints](QObject*, QString& value) { value = QString("row %1").arg(++prints); });
+        QTemporaryDir dir;
+        const QString path = dir.filePath("handled.xlsx");
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            Xlsx::WriteReport(report, file);
+        }
+        const QJsonObject book = ReadBack(path);
+        QVERIFY2(!book.isEmpty(), "openpyxl reads the workbook");
+        const QJsonObject cells = book["cells"].toObject();
+        QCOMPARE(book["rows"].toInt(), 3);
+        for (int r = 0; r < 3; ++r) {
+            const QString row = QString::number(r + 1);
+            QCOMPARE(cells["A" + row].toObject()["v"].toString(), QString("n=%1").arg(10 * (r + 1)));
+            QCOMPARE(cells["B" + row].toObject()["t"].toString(), QString("n"));
+            QCOMPARE(cells["B" + row].toObject()["v"].toDouble(), 10.0 * (r + 1));
+            QCOMPARE(cells["C" + row].toObject()["v"].toString(), QString("row %1").arg(prints - 2 + r));
+        }
+    }
+
     // The column-headers example as a spreadsheet user gets it: a frozen row of turned month
     // captions over typed values, a region's totals as formulas over its stores, the same as the
     // database's sums.

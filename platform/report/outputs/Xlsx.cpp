@@ -240,12 +240,15 @@ public:
             const TQRBandType place = PlaceOf(*band);
             return place == rbPageHeader || place == rbPageFooter;
         });
-        // A print handler may change what a label prints: the cell shows what printed.
+        // A print handler may change what a label prints: the cell shows what printed. Only a
+        // label with a handler of its own is listened to, since the walk prints each watched label
+        // and leaves the others undrawn.
         for (TQRCustomLabel* label : report.findChildren<TQRCustomLabel*>())
-            FConnections.append(QObject::connect(
-                label, &TQRCustomLabel::OnPrint, label,
-                [this](QObject* sender, QString& value) { FPrinted.emplace_back(static_cast<const TQRCustomLabel*>(sender), value); },
-                Qt::DirectConnection));
+            if (label->WatchedWhilePrinting())
+                FConnections.append(QObject::connect(
+                    label, &TQRCustomLabel::OnPrint, label,
+                    [this](QObject* sender, QString& value) { FPrinted.emplace_back(static_cast<const TQRCustomLabel*>(sender), value); },
+                    Qt::DirectConnection));
         FSheet.Name = report.ReportTitle();
         FSheet.Title = report.ReportTitle();
         FSheet.Paper = report.PageSize() / 10;
@@ -306,6 +309,7 @@ public:
     void BandPrinted(const TQRRun& run, const TQRBand& band, const QRectF& rect, int page) override
     {
         const auto printedDone = qScopeGuard([this] { FPrinted.clear(); });
+        TellHandlers(band);
         const TQRBandType place = PlaceOf(band);
         if (FPageHeaderIsBody && place == rbPageHeader) {
             if (FMarginsSeen.contains(&band))
@@ -346,6 +350,22 @@ public:
     }
 
 private:
+    // A walk leaves a band of plain labels undrawn, so their print handlers are told here, as a
+    // print would tell them, with the one line the label prints; the handler's text is the cell's.
+    void TellHandlers(const TQRBand& band)
+    {
+        for (const QObject* child : band.children()) {
+            auto* label = qobject_cast<TQRLabel*>(const_cast<QObject*>(child));
+            if (!label || !label->Enabled() || !label->WatchedWhilePrinting() || PrintedBy(label))
+                continue;
+            const QStringList lines = label->PrintLines();
+            if (lines.size() != 1)
+                continue;
+            QString value = lines.first();
+            emit label->OnPrint(label, value);
+        }
+    }
+
     const QString* PrintedBy(const TQRCustomLabel* label) const
     {
         for (const auto& [printed, text] : FPrinted)
@@ -660,7 +680,8 @@ QString NumberFormat(const QString& format, const QVariant& value)
     return date ? DateFormat(format) : QStringLiteral("General");
 }
 
-// One run of the report, its bands shown to the gatherer as they print.
+// One walk of the report, its bands shown to the gatherer as they are laid out: a workbook
+// takes the values, not the pixels, so no label is drawn.
 void Run(TQuickRep& report, TGatherer& gatherer)
 {
     TQRRun run(report);
@@ -669,7 +690,7 @@ void Run(TQuickRep& report, TGatherer& gatherer)
     if (run.PrintsPageCount() && gatherer.CountsPagesInCells(report))
         run.CountPages();
     run.SetListener(&gatherer);
-    run.Print(std::make_unique<TQRPrinter>(), false);
+    run.Walk();
 }
 
 TSheet SheetOf(TQuickRep& report)
