@@ -303,13 +303,18 @@ std::optional<lxw_datetime> SheetDateTime(const QVariant& value)
         when.sec = time.second() + time.msec() / 1000.0;
         return when;
     }
-    const QDateTime dateTime = value.typeId() == QMetaType::QDate ? QDateTime(value.toDate(), QTime(0, 0)) : value.toDateTime();
-    const QDate date = dateTime.date();
+    // A date is read as it stands: making it a local date and time would ask the time zone for
+    // every cell, and move a midnight that a clock change skips.
+    const bool dateOnly = value.typeId() == QMetaType::QDate;
+    const QDateTime dateTime = dateOnly ? QDateTime() : value.toDateTime();
+    const QDate date = dateOnly ? value.toDate() : dateTime.date();
     if (!date.isValid() || date.year() < 1900 || date.year() > 9999)
         return std::nullopt;
     when.year = date.year();
     when.month = date.month();
     when.day = date.day();
+    if (dateOnly)
+        return when;
     const QTime time = dateTime.time();
     when.hour = time.hour();
     when.min = time.minute();
