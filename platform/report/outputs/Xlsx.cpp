@@ -227,6 +227,7 @@ bool IsNumberType(const QVariant& value)
 class TGatherer : public TQRRunListener {
 public:
     explicit TGatherer(TQuickRep& report)
+        : FReport(report)
     {
         for (TQRBand* band : report.findChildren<TQRBand*>())
             FByName.insert(band->objectName(), band);
@@ -305,6 +306,10 @@ public:
         }
         return false;
     }
+
+    // A walk makes no page, but whoever follows the report's progress (a progress form) is told
+    // of each one as a print would tell it.
+    void PageEnded(const TQRRun&, int page) override { emit FReport.OnPageGenerated(page); }
 
     void BandPrinted(const TQRRun& run, const TQRBand& band, const QRectF& rect, int page) override
     {
@@ -626,6 +631,7 @@ private:
         return margin;
     }
 
+    TQuickRep& FReport;
     TSheet FSheet;
     QHash<QString, TQRBand*> FByName;
     QHash<const TQRBand*, TBandCells> FBands;
