@@ -6,25 +6,6 @@
 
 namespace {
 
-bool IsNumber(const QVariant& value)
-{
-    switch (value.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return true;
-    default:
-        return false;
-    }
-}
-
 // A number no pattern can show, as PostgreSQL writes it; empty for a finite one.
 QString NonFinite(long double value)
 {
@@ -87,6 +68,25 @@ TValueFormat TValueFormat::Read(const QString& format)
 // A text without a zone is read as the wall-clock time it shows, in UTC: read in the local zone,
 // each value cost a look at the system's zone file, and a time in a daylight-saving gap came out an
 // hour on.
+bool IsNumberValue(const QVariant& value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return true;
+    default:
+        return false;
+    }
+}
+
 QDateTime IsoDateTime(const QString& text)
 {
     if (text.size() <= 10 || (text[10] != u'T' && text[10] != u' '))
@@ -149,7 +149,7 @@ QString TValueFormatter::Format(const QVariant& value, const TValueFormat& value
     const QLocale& locale = FLocale;
     const bool named = FNamed;
     if (valueFormat.Number) {
-        bool ok = IsNumber(value);
+        bool ok = IsNumberValue(value);
         const long double v = ok ? value.toDouble() : QLocale::c().toDouble(value.toString().trimmed(), &ok);
         if (ok && !std::isfinite(v))
             return NonFinite(v);
@@ -205,6 +205,6 @@ QString TValueFormatter::Format(const QVariant& value, const TValueFormat& value
     case QMetaType::Bool:
         return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
     default:
-        return IsNumber(value) ? locale.toString(value.toLongLong()) : value.toString();
+        return IsNumberValue(value) ? locale.toString(value.toLongLong()) : value.toString();
     }
 }

@@ -31,6 +31,10 @@ struct SKEWLINE_PLATFORM_EXPORT TValueFormat {
 /// offset the text names, or else the wall-clock time it shows, in UTC. Invalid for any other text.
 SKEWLINE_PLATFORM_EXPORT QDateTime IsoDateTime(const QString& text);
 
+/// Whether a value is a number (any of Qt's integer or floating types): what a number pattern
+/// formats, a total adds up and a spreadsheet stores as a number.
+SKEWLINE_PLATFORM_EXPORT bool IsNumberValue(const QVariant& value);
+
 /// Values as text in one locale, by TValueFormat: what a report prints for a field, a total or
 /// its own data. Made once for many values, since a locale is costly to make.
 class SKEWLINE_PLATFORM_EXPORT TValueFormatter {

@@ -207,20 +207,6 @@ QVariant IsoValue(const QString& text)
     return text;
 }
 
-bool IsNumberType(const QVariant& value)
-{
-    switch (value.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return true;
-    default:
-        return false;
-    }
-}
 
 // Gathers a sheet from a report's run: each band as it prints, read whole with the record it
 // printed for, each printable's value as the run holds it.
@@ -525,10 +511,10 @@ private:
                     value = IsoValue(value.toString());
                 if (value.typeId() != QMetaType::QDate && value.typeId() != QMetaType::QDateTime && value.typeId() != QMetaType::QTime)
                     value = printed;
-            } else if (!IsNumberType(value) && type != QMetaType::QDate && type != QMetaType::QDateTime && type != QMetaType::QTime) {
+            } else if (!IsNumberValue(value) && type != QMetaType::QDate && type != QMetaType::QDateTime && type != QMetaType::QTime) {
                 value = printed;
             }
-            if (cell.Total != qrtNone && !IsNumberType(value))
+            if (cell.Total != qrtNone && !IsNumberValue(value))
                 cell.Total = qrtNone;
             cell.Value = value;
             break;

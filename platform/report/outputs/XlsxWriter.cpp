@@ -4,6 +4,7 @@
 #include "XlsxModule.h"
 
 #include <Skewline/report/Modules.h>
+#include <Skewline/report/ValueFormat.h>
 #include <Skewline/report/outputs/Xlsx.h>
 
 #include <QDate>
@@ -269,22 +270,6 @@ std::pair<uint8_t, uint8_t> Alignments(const TSheetCell& cell, double rowTop, do
     return { horizontal, vertical };
 }
 
-bool IsNumber(const QVariant& value)
-{
-    switch (value.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-    case QMetaType::Float:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-        return true;
-    default:
-        return false;
-    }
-}
 
 bool IsDateTime(const QVariant& value)
 {
@@ -541,7 +526,7 @@ private:
             = Alignments(cell, layout.RowEdges[size_t(place.Row)], layout.RowEdges[size_t(place.LastRow + 1)]);
         look.Rotation = Xlsx::CellRotation(cell.Angle);
         look.Wrap = cell.Wrap;
-        if (IsNumber(cell.Value) || IsDateTime(cell.Value) || cell.Total != qrtNone)
+        if (IsNumberValue(cell.Value) || IsDateTime(cell.Value) || cell.Total != qrtNone)
             look.NumberFormat = Xlsx::NumberFormat(cell.Format, cell.Total == qrtCount ? QVariant(0) : cell.Value);
         look.Frame = cell.Frame;
         return look;
@@ -631,7 +616,7 @@ private:
     {
         if (cell.Total != qrtNone)
             return vkTotal;
-        if (IsNumber(cell.Value))
+        if (IsNumberValue(cell.Value))
             return vkNumber;
         switch (cell.Value.typeId()) {
         case QMetaType::QDate:
@@ -687,7 +672,7 @@ private:
         const QVariant& value = cell.Value;
         if (value.isNull() || !value.isValid()) {
             worksheet_write_blank(FWorksheet, row, column, format);
-        } else if (IsNumber(value)) {
+        } else if (IsNumberValue(value)) {
             const double number = value.toDouble();
             if (std::isfinite(number))
                 worksheet_write_number(FWorksheet, row, column, number, format);
