@@ -28,8 +28,11 @@ struct TTextLine {
 };
 
 // The line's runs at their places; its width only when asked for, as measuring a run is the
-// costly part and a line placed at the left needs none.
-TTextLine LayOutLine(QStringView source, unsigned format, const QFontMetrics& fm, bool measured)
+// costly part and a line placed at the left needs none. A line's last run takes its width from
+// the font's measured texts: a right-aligned cell's text was mostly measured already, for the
+// width of its column.
+TTextLine LayOutLine(QStringView source, unsigned format, const QFontMetrics& fm, bool measured,
+    const TFontObject::TRealization& font)
 {
     TTextLine line;
     const int tabWidth = 8 * fm.averageCharWidth();
@@ -38,8 +41,10 @@ TTextLine LayOutLine(QStringView source, unsigned format, const QFontMetrics& fm
     auto closeRun = [&](bool last) {
         if (!run.isEmpty())
             line.Runs.append({ run, runX });
-        if (!last || measured)
+        if (!last)
             runX += fm.horizontalAdvance(run);
+        else if (measured)
+            runX += font.Width(run);
         run.clear();
     };
     for (qsizetype i = 0; i < source.size(); ++i) {
@@ -100,9 +105,10 @@ int Skewline::Gdi::DrawText(HDC dc, const QString& text, int count, RECT& rect, 
     if (!dc->Draws() && !dc->Watch)
         return deviceY(sources.size());
     const bool measured = (format & (DT_RIGHT | DT_CENTER)) || dc->BkMode == OPAQUE;
+    const TFontObject::TRealization& font = dc->Font->Realization();
     QList<TTextLine> lines;
     for (QStringView source : sources)
-        lines.append(LayOutLine(source, format, fm, measured));
+        lines.append(LayOutLine(source, format, fm, measured, font));
     // Where each line lands: its start on the device, by the alignment.
     const auto lineStart = [&](qsizetype i) {
         const int width = dc->ScalesText() ? int(std::lround(lines[i].Width * sx)) : lines[i].Width;
@@ -139,7 +145,6 @@ int Skewline::Gdi::DrawText(HDC dc, const QString& text, int count, RECT& rect, 
         at = QPoint();
         return frame;
     };
-    const TFontObject::TRealization& font = dc->Font->Realization();
     // The runs' ink from their baseline starts, found once for the clip and for the page.
     QVarLengthArray<QRectF, 8> inks;
     const bool clipped = !(format & DT_NOCLIP);
