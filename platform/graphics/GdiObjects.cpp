@@ -124,7 +124,9 @@ TFontObject::TMeasure& MeasuredEntry(const TFontObject::TRealization& font, cons
 {
     auto it = font.Measured.find(text);
     if (it == font.Measured.end()) {
-        if (font.Measured.size() >= 512)
+        // Enough for a page of cross-tab cells measured for their columns and then drawn; a few
+        // hundred kilobytes at most.
+        if (font.Measured.size() >= 16384)
             font.Measured.clear();
         it = font.Measured.insert(text, TFontObject::TMeasure { QFontMetrics(font.Font).horizontalAdvance(text), QRect(), false });
     }
