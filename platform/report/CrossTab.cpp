@@ -58,28 +58,9 @@ QVariant TCrossAggregate::Value(TQRTotal total) const
 
 namespace {
 
-bool IsNumberType(const QVariant& value)
-{
-    switch (value.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return true;
-    default:
-        return false;
-    }
-}
-
 bool IsIntegralType(const QVariant& value)
 {
-    return IsNumberType(value) && value.typeId() != QMetaType::Double && value.typeId() != QMetaType::Float;
+    return IsNumberValue(value) && value.typeId() != QMetaType::Double && value.typeId() != QMetaType::Float;
 }
 
 // A text of a value that tells values apart as SQL's GROUP BY does: 1 and 1.0 are one value.
@@ -89,7 +70,7 @@ void AppendKey(QString& key, const QVariant& value)
         key += u'\x01';
         return;
     }
-    if (IsNumberType(value)) {
+    if (IsNumberValue(value)) {
         key += u'\x02';
         // 'g' writes a whole double as an integer prints: 1.0 as "1".
         key += IsIntegralType(value) ? QString::number(value.toLongLong()) : QString::number(value.toDouble(), 'g', 17);
@@ -107,7 +88,7 @@ void AppendKey(QString& key, const QVariant& value)
 
 int TCrossTable::Compare(const QVariant& a, const QVariant& b)
 {
-    const auto rank = [](const QVariant& v) { return v.isNull() ? 0 : IsNumberType(v) ? 1 : 2; };
+    const auto rank = [](const QVariant& v) { return v.isNull() ? 0 : IsNumberValue(v) ? 1 : 2; };
     const int ra = rank(a), rb = rank(b);
     if (ra != rb)
         return ra < rb ? -1 : 1;
@@ -153,7 +134,7 @@ void TCrossTable::Add(const QList<QVariant>& rowKey, const QList<QVariant>& colu
     bool number = false;
     double v = 0;
     if (!null) {
-        if (IsNumberType(value)) {
+        if (IsNumberValue(value)) {
             number = true;
             v = value.toDouble();
         } else if (value.typeId() == QMetaType::QString) {
