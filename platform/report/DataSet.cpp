@@ -331,9 +331,9 @@ public:
         case TTag::DateTime: {
             const QDate date = QDate::fromJulianDay(Signed());
             const QTime time = QTime::fromMSecsSinceStartOfDay(int(Varint()));
-            const auto spec = Qt::TimeSpec(quint8(*Take(1)));
+            const auto zone = Qt::TimeSpec(quint8(*Take(1)));
             const int offset = int(Signed());
-            return QDateTime(date, time, spec, offset);
+            return QDateTime(date, time, zone, offset);
         }
         case TTag::Streamed: {
             const quint64 n = Varint();
