@@ -10,6 +10,7 @@
 #include "PdfWords.h"
 #include "Processes.h"
 #include "Ratios.h"
+#include "SalesDatabase.h"
 
 #include <Skewline/QRCrossTab.h>
 #include <Skewline/forms/Form.h>
@@ -30,12 +31,6 @@
 #include <vector>
 
 namespace {
-
-QTemporaryDir& Folder()
-{
-    static QTemporaryDir dir;
-    return dir;
-}
 
 // `records` sales spread over 1,000 shops and 100 items, made once.
 QString Database(int records)

@@ -18,6 +18,7 @@
 #include "PdfWords.h"
 #include "Processes.h"
 #include "Ratios.h"
+#include "SalesDatabase.h"
 #include <Skewline/Skewline.h>
 #include <Skewline/report/Band.h>
 #include <Skewline/report/DBText.h>
@@ -51,40 +52,6 @@ size_t HeapInUse()
 {
     const struct mallinfo2 info = mallinfo2();
     return info.uordblks + info.hblkhd;
-}
-
-QTemporaryDir& Folder()
-{
-    static QTemporaryDir dir;
-    return dir;
-}
-
-// A table of `rows` sales, 25 to a store, made once.
-QString Database(int rows)
-{
-    const QString path = Folder().filePath(QString("sales-%1.db").arg(rows));
-    if (QFile::exists(path))
-        return path;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "maker");
-        db.setDatabaseName(path);
-        db.open();
-        QSqlQuery q(db);
-        q.exec("CREATE TABLE sales (id INTEGER PRIMARY KEY, store TEXT, units INTEGER, price REAL, sold TEXT)");
-        db.transaction();
-        q.prepare("INSERT INTO sales VALUES (?, ?, ?, ?, ?)");
-        for (int id = 1; id <= rows; ++id) {
-            q.addBindValue(id);
-            q.addBindValue(QString("Store %1").arg((id - 1) / 25 + 1));
-            q.addBindValue(id % 97 + 1);
-            q.addBindValue(id % 13 * 1.25 + 0.99);
-            q.addBindValue(QString("2024-%1-%2").arg(id % 12 + 1, 2, 10, QChar('0')).arg(id % 28 + 1, 2, 10, QChar('0')));
-            q.exec();
-        }
-        db.commit();
-    }
-    QSqlDatabase::removeDatabase("maker");
-    return path;
 }
 
 // Rotated captions over the columns, a group a store with its totals, a record a line.
@@ -214,7 +181,7 @@ double ResidentPeakOfPrinting(const QString& database, const QString& path)
 void PrintRecords(benchmark::State& state)
 {
     const int rows = int(state.range(0));
-    TSalesReport report(Database(rows));
+    TSalesReport report(SalesDatabase(rows));
     report.Report.SettleSizes();
     const QString path = Folder().filePath(QString("report-%1.pdf").arg(rows));
     TPeak peak;
@@ -237,7 +204,7 @@ void PrintRecords(benchmark::State& state)
     state.counters["floor_heap_KB"] = double(floor) / 1024;
     state.counters["own_heap_KB"] = (double(peak.Peak) - double(floor)) / 1024;
     state.counters["pages"] = pages;
-    const double resident = ResidentPeakOfPrinting(Database(rows), path);
+    const double resident = ResidentPeakOfPrinting(SalesDatabase(rows), path);
     if (resident <= 0)
         state.SkipWithError("the process printing the report once failed");
     state.counters["process_peak_MB"] = resident / 1024;
@@ -298,7 +265,7 @@ struct TContender {
 void ReportAgainstFloor(benchmark::State& state)
 {
     const int rows = int(state.range(0));
-    const QString database = Database(rows);
+    const QString database = SalesDatabase(rows);
     const auto pdf = [rows](const char* name) { return Folder().filePath(QString("%1-%2.pdf").arg(name).arg(rows)); };
     std::vector<TContender> contenders {
         { "report", { QCoreApplication::applicationFilePath().toStdString(), "--print-once", database.toStdString(), pdf("report").toStdString() }, pdf("report"), {}, {} },

@@ -8,6 +8,7 @@
 
 #include "Processes.h"
 #include "Ratios.h"
+#include "SalesDatabase.h"
 #include <Skewline/Skewline.h>
 #include <Skewline/forms/FormLoader.h>
 #include <Skewline/report/QuickRep.h>
@@ -28,40 +29,6 @@
 #include <vector>
 
 namespace {
-
-QTemporaryDir& Folder()
-{
-    static QTemporaryDir dir;
-    return dir;
-}
-
-// The table bench_data prints: `rows` sales, 25 to a store, made once.
-QString Database(int rows)
-{
-    const QString path = Folder().filePath(QString("sales-%1.db").arg(rows));
-    if (QFile::exists(path))
-        return path;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "maker");
-        db.setDatabaseName(path);
-        db.open();
-        QSqlQuery q(db);
-        q.exec("CREATE TABLE sales (id INTEGER PRIMARY KEY, store TEXT, units INTEGER, price REAL, sold TEXT)");
-        db.transaction();
-        q.prepare("INSERT INTO sales VALUES (?, ?, ?, ?, ?)");
-        for (int id = 1; id <= rows; ++id) {
-            q.addBindValue(id);
-            q.addBindValue(QString("Store %1").arg((id - 1) / 25 + 1));
-            q.addBindValue(id % 97 + 1);
-            q.addBindValue(id % 13 * 1.25 + 0.99);
-            q.addBindValue(QString("2024-%1-%2").arg(id % 12 + 1, 2, 10, QChar('0')).arg(id % 28 + 1, 2, 10, QChar('0')));
-            q.exec();
-        }
-        db.commit();
-    }
-    QSqlDatabase::removeDatabase("maker");
-    return path;
-}
 
 int WriteOnce(const QString& layout, const QString& database, const QString& path)
 {
@@ -125,7 +92,7 @@ struct TContender {
 void XlsxAgainstFloor(benchmark::State& state)
 {
     const int rows = int(state.range(0));
-    const QString database = Database(rows);
+    const QString database = SalesDatabase(rows);
     const auto out = [rows](const char* name) { return Folder().filePath(QString("%1-%2.xlsx").arg(name).arg(rows)); };
     std::vector<TContender> contenders {
         { { QCoreApplication::applicationFilePath().toStdString(), "--write-once", BENCH_XLSX_LAYOUT, database.toStdString(),
