@@ -79,14 +79,20 @@ void TCutWatch::TextOut(
             FWidest = { &realized, QFontMetrics(realized.Font).maxWidth() };
         if (inside(qreal(FWidest.second) * text.size()))
             return;
-        advance = realized.Width(text);
     }
-    if (inside(advance))
+    if (advance >= 0 && inside(advance))
         return;
-    // The glyphs' outlines, not their box: a turned box's corners are mostly blank.
-    QPainterPath outline;
-    outline.addText(QPointF(0, realized.Ascent), realized.Font, text);
-    QRectF ink = place.map(outline).boundingRect();
+    // The characters' ink boxes hold the outlines and cost a few lookups: where they are inside,
+    // nothing can be cut, measured or not.
+    const QRectF inkBound = realized.InkBound(text).translated(0, realized.Ascent);
+    const auto inkInside = [&](const QRectF& ink) {
+        return (!clip || box.contains(ink)) && FBand.contains(ink) && FPaper.contains(ink);
+    };
+    if (inkBound.isEmpty() || inkInside(place.mapRect(inkBound)))
+        return;
+    if (advance < 0 && inside(realized.Width(text)))
+        return;
+    QRectF ink = OutlineInk(text, realized, place);
     if (ink.isEmpty())
         return;
     if (clip) {
@@ -111,6 +117,22 @@ void TCutWatch::TextOut(
         QRectF(QPointF(FBand.right(), ink.top()), ink.bottomRight()));
     strip(TQRCut::TEdge::Bottom, ink.bottom() - FBand.bottom(),
         QRectF(QPointF(ink.left(), FBand.bottom()), ink.bottomRight()));
+}
+
+QRectF TCutWatch::OutlineInk(const QString& text, const TFontObject::TRealization& font, const QTransform& place)
+{
+    // The glyphs' outlines, not their box: a turned box's corners are mostly blank. A page's
+    // repeated captions cross their boxes alike on every page: their outlines are kept.
+    const std::pair<QFont, QString> key { font.Font, text };
+    auto it = FOutlines.find(key);
+    if (it == FOutlines.end()) {
+        if (FOutlines.size() >= 256)
+            FOutlines.clear();
+        QPainterPath outline;
+        outline.addText(QPointF(0, font.Ascent), font.Font, text);
+        it = FOutlines.insert(key, outline);
+    }
+    return place.map(*it).boundingRect();
 }
 
 void TCutWatch::LeftOut(const QString& text, int bottom, const RECT& box)

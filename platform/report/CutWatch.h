@@ -3,15 +3,17 @@
 
 // What a report run's printables put out, checked against what cuts it off: the printable's box
 // (the clip its text is drawn with), bands printed after it on the page, which fill their
-// rectangles over what ran into them, and the paper. The cell of a text decides at once for most;
-// only a cell past a limit has its glyphs' outlines measured. Positions are the printer's device
+// rectangles over what ran into them, and the paper. The cell of a text, or its characters' ink
+// boxes, decide at once for most; only a text past a limit has its glyphs' outlines measured. Positions are the printer's device
 // pixels; what TQuickRep::Cuts() lists is in report units.
 
 #include <Skewline/graphics/Gdi.h>
 #include <Skewline/report/QuickRep.h>
 #include <Skewline/report/Units.h>
 
+#include <QFont>
 #include <QHash>
+#include <QPainterPath>
 #include <QList>
 #include <QRectF>
 #include <QString>
@@ -51,6 +53,8 @@ private:
     qreal Tolerance(TQRCut::TEdge edge) const;
     long double InUnits(TQRCut::TEdge edge, qreal pixels) const;
     void Past(TQRCut::TBy by, const QString& text, const QRectF& ink, const QRectF& limit);
+    // The ink of the text's glyph outlines where place puts them.
+    QRectF OutlineInk(const QString& text, const Skewline::Gdi::TFontObject::TRealization& font, const QTransform& place);
     void Note(const TQRPrintable& printable, const QString& text, const TQRCut::TPart& part, quint64 print);
 
     QList<TQRCut>& FCuts;
@@ -58,6 +62,7 @@ private:
     QList<TPastBand> FPastBand; // on this page
     const TQRPrintable* FPrintable = nullptr;
     std::pair<const Skewline::Gdi::TFontObject::TRealization*, int> FWidest {}; // a font's widest glyph
+    QHash<std::pair<QFont, QString>, QPainterPath> FOutlines; // texts' outlines, lately made
     quint64 FPrint = 0;
     QRectF FBand;
     QRectF FPaper;
