@@ -85,7 +85,7 @@ void TDeviceContext::Drawn(const QRect& deviceRect)
 
 int TDeviceContext::LiveCount() { return LiveContexts; }
 
-const QFontMetrics& TDeviceContext::FontMetrics()
+const TTextMetrics& TDeviceContext::TextMetrics()
 {
     const TFontObject::TRealization& font = Font->Realization();
     const QPaintDevice* device = FPainter ? FPainter->device() : nullptr;
@@ -95,7 +95,8 @@ const QFontMetrics& TDeviceContext::FontMetrics()
     // A page draws in a few fonts; a context that meets more starts its list again.
     if (FMetrics.size() >= 16)
         FMetrics.clear();
-    FMetrics.push_back({ font.Key, device, device ? QFontMetrics(font.Font, device) : QFontMetrics(font.Font) });
+    const QFontMetrics metrics = device ? QFontMetrics(font.Font, device) : QFontMetrics(font.Font);
+    FMetrics.push_back({ font.Key, device, { metrics, metrics.height(), metrics.ascent(), metrics.averageCharWidth() } });
     return FMetrics.back().Metrics;
 }
 

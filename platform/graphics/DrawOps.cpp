@@ -35,6 +35,17 @@ QRect GdiInternal::OnDevice(const QPainter& painter, const QRectF& box)
     return painter.combinedTransform().mapRect(box).toAlignedRect().adjusted(-1, -1, 1, 1);
 }
 
+void GdiInternal::SetTextPen(QPainter& painter, const QColor& color)
+{
+    // One pen for the colour: once set, the painter's pen shares it, and telling them apart costs
+    // a comparison of two pointers, not of every attribute a pen has.
+    thread_local QPen pen { QColor(Qt::black) };
+    if (pen.color() != color)
+        pen = QPen(color);
+    if (painter.pen() != pen)
+        painter.setPen(pen);
+}
+
 void GdiInternal::PaintFill(HDC dc, const QRect& rect, const QColor& color)
 {
     if (!dc->Draws())

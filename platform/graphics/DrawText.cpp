@@ -22,7 +22,7 @@ struct TTextLine {
         QString Text;
         int X; // from the line's start
     };
-    QList<Run> Runs;
+    QVarLengthArray<Run, 1> Runs;
     QList<std::pair<int, int>> Underlines; // x and width of each prefixed character
     int Width = 0;
 };
@@ -30,12 +30,22 @@ struct TTextLine {
 // The line's runs at their places; its width only when asked for, as measuring a run is the
 // costly part and a line placed at the left needs none. A line's last run takes its width from
 // the font's measured texts: a right-aligned cell's text was mostly measured already, for the
-// width of its column.
-TTextLine LayOutLine(QStringView source, unsigned format, const QFontMetrics& fm, bool measured,
-    const TFontObject::TRealization& font)
+// width of its column. whole is the line as a string of its own where the caller has one: a line
+// with no tab or prefix to lay out is then its only run, shared and not copied.
+TTextLine LayOutLine(QStringView source, const QString* whole, unsigned format, const TTextMetrics& metrics,
+    bool measured, const TFontObject::TRealization& font)
 {
     TTextLine line;
-    const int tabWidth = 8 * fm.averageCharWidth();
+    const bool tabs = (format & DT_EXPANDTABS) && source.contains(u'\t');
+    const bool prefixes = !(format & DT_NOPREFIX) && source.contains(u'&');
+    if (!tabs && !prefixes) {
+        if (!source.isEmpty())
+            line.Runs.append({ whole ? *whole : source.toString(), 0 });
+        line.Width = measured && !source.isEmpty() ? font.Width(line.Runs.front().Text) : 0;
+        return line;
+    }
+    const QFontMetrics& fm = metrics.Metrics;
+    const int tabWidth = 8 * metrics.AverageCharWidth;
     QString run;
     int runX = 0;
     auto closeRun = [&](bool last) {
@@ -70,9 +80,9 @@ TTextLine LayOutLine(QStringView source, unsigned format, const QFontMetrics& fm
     return line;
 }
 
-QList<QStringView> SplitLines(QStringView text)
+QVarLengthArray<QStringView, 1> SplitLines(QStringView text)
 {
-    QList<QStringView> lines;
+    QVarLengthArray<QStringView, 1> lines;
     qsizetype start = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
         if (text[i] == u'\r' || text[i] == u'\n') {
@@ -92,12 +102,13 @@ int Skewline::Gdi::DrawText(HDC dc, const QString& text, int count, RECT& rect, 
 {
     if (!dc)
         return 0;
-    const QFontMetrics& fm = dc->FontMetrics();
-    const int lineHeight = fm.height();
+    const TTextMetrics& metrics = dc->TextMetrics();
+    const QFontMetrics& fm = metrics.Metrics;
+    const int lineHeight = metrics.Height;
     // Line breaks and tabs are laid out; any other control character is drawn as a box, as plain
     // output draws it.
     const QString visible = Visible(text.left(count), u"\r\n\t");
-    const QList<QStringView> sources = SplitLines(visible);
+    const QVarLengthArray<QStringView, 1> sources = SplitLines(visible);
     // Lines are laid out in the font's 96-ppi pixels and placed on the device at its scale.
     const double sx = dc->TextScaleX(), sy = dc->TextScaleY();
     const auto deviceY = [&](qsizetype line) { return int(std::lround(double(line) * lineHeight * sy)); };
@@ -106,9 +117,9 @@ int Skewline::Gdi::DrawText(HDC dc, const QString& text, int count, RECT& rect, 
         return deviceY(sources.size());
     const bool measured = (format & (DT_RIGHT | DT_CENTER)) || dc->BkMode == OPAQUE;
     const TFontObject::TRealization& font = dc->Font->Realization();
-    QList<TTextLine> lines;
+    QVarLengthArray<TTextLine, 1> lines;
     for (QStringView source : sources)
-        lines.append(LayOutLine(source, format, fm, measured, font));
+        lines.append(LayOutLine(source, sources.size() == 1 ? &visible : nullptr, format, metrics, measured, font));
     // Where each line lands: its start on the device, by the alignment.
     const auto lineStart = [&](qsizetype i) {
         const int width = dc->ScalesText() ? int(std::lround(lines[i].Width * sx)) : lines[i].Width;
@@ -160,12 +171,12 @@ int Skewline::Gdi::DrawText(HDC dc, const QString& text, int count, RECT& rect, 
             if (dc->BkMode == OPAQUE)
                 extent = QRectF(at.x(), at.y(), line.Width, lineHeight);
             for (auto [ux, underline] : line.Underlines)
-                extent |= QRectF(at.x() + ux, at.y() + fm.ascent() + fm.underlinePos(), underline, std::max(1, fm.lineWidth()));
+                extent |= QRectF(at.x() + ux, at.y() + metrics.Ascent + fm.underlinePos(), underline, std::max(1, fm.lineWidth()));
             for (const TTextLine::Run& run : line.Runs) {
                 const QRectF ink = font.InkBound(run.Text);
                 inks.append(ink);
                 if (!ink.isEmpty())
-                    extent |= ink.translated(at + QPoint(run.X, fm.ascent()));
+                    extent |= ink.translated(at + QPoint(run.X, metrics.Ascent));
             }
             // A recorded page is drawn again at any scale, where the box's edge falls within a
             // pixel that the clip leaves out: there the ink keeps a pixel of the font from the box.
@@ -186,8 +197,7 @@ int Skewline::Gdi::DrawText(HDC dc, const QString& text, int count, RECT& rect, 
     // A destination such as a PDF writes out every state it is handed again: only changes are set.
     if (painter->font() != font.Font)
         painter->setFont(font.Font);
-    if (painter->pen() != QPen(dc->TextColor))
-        painter->setPen(dc->TextColor);
+    SetTextPen(*painter, dc->TextColor);
     qsizetype next = 0;
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const TTextLine& line = lines[i];
@@ -198,12 +208,12 @@ int Skewline::Gdi::DrawText(HDC dc, const QString& text, int count, RECT& rect, 
         if (dc->BkMode == OPAQUE)
             PaintFill(dc, QRect(at.x(), at.y(), line.Width, lineHeight), dc->BkColor);
         for (const TTextLine::Run& run : line.Runs) {
-            PaintText(dc, at + QPoint(run.X, fm.ascent()), run.Text, next < inks.size() ? inks[next] : QRectF());
+            PaintText(dc, at + QPoint(run.X, metrics.Ascent), run.Text, next < inks.size() ? inks[next] : QRectF());
             ++next;
         }
         for (auto [ux, underline] : line.Underlines)
             PaintFill(dc,
-                QRect(at.x() + ux, at.y() + fm.ascent() + fm.underlinePos(), underline, std::max(1, fm.lineWidth())),
+                QRect(at.x() + ux, at.y() + metrics.Ascent + fm.underlinePos(), underline, std::max(1, fm.lineWidth())),
                 dc->TextColor);
     }
     if (dc->ScalesText() && !guard)

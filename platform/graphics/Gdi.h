@@ -196,6 +196,14 @@ public:
     virtual void TextOut(const QString& text, const TFontObject& font, const QTransform& place, const RECT* clip, int advance) = 0;
 };
 
+/// A font's metrics on a device, with the few that formatted text output asks for on every call.
+struct TTextMetrics {
+    QFontMetrics Metrics; ///< the metrics themselves
+    int Height; ///< Metrics.height(): the line height in pixels
+    int Ascent; ///< Metrics.ascent()
+    int AverageCharWidth; ///< Metrics.averageCharWidth()
+};
+
 /// A device context: a painter (or none, for measuring) at a resolution, and what is selected into
 /// it for text output.
 class SKEWLINE_PLATFORM_EXPORT TDeviceContext {
@@ -241,7 +249,7 @@ public:
 
     /// The selected font's metrics on the context's device, as formatted text output lays lines
     /// out; looked up once for each font the context draws in.
-    const QFontMetrics& FontMetrics();
+    const TTextMetrics& TextMetrics();
 
     /// Starts a page of blank paper: until the next one, a fill in the paper's white over device
     /// pixels the context has not drawn on yet is left out, since it would change no pixel. A
@@ -267,7 +275,7 @@ private:
     struct TFontMetrics {
         LOGFONT Key;
         const QPaintDevice* Device;
-        QFontMetrics Metrics;
+        TTextMetrics Metrics;
     };
     std::vector<TFontMetrics> FMetrics;
     QPainter* FPainter;

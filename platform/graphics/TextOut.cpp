@@ -54,8 +54,7 @@ bool Skewline::Gdi::ExtTextOut(HDC dc, int x, int y, unsigned options, const REC
         PaintFill(dc, QRect(0, 0, measure.Width, font.Height), dc->BkColor);
     if (painter->font() != font.Font)
         painter->setFont(font.Font);
-    if (painter->pen() != QPen(dc->TextColor))
-        painter->setPen(dc->TextColor);
+    SetTextPen(*painter, dc->TextColor);
     PaintText(dc, QPoint(0, font.Ascent), shown, QRectF(measure.Ink).translated(0, -font.Ascent).adjusted(-1, -1, 1, 1));
     if (!clip)
         painter->setWorldTransform(outside);
