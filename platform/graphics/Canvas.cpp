@@ -23,8 +23,8 @@ void TBrush::SetStyle(TBrushStyle style)
 {
     if (style == FStyle)
         return;
+    // The brush object holds only the colour: it stays.
     FStyle = style;
-    FHandle.reset();
     emit Changed();
 }
 
@@ -129,6 +129,14 @@ void TCanvas::FillRect(const RECT& rect)
         return;
     FillDeviceRect(FHandle, QRect(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top),
         FHandle->Brush->Color);
+}
+
+void TCanvas::FillRect(const RECT& rect, TColor color)
+{
+    if (!FHandle || !FHandle->Painter())
+        return;
+    FillDeviceRect(FHandle, QRect(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top),
+        ColorToRGB(color, Surface()));
 }
 
 void TCanvas::TextRect(const RECT& rect, int x, int y, const QString& text)

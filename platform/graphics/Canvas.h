@@ -95,6 +95,8 @@ public:
 
     /// Fills rect with the brush, unless the brush is clear.
     void FillRect(const Skewline::Gdi::RECT& rect);
+    /// Fills rect with a solid colour, the brush left as it is.
+    void FillRect(const Skewline::Gdi::RECT& rect, Platform::TColor color);
     /// Clipped text output; selects the canvas font only when it is not recorded as selected.
     void TextRect(const Skewline::Gdi::RECT& rect, int x, int y, const QString& text);
     /// The size of text in the canvas's font, in device pixels; 0 by 0 without a context.

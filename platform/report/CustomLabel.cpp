@@ -111,10 +111,10 @@ void TQRCustomLabel::SpokenTextChanged()
 
 void TQRCustomLabel::PrepareCanvas(TCanvas& canvas, const RECT& rect) const
 {
+    // Text goes over the fill, not on a background of its own: the brush stays clear.
     if (!Transparent()) {
         canvas.Brush().SetColor(Color());
-        canvas.Brush().SetStyle(bsSolid);
-        canvas.FillRect(rect);
+        canvas.FillRect(rect, Color());
     }
     canvas.Brush().SetStyle(bsClear);
     canvas.Font().Assign(*Font());

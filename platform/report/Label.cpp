@@ -116,9 +116,11 @@ const TQRLabel::TLaidOut& TQRLabel::LaidOut() const
     QStringList source = SourceLines();
     const int wrapWidth = FWordWrap ? Units::ToScreen(SizeValue(szWidth)) : -1;
     const TQuickRep* report = MeasuringReport();
-    if (!FLaidOut.Valid || FLaidOut.Source != source || FLaidOut.WrapWidth != wrapWidth || FLaidOut.Report != report) {
-        FLaidOut.Lines = Wrapped(source);
+    // A field's text changes with every record; its font, and so its line height, does not.
+    if (!FLaidOut.Valid || FLaidOut.Report != report)
         FLaidOut.LineHeight = LineHeight();
+    if (!FLaidOut.Valid || FLaidOut.Source != source || FLaidOut.WrapWidth != wrapWidth || FLaidOut.Report != report) {
+        FLaidOut.Lines = FWordWrap ? Wrapped(source) : source;
         FLaidOut.Source = std::move(source);
         FLaidOut.WrapWidth = wrapWidth;
         FLaidOut.Report = report;
@@ -127,9 +129,10 @@ const TQRLabel::TLaidOut& TQRLabel::LaidOut() const
     return FLaidOut;
 }
 
-long double TQRLabel::PrintHeight() const
+long double TQRLabel::PrintHeight() const { return HeightFor(LaidOut()); }
+
+long double TQRLabel::HeightFor(const TLaidOut& laidOut) const
 {
-    const TLaidOut& laidOut = LaidOut();
     const long double needed = laidOut.LineHeight * laidOut.Lines.size();
     return FAutoStretch ? std::max(needed, SizeValue(szHeight)) : SizeValue(szHeight);
 }
@@ -141,16 +144,18 @@ void TQRLabel::Print(qint16 OfsX, qint16 OfsY)
         return;
     TQRPrinter& printer = *output;
     const long double top = SizeValue(szTop) + OfsY;
-    const RECT r = PageRect(printer, OfsX, OfsY, PrintHeight());
+    const TLaidOut& laidOut = LaidOut();
+    const RECT r = PageRect(printer, OfsX, OfsY, HeightFor(laidOut));
     TCanvas& canvas = printer.Canvas();
     PrepareCanvas(canvas, r);
 
-    QStringList lines = PrintLines();
+    // The lines are kept: a handler of OnPrint may change what the label lays out.
+    QStringList lines = laidOut.Lines;
     if (lines.size() == 1)
         emit OnPrint(this, lines.first());
     const unsigned format = AlignmentFormat(Alignment()) | DT_NOPREFIX | DT_EXPANDTABS;
     // Each line at its place in report units, so that lines fall alike on every destination.
-    const long double lineHeight = LineHeight() * Zoom() / 100;
+    const long double lineHeight = laidOut.LineHeight * Zoom() / 100;
     for (qsizetype i = 0; i < lines.size(); ++i) {
         RECT line { r.left, printer.YPos(top + lineHeight * i), r.right, r.bottom };
         if (line.top >= r.bottom) {

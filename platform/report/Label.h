@@ -77,6 +77,7 @@ private:
         long double LineHeight = 0;
     };
     const TLaidOut& LaidOut() const;
+    long double HeightFor(const TLaidOut& laidOut) const;
 
     bool FAutoStretch = false;
     bool FWordWrap = true;
