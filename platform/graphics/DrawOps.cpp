@@ -74,8 +74,13 @@ void GdiInternal::PaintText(HDC dc, const QPoint& point, const QString& text, QR
         if (!ink.isEmpty())
             dc->Drawn(OnDevice(painter, ink.translated(point)));
     }
-    if (!dc->RecordOnly)
-        painter.drawText(point, text);
+    if (!dc->RecordOnly) {
+        if (const QList<QGlyphRun>* runs = dc->Font->Realization().Shaped(text, painter.font()))
+            for (const QGlyphRun& run : *runs)
+                painter.drawGlyphRun(point, run);
+        else
+            painter.drawText(point, text);
+    }
     if (dc->Record) {
         TDrawOp op = Started(painter, TDrawOp::TKind::Text, painter.pen().color());
         const LOGFONT& lf = dc->Font->LogFont();

@@ -13,6 +13,7 @@
 #include <QColor>
 #include <QFont>
 #include <QFontMetrics>
+#include <QGlyphRun>
 #include <QHash>
 #include <QRectF>
 #include <QString>
@@ -155,6 +156,15 @@ public:
         };
         /// The boxes of the common characters, by code, made when first asked for.
         mutable std::vector<TGlyphBox> Glyphs;
+        /// The glyphs the text is shaped into in deviceFont (this font as a painter holds it for
+        /// its device), at their places from the start of the baseline, to be drawn as glyph runs
+        /// without shaping the text again; null where the text is best drawn as a text: a text of
+        /// other than common characters, or in an underlined or struck-out font.
+        const QList<QGlyphRun>* Shaped(const QString& text, const QFont& deviceFont) const;
+        /// Texts shaped lately, in ShapedIn.
+        mutable QHash<QString, QList<QGlyphRun>> ShapedTexts;
+        /// The font the shaped texts are shaped in.
+        mutable QFont ShapedIn;
     };
     /// The realised font and its metrics, made when first asked for.
     const TRealization& Realization() const;

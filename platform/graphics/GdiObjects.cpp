@@ -4,6 +4,7 @@
 #include "GdiInternal.h"
 
 #include <QFontMetrics>
+#include <QTextLayout>
 
 #include <algorithm>
 #include <cstring>
@@ -112,7 +113,7 @@ const TFontObject::TRealization& TFontObject::Realization() const
     if (realized.size() >= 64)
         realized.erase(realized.begin());
     realized.push_back(std::make_shared<const TRealization>(
-        TRealization { key, font, fm.ascent(), fm.descent(), fm.height(), fm.averageCharWidth(), {}, {} }));
+        TRealization { key, font, fm.ascent(), fm.descent(), fm.height(), fm.averageCharWidth(), {}, {}, {}, {} }));
     FRealization = realized.back();
     return *FRealization;
 }
@@ -197,6 +198,50 @@ QRectF TFontObject::TRealization::InkBound(const QString& text) const
     // The first glyph's left edge stays: it sits at the text's start, and the face's box for it
     // is already rounded outwards.
     return ink.isEmpty() ? QRectF() : ink.adjusted(0, -1, 1, 1);
+}
+
+const QList<QGlyphRun>* TFontObject::TRealization::Shaped(const QString& text, const QFont& deviceFont) const
+{
+    // Shaping lays a text out afresh at every draw, and a report draws the same few texts over
+    // and over: a store's name, a price, a date. Only common characters, whose shaping is the
+    // same in any context, and plain fonts, whose decoration Qt draws alike either way, are kept.
+    if (Font.underline() || Font.strikeOut() || Font.overline() || text.isEmpty())
+        return nullptr;
+    for (QChar ch : text)
+        if (!Common(ch.unicode()))
+            return nullptr;
+    if (deviceFont != ShapedIn) {
+        ShapedTexts.clear();
+        ShapedIn = deviceFont;
+    }
+    auto it = ShapedTexts.find(text);
+    if (it == ShapedTexts.end()) {
+        if (ShapedTexts.size() >= 4096)
+            ShapedTexts.clear();
+        QTextLayout layout(text, deviceFont);
+        QTextOption option;
+        option.setTextDirection(Qt::LeftToRight);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        QTextLine line = layout.createLine();
+        // One line however long: a painter draws a text without breaking it.
+        if (line.isValid())
+            line.setLineWidth(1e7);
+        layout.endLayout();
+        if (layout.lineCount() != 1)
+            return nullptr;
+        // From the layout's top-left corner to the start of the baseline, as a painter draws text.
+        QList<QGlyphRun> runs = layout.glyphRuns();
+        const qreal ascent = line.ascent();
+        for (QGlyphRun& run : runs) {
+            QList<QPointF> positions = run.positions();
+            for (QPointF& position : positions)
+                position.ry() -= ascent;
+            run.setPositions(positions);
+        }
+        it = ShapedTexts.insert(text, runs);
+    }
+    return &*it;
 }
 
 TPenObject::TPenObject(const QColor& color, bool stock)
