@@ -161,8 +161,15 @@ public:
         /// without shaping the text again; null where the text is best drawn as a text: a text of
         /// other than common characters, or in an underlined or struck-out font.
         const QList<QGlyphRun>* Shaped(const QString& text, const QFont& deviceFont) const;
-        /// Texts shaped lately, in ShapedIn.
-        mutable QHash<QString, QList<QGlyphRun>> ShapedTexts;
+        /// A text drawn lately: seen once, or seen again and shaped.
+        struct TShaped {
+            bool Shaped = false; ///< false while the text has been drawn only once
+            QList<QGlyphRun> Runs; ///< its glyph runs once shaped
+        };
+        /// Texts drawn lately, in ShapedIn.
+        mutable QHash<QString, TShaped> ShapedTexts;
+        /// The texts drawn before those, kept until the newer fill up.
+        mutable QHash<QString, TShaped> ShapedBefore;
         /// The font the shaped texts are shaped in.
         mutable QFont ShapedIn;
     };

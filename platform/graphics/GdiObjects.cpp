@@ -113,7 +113,7 @@ const TFontObject::TRealization& TFontObject::Realization() const
     if (realized.size() >= 64)
         realized.erase(realized.begin());
     realized.push_back(std::make_shared<const TRealization>(
-        TRealization { key, font, fm.ascent(), fm.descent(), fm.height(), fm.averageCharWidth(), {}, {}, {}, {} }));
+        TRealization { key, font, fm.ascent(), fm.descent(), fm.height(), fm.averageCharWidth(), {}, {}, {}, {}, {} }));
     FRealization = realized.back();
     return *FRealization;
 }
@@ -212,12 +212,24 @@ const QList<QGlyphRun>* TFontObject::TRealization::Shaped(const QString& text, c
             return nullptr;
     if (deviceFont != ShapedIn) {
         ShapedTexts.clear();
+        ShapedBefore.clear();
         ShapedIn = deviceFont;
     }
     auto it = ShapedTexts.find(text);
     if (it == ShapedTexts.end()) {
+        // Texts in use stay across a fill-up: the newer are kept, the older dropped.
+        auto before = ShapedBefore.find(text);
+        const bool seen = before != ShapedBefore.end();
+        TShaped known = seen ? std::move(*before) : TShaped();
         if (ShapedTexts.size() >= 4096)
-            ShapedTexts.clear();
+            ShapedBefore = std::exchange(ShapedTexts, {});
+        it = ShapedTexts.insert(text, std::move(known));
+        // A text seen once, such as a record's number, is drawn as a text: shaping it into glyph
+        // runs costs more than drawing it, and pays only when the text comes again.
+        if (!seen)
+            return nullptr;
+    }
+    if (!it->Shaped) {
         QTextLayout layout(text, deviceFont);
         QTextOption option;
         option.setTextDirection(Qt::LeftToRight);
@@ -231,17 +243,17 @@ const QList<QGlyphRun>* TFontObject::TRealization::Shaped(const QString& text, c
         if (layout.lineCount() != 1)
             return nullptr;
         // From the layout's top-left corner to the start of the baseline, as a painter draws text.
-        QList<QGlyphRun> runs = layout.glyphRuns();
+        it->Runs = layout.glyphRuns();
         const qreal ascent = line.ascent();
-        for (QGlyphRun& run : runs) {
+        for (QGlyphRun& run : it->Runs) {
             QList<QPointF> positions = run.positions();
             for (QPointF& position : positions)
                 position.ry() -= ascent;
             run.setPositions(positions);
         }
-        it = ShapedTexts.insert(text, runs);
+        it->Shaped = true;
     }
-    return &*it;
+    return &it->Runs;
 }
 
 TPenObject::TPenObject(const QColor& color, bool stock)
