@@ -8,6 +8,7 @@
 #include <QPainterPath>
 
 #include <cmath>
+#include <cstring>
 #include <optional>
 
 using namespace Skewline::Gdi;
@@ -33,6 +34,21 @@ TDrawOp Started(QPainter& painter, TDrawOp::TKind kind, const QColor& color)
 QRect GdiInternal::OnDevice(const QPainter& painter, const QRectF& box)
 {
     return painter.combinedTransform().mapRect(box).toAlignedRect().adjusted(-1, -1, 1, 1);
+}
+
+void GdiInternal::SetTextFont(QPainter& painter, const TFontObject::TRealization& font)
+{
+    // A painter holds its own copy of a font, made for its device, which compares with the font
+    // given field by field; the copy it held after the last change compares at once. The record
+    // tells the fonts apart, not the realisation's address, which a new one may take.
+    thread_local LOGFONT lastKey {};
+    thread_local QFont lastSet;
+    if (std::memcmp(&lastKey, &font.Key, sizeof lastKey) == 0 && painter.font() == lastSet)
+        return;
+    if (painter.font() != font.Font)
+        painter.setFont(font.Font);
+    lastKey = font.Key;
+    lastSet = painter.font();
 }
 
 void GdiInternal::SetTextPen(QPainter& painter, const QColor& color)

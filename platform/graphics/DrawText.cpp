@@ -195,8 +195,7 @@ int Skewline::Gdi::DrawText(HDC dc, const QString& text, int count, RECT& rect, 
         painter->setClipRect(ToQRect(rect), Qt::IntersectClip);
     }
     // A destination such as a PDF writes out every state it is handed again: only changes are set.
-    if (painter->font() != font.Font)
-        painter->setFont(font.Font);
+    SetTextFont(*painter, font);
     SetTextPen(*painter, dc->TextColor);
     qsizetype next = 0;
     for (qsizetype i = 0; i < lines.size(); ++i) {

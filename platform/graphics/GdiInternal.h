@@ -38,6 +38,8 @@ void PaintFill(HDC dc, const QRect& rect, const QColor& color);
 // ink: the text's InkBound() in the painter's frame, from the start of its baseline at point; an
 // empty one is found here when the context needs it.
 void PaintText(HDC dc, const QPoint& point, const QString& text, QRectF ink = QRectF());
+// Sets the painter's font to font's, unless it is that already.
+void SetTextFont(QPainter& painter, const TFontObject::TRealization& font);
 // Sets the painter's pen to a plain one of color, unless it is that already.
 void SetTextPen(QPainter& painter, const QColor& color);
 // Where a box in the painter's frame lands on its device, with a device pixel to spare for

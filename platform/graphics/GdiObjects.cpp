@@ -178,6 +178,9 @@ QRectF TFontObject::TRealization::InkBound(const QString& text) const
             Glyphs.resize(CommonEnd);
         std::optional<QFontMetricsF> fm;
         qreal x = 0;
+        // The union of the boxes, kept as its edges: a text is mostly a few of them.
+        qreal left = 0, top = 0, right = 0, bottom = 0;
+        bool any = false;
         for (QChar ch : text) {
             TGlyphBox& glyph = Glyphs[ch.unicode()];
             if (glyph.Advance < 0) {
@@ -186,10 +189,22 @@ QRectF TFontObject::TRealization::InkBound(const QString& text) const
                 glyph.Ink = fm->boundingRect(ch);
                 glyph.Advance = fm->horizontalAdvance(ch);
             }
-            if (!glyph.Ink.isEmpty())
-                ink |= glyph.Ink.translated(x, 0);
+            if (!glyph.Ink.isEmpty()) {
+                const QRectF& box = glyph.Ink;
+                if (!any) {
+                    left = x + box.left(), top = box.top(), right = x + box.right(), bottom = box.bottom();
+                    any = true;
+                } else {
+                    left = std::min(left, x + box.left());
+                    top = std::min(top, box.top());
+                    right = std::max(right, x + box.right());
+                    bottom = std::max(bottom, box.bottom());
+                }
+            }
             x += glyph.Advance;
         }
+        if (any)
+            ink = QRectF(QPointF(left, top), QPointF(right, bottom));
     } else {
         ink = QRectF(Measure(text).Ink).translated(0, -Ascent);
     }

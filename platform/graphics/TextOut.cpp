@@ -52,8 +52,7 @@ bool Skewline::Gdi::ExtTextOut(HDC dc, int x, int y, unsigned options, const REC
     painter->setWorldTransform(local * outside);
     if (dc->BkMode == OPAQUE)
         PaintFill(dc, QRect(0, 0, measure.Width, font.Height), dc->BkColor);
-    if (painter->font() != font.Font)
-        painter->setFont(font.Font);
+    SetTextFont(*painter, font);
     SetTextPen(*painter, dc->TextColor);
     PaintText(dc, QPoint(0, font.Ascent), shown, QRectF(measure.Ink).translated(0, -font.Ascent).adjusted(-1, -1, 1, 1));
     if (!clip)

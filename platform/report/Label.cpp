@@ -76,6 +76,11 @@ QStringList TQRLabel::Wrapped(const QStringList& lines) const
     auto measure = [&](const QString& text) { return LineWidth(text) - TQuickRep::TextWidthSlack; };
     QStringList out;
     for (const QString& line : lines) {
+        // A line that fits whole breaks nowhere: no part of it is wider than all of it.
+        if (!line.contains(u' ') || measure(line.trimmed()) <= width) {
+            out.append(line);
+            continue;
+        }
         QString current;
         qsizetype i = 0;
         while (i < line.size()) {
