@@ -146,9 +146,17 @@ struct TPlace {
 // What a cell's value is, for its number format.
 enum TValueKind { vkOther, vkNumber, vkDate, vkDateTime, vkTime, vkTotal, vkKinds };
 
+// The rows a field printed in on details, and its column: where its totals sum it.
+struct TFieldRows {
+    QString Field;
+    int Column = 0; // where it first printed
+    std::vector<std::pair<int, int>> Rows; // detail print, row
+};
+
 struct TBandLayout {
     std::vector<double> RowEdges; // report units from the band's top
     std::vector<TPlace> Places;
+    std::vector<TFieldRows*> Fields; // each printable's field's rows, found when first printed
     // Each printable's format by the kind of value it holds, made when first needed: a band
     // prints over and over with the same looks.
     std::vector<std::array<lxw_format*, vkKinds>> Formats;
@@ -387,7 +395,7 @@ public:
 
     void Add(const TSheetBand& band)
     {
-        if (FSheet.ColumnHeader && KeyOf(band) == KeyOf(*FSheet.ColumnHeader)) {
+        if (FSheet.ColumnHeader && SameBand(band, *FSheet.ColumnHeader)) {
             if (FHeaderWritten)
                 return;
             FHeaderWritten = true;
@@ -409,8 +417,15 @@ public:
     }
 
 private:
-    // Prints of one band share a layout.
-    static QString KeyOf(const TSheetBand& band) { return band.Band ? QString::number(band.Band) : QStringLiteral("name:") + band.Name; }
+    // Prints of one band share a layout: known by its number, or where it has none by its name.
+    struct TBandKey {
+        int Band = 0;
+        QString Name;
+        friend bool operator==(const TBandKey& a, const TBandKey& b) { return a.Band == b.Band && a.Name == b.Name; }
+        friend size_t qHash(const TBandKey& key, size_t seed = 0) { return qHashMulti(seed, key.Band, key.Name); }
+    };
+    static TBandKey KeyOf(const TSheetBand& band) { return band.Band ? TBandKey { band.Band, {} } : TBandKey { 0, band.Name }; }
+    static bool SameBand(const TSheetBand& a, const TSheetBand& b) { return a.Band ? a.Band == b.Band : !b.Band && a.Name == b.Name; }
 
     // The report's paper and margins; the columns fit the page's width, as the report's bands do.
     void PageSetUp()
@@ -436,7 +451,7 @@ private:
     void LayOut()
     {
         std::vector<const TSheetBand*> designs;
-        QSet<QString> seen;
+        QSet<TBandKey> seen;
         auto take = [&](const TSheetBand& band) {
             if (seen.contains(KeyOf(band)))
                 return;
@@ -513,6 +528,7 @@ private:
                 layout.Places.push_back(place);
             }
             layout.Formats.resize(layout.Places.size());
+            layout.Fields.resize(layout.Places.size());
             FLayouts.insert(KeyOf(band), layout);
         }
     }
@@ -577,13 +593,14 @@ private:
                 for (int c = place.Column; c <= place.LastColumn; ++c)
                     taken[size_t(r * columns + c)] = true;
             const bool asLaidOut = i < int(layout.Places.size()) && place.Column == laidOut.Column && place.LastColumn == laidOut.LastColumn;
-            writes.push_back({ &band.Cells[i], place, asLaidOut ? &layout.Formats[size_t(i)] : nullptr });
+            writes.push_back({ &band.Cells[i], place, asLaidOut ? &layout.Formats[size_t(i)] : nullptr,
+                i < int(layout.Fields.size()) ? &layout.Fields[size_t(i)] : nullptr });
         }
         std::stable_sort(writes.begin(), writes.end(), [](const TWrite& a, const TWrite& b) {
             return std::pair(a.Place.Row, a.Place.Column) < std::pair(b.Place.Row, b.Place.Column);
         });
         for (const TWrite& write : writes)
-            WriteCell(band, *write.Cell, layout, write.Place, top, write.Formats);
+            WriteCell(band, *write.Cell, layout, write.Place, top, write.Formats, write.Field);
         if (band.Frame.Any())
             FrameBand(band, layout, taken, top);
         if (band.Type == rbDetail)
@@ -647,7 +664,7 @@ private:
     }
 
     void WriteCell(const TSheetBand& band, const TSheetCell& cell, const TBandLayout& layout, const TPlace& place, int top,
-        std::array<lxw_format*, vkKinds>* formats)
+        std::array<lxw_format*, vkKinds>* formats, TFieldRows** field)
     {
         lxw_format* format = nullptr;
         if (formats) {
@@ -664,8 +681,19 @@ private:
             worksheet_merge_range(FWorksheet, row, column, lxw_row_t(top + place.LastRow), lxw_col_t(place.LastColumn), "", format);
 
         if (band.Type == rbDetail && !cell.Field.isEmpty() && cell.Total == qrtNone) {
-            FFieldColumn.try_emplace(cell.Field, place.Column);
-            FFieldRows[cell.Field].push_back({ FDetailPrints, int(row) });
+            // A printable prints the same field print after print: its rows are found once.
+            TFieldRows* rows = field && *field && (*field)->Field == cell.Field ? *field : nullptr;
+            if (!rows) {
+                auto [at, made] = FFields.try_emplace(cell.Field);
+                rows = &at->second;
+                if (made) {
+                    rows->Field = cell.Field;
+                    rows->Column = place.Column;
+                }
+                if (field)
+                    *field = rows;
+            }
+            rows->Rows.push_back({ FDetailPrints, int(row) });
         }
         if (cell.Total != qrtNone && WriteTotal(band, cell, row, column, format))
             return;
@@ -697,16 +725,18 @@ private:
     // the report computed; false where no such rows are known.
     bool WriteTotal(const TSheetBand& band, const TSheetCell& cell, lxw_row_t row, lxw_col_t column, lxw_format* format)
     {
-        const auto rowsOf = FFieldRows.find(cell.Field);
-        const auto columnOf = FFieldColumn.find(cell.Field);
-        if (rowsOf == FFieldRows.end() || columnOf == FFieldColumn.end())
+        const auto fieldOf = FFields.find(cell.Field);
+        if (fieldOf == FFields.end())
             return false;
         const int from = band.Type == rbGroupFooter ? FGroupStart.value(band.Group, 0) : 0;
-        std::vector<int> rows;
-        for (const auto& [print, at] : rowsOf->second)
-            if (print >= from)
-                rows.push_back(at);
-        const QString formula = TotalFormula(cell.Total, columnOf->second, rows);
+        // The rows are kept in the order the details printed: the group's are the last ones.
+        const std::vector<std::pair<int, int>>& printed = fieldOf->second.Rows;
+        const auto first = std::lower_bound(printed.begin(), printed.end(), from, [](const std::pair<int, int>& at, int print) { return at.first < print; });
+        std::vector<int>& rows = FTotalRows;
+        rows.clear();
+        for (auto at = first; at != printed.end(); ++at)
+            rows.push_back(at->second);
+        const QString formula = TotalFormula(cell.Total, fieldOf->second.Column, rows);
         if (formula.isEmpty())
             return false;
         const double value = cell.Value.toDouble();
@@ -719,19 +749,20 @@ private:
     TFormats FFormats;
     lxw_worksheet* FWorksheet = nullptr;
     TAxis FColumns;
-    QHash<QString, TBandLayout> FLayouts;
+    QHash<TBandKey, TBandLayout> FLayouts;
     struct TWrite {
         const TSheetCell* Cell;
         TPlace Place;
         std::array<lxw_format*, vkKinds>* Formats; // the printable's own, where it sits as laid out
+        TFieldRows** Field; // the printable's field's rows, where it is one of the band's laid out
     };
     std::vector<bool> FTaken; // kept from band to band, as FWrites is
     std::vector<TWrite> FWrites;
     int FRow = 0;
     int FDetailPrints = 0;
     QHash<QString, int> FGroupStart; // a group's first detail print
-    std::map<QString, int> FFieldColumn;
-    std::map<QString, std::vector<std::pair<int, int>>> FFieldRows; // detail print, row
+    std::map<QString, TFieldRows> FFields; // nodes stay put: layouts point at them
+    std::vector<int> FTotalRows; // kept from total to total
 };
 
 struct TBook {
