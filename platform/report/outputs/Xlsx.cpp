@@ -495,8 +495,9 @@ private:
         switch (labelCell.Kind) {
         case TKind::Field: {
             const auto& text = static_cast<const TQRDBText&>(label);
-            const QString printed = text.PrintText();
-            if (handled && *handled != printed) {
+            // Formatting the printed text costs more than the rest of the cell: it is asked for
+            // only where the cell shows it.
+            if (handled && *handled != text.PrintText()) {
                 cell.Value = *handled;
                 cell.Total = qrtNone;
                 break;
@@ -510,9 +511,9 @@ private:
                 if (labelCell.DateFormat)
                     value = IsoValue(value.toString());
                 if (value.typeId() != QMetaType::QDate && value.typeId() != QMetaType::QDateTime && value.typeId() != QMetaType::QTime)
-                    value = printed;
+                    value = text.PrintText();
             } else if (!IsNumberValue(value) && type != QMetaType::QDate && type != QMetaType::QDateTime && type != QMetaType::QTime) {
-                value = printed;
+                value = text.PrintText();
             }
             if (cell.Total != qrtNone && !IsNumberValue(value))
                 cell.Total = qrtNone;
