@@ -596,9 +596,12 @@ private:
             writes.push_back({ &band.Cells[i], place, asLaidOut ? &layout.Formats[size_t(i)] : nullptr,
                 i < int(layout.Fields.size()) ? &layout.Fields[size_t(i)] : nullptr });
         }
-        std::stable_sort(writes.begin(), writes.end(), [](const TWrite& a, const TWrite& b) {
+        // Cells go in row by row, left to right; a band's printables mostly stand so already.
+        const auto before = [](const TWrite& a, const TWrite& b) {
             return std::pair(a.Place.Row, a.Place.Column) < std::pair(b.Place.Row, b.Place.Column);
-        });
+        };
+        if (!std::is_sorted(writes.begin(), writes.end(), before))
+            std::stable_sort(writes.begin(), writes.end(), before);
         for (const TWrite& write : writes)
             WriteCell(band, *write.Cell, layout, write.Place, top, write.Formats, write.Field);
         if (band.Frame.Any())
