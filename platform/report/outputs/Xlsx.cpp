@@ -394,6 +394,9 @@ private:
     struct TBandCells {
         TSheetBand Band; // all but the cells and the height
         std::vector<TLabelCell> Labels;
+        // The band's last print, filled again at each: what stays from print to print is
+        // copied once, not for every record.
+        TSheetBand Print;
     };
 
     const TBandCells& CellsOf(const TQRBand& band)
@@ -420,15 +423,22 @@ private:
         return *FBands.insert(&band, std::move(cells));
     }
 
-    TSheetBand Read(const TQRRun& run, const TQRBand& band, double height)
+    // The band as it prints now; good until the band prints again.
+    const TSheetBand& Read(const TQRRun& run, const TQRBand& band, double height)
     {
-        const TBandCells& cells = CellsOf(band);
-        TSheetBand sheetBand = cells.Band;
-        sheetBand.Height = height;
-        sheetBand.Cells.reserve(qsizetype(cells.Labels.size()));
-        for (const TLabelCell& label : cells.Labels)
-            sheetBand.Cells.append(CellOf(run, label));
-        return sheetBand;
+        CellsOf(band);
+        TBandCells& cells = *FBands.find(&band);
+        TSheetBand& print = cells.Print;
+        if (print.Cells.size() != qsizetype(cells.Labels.size())) {
+            print = cells.Band;
+            print.Cells.reserve(qsizetype(cells.Labels.size()));
+            for (const TLabelCell& label : cells.Labels)
+                print.Cells.append(label.Cell);
+        }
+        print.Height = height;
+        for (size_t i = 0; i < cells.Labels.size(); ++i)
+            FillCell(run, cells.Labels[i], print.Cells[qsizetype(i)]);
+        return print;
     }
 
     static TSheetFrame FrameOf(const TQRFrame& frame)
@@ -483,11 +493,13 @@ private:
         return labelCell;
     }
 
-    // A printable's cell at this print: its value as the current record gives it, or the text a
-    // print handler gave it.
-    TSheetCell CellOf(const TQRRun& run, const TLabelCell& labelCell) const
+    // A printable's cell at this print, over its last one: its value as the current record gives
+    // it, or the text a print handler gave it.
+    void FillCell(const TQRRun& run, const TLabelCell& labelCell, TSheetCell& cell) const
     {
-        TSheetCell cell = labelCell.Cell;
+        cell.Rect = labelCell.Cell.Rect;
+        cell.Total = labelCell.Cell.Total;
+        cell.Wrap = labelCell.Cell.Wrap;
         const TQRCustomLabel& label = *labelCell.Label;
         if (labelCell.Stretches)
             cell.Rect.setHeight(double(label.PrintHeight()));
@@ -517,7 +529,7 @@ private:
             }
             if (cell.Total != qrtNone && !IsNumberValue(value))
                 cell.Total = qrtNone;
-            cell.Value = value;
+            cell.Value = std::move(value);
             break;
         }
         case TKind::System:
@@ -542,7 +554,6 @@ private:
             break;
         }
         }
-        return cell;
     }
 
     struct TMarginText {
