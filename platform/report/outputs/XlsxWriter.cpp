@@ -150,7 +150,32 @@ enum TValueKind { vkOther, vkNumber, vkDate, vkDateTime, vkTime, vkTotal, vkKind
 struct TFieldRows {
     QString Field;
     int Column = 0; // where it first printed
-    std::vector<std::pair<int, int>> Rows; // detail print, row
+    // Detail prints and their rows, each run a print and a row after the one before: a group's
+    // details are one run, not a row each.
+    struct TRun {
+        int Print = 0;
+        int Row = 0;
+        int Count = 0;
+    };
+    std::vector<TRun> Runs;
+
+    void Add(int print, int row)
+    {
+        if (!Runs.empty() && Runs.back().Print + Runs.back().Count == print && Runs.back().Row + Runs.back().Count == row)
+            ++Runs.back().Count;
+        else
+            Runs.push_back({ print, row, 1 });
+    }
+    // The rows of the prints from `from` on, in the order they printed.
+    void RowsFrom(int from, std::vector<int>& rows) const
+    {
+        rows.clear();
+        // Prints only grow: the prints from `from` on are the last runs.
+        auto run = std::lower_bound(Runs.begin(), Runs.end(), from, [](const TRun& r, int print) { return r.Print + r.Count - 1 < print; });
+        for (; run != Runs.end(); ++run)
+            for (int k = std::max(0, from - run->Print); k < run->Count; ++k)
+                rows.push_back(run->Row + k);
+    }
 };
 
 struct TBandLayout {
@@ -696,7 +721,7 @@ private:
                 if (field)
                     *field = rows;
             }
-            rows->Rows.push_back({ FDetailPrints, int(row) });
+            rows->Add(FDetailPrints, int(row));
         }
         if (cell.Total != qrtNone && WriteTotal(band, cell, row, column, format))
             return;
@@ -732,13 +757,8 @@ private:
         if (fieldOf == FFields.end())
             return false;
         const int from = band.Type == rbGroupFooter ? FGroupStart.value(band.Group, 0) : 0;
-        // The rows are kept in the order the details printed: the group's are the last ones.
-        const std::vector<std::pair<int, int>>& printed = fieldOf->second.Rows;
-        const auto first = std::lower_bound(printed.begin(), printed.end(), from, [](const std::pair<int, int>& at, int print) { return at.first < print; });
         std::vector<int>& rows = FTotalRows;
-        rows.clear();
-        for (auto at = first; at != printed.end(); ++at)
-            rows.push_back(at->second);
+        fieldOf->second.RowsFrom(from, rows);
         const QString formula = TotalFormula(cell.Total, fieldOf->second.Column, rows);
         if (formula.isEmpty())
             return false;
