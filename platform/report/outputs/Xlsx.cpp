@@ -399,10 +399,10 @@ private:
         TSheetBand Print;
     };
 
-    const TBandCells& CellsOf(const TQRBand& band)
+    TBandCells& CellsOf(const TQRBand& band)
     {
-        const auto known = FBands.constFind(&band);
-        if (known != FBands.cend())
+        const auto known = FBands.find(&band);
+        if (known != FBands.end())
             return *known;
         TBandCells cells;
         cells.Band.Name = band.objectName();
@@ -426,8 +426,7 @@ private:
     // The band as it prints now; good until the band prints again.
     const TSheetBand& Read(const TQRRun& run, const TQRBand& band, double height)
     {
-        CellsOf(band);
-        TBandCells& cells = *FBands.find(&band);
+        TBandCells& cells = CellsOf(band);
         TSheetBand& print = cells.Print;
         if (print.Cells.size() != qsizetype(cells.Labels.size())) {
             print = cells.Band;
