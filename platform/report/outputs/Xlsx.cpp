@@ -390,6 +390,9 @@ private:
         TSheetCell Cell; // all but the value
         bool DateFormat = false; // a Format that reads an ISO text as a date
         bool Stretches = false; // its height is worked out at each print
+        // Whether the records of the run FieldsOf hold Field: a run's fields stay as it began.
+        const TQRRun* FieldsOf = nullptr;
+        bool HasField = false;
     };
     struct TBandCells {
         TSheetBand Band; // all but the cells and the height
@@ -494,7 +497,7 @@ private:
 
     // A printable's cell at this print, over its last one: its value as the current record gives
     // it, or the text a print handler gave it.
-    void FillCell(const TQRRun& run, const TLabelCell& labelCell, TSheetCell& cell) const
+    void FillCell(const TQRRun& run, TLabelCell& labelCell, TSheetCell& cell) const
     {
         cell.Rect = labelCell.Cell.Rect;
         cell.Total = labelCell.Cell.Total;
@@ -513,7 +516,11 @@ private:
                 cell.Total = qrtNone;
                 break;
             }
-            QVariant value = cell.Total != qrtNone ? run.TotalValue(text) : run.HasField(cell.Field) ? run.FieldValue(cell.Field) : QVariant();
+            if (labelCell.FieldsOf != &run) {
+                labelCell.FieldsOf = &run;
+                labelCell.HasField = run.HasField(cell.Field);
+            }
+            QVariant value = cell.Total != qrtNone ? run.TotalValue(text) : labelCell.HasField ? run.FieldValue(cell.Field) : QVariant();
             const int type = value.typeId();
             if (value.isNull() || !value.isValid())
                 value = QVariant();
