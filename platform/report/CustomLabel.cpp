@@ -167,4 +167,9 @@ void TQRCustomLabel::Loaded()
 
 bool TQRCustomLabel::SizeFollowsData() const { return TQRPrintable::SizeFollowsData() || WatchedWhilePrinting(); }
 
-bool TQRCustomLabel::WatchedWhilePrinting() const { return isSignalConnected(QMetaMethod::fromSignal(&TQRCustomLabel::OnPrint)); }
+bool TQRCustomLabel::WatchedWhilePrinting() const
+{
+    // Asked of every label at every print of its band: the signal is looked up once.
+    static const QMetaMethod onPrint = QMetaMethod::fromSignal(&TQRCustomLabel::OnPrint);
+    return isSignalConnected(onPrint);
+}
