@@ -16,7 +16,6 @@
 
 #include <QApplication>
 #include <QDialog>
-#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QSqlDatabase>
@@ -41,10 +40,9 @@ int WriteOnce(const QString& layout, const QString& database, const QString& pat
         return 1;
     report->SetDataFolder(QFileInfo(database).absolutePath());
     report->SetDatabaseName(QFileInfo(database).fileName());
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return 1;
-    Xlsx::WriteReport(*report, file);
+    // By name, as skewline-render writes a workbook and as the floor does: libxlsxwriter writes
+    // files by name only, so a QIODevice would take a copy made aside.
+    Xlsx::WriteReport(*report, path);
     return 0;
 }
 
