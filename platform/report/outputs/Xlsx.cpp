@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <tuple>
 #include <utility>
 #include <map>
 
@@ -192,6 +193,22 @@ QString DateFormat(const QString& format)
 // A text in ISO 8601 form as the date or date and time it shows, as a date format prints it.
 QVariant IsoValue(const QString& text)
 {
+    // A date column's every cell, mostly "yyyy-MM-dd" as it stands: read by hand, the rest as Qt reads it.
+    if (text.size() == 10 && text[4] == u'-' && text[7] == u'-') {
+        int parts[3] = {};
+        bool digits = true;
+        for (const auto& [from, to, part] : { std::tuple(0, 4, 0), std::tuple(5, 7, 1), std::tuple(8, 10, 2) })
+            for (int i = from; i < to && digits; ++i) {
+                const char16_t c = text[i].unicode();
+                digits = c >= u'0' && c <= u'9';
+                parts[part] = parts[part] * 10 + (c - u'0');
+            }
+        if (digits && parts[0] > 0) {
+            const QDate date(parts[0], parts[1], parts[2]);
+            if (date.isValid())
+                return date;
+        }
+    }
     const QString trimmed = text.trimmed();
     if (trimmed.size() == 10) {
         const QDate date = QDate::fromString(trimmed, Qt::ISODate);
