@@ -726,6 +726,52 @@ private slots:
     }
 #endif
 
+    // A date field a database gives as text (SQLite keeps dates so) becomes a date cell where its
+    // date format reads it, in whichever ISO form it comes; a text no date reads stays the text printed.
+    void datesGivenAsTexts_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("value");
+        QTest::newRow("a date") << "2024-03-01" << "datetime" << "2024-03-01T00:00:00";
+        QTest::newRow("the last day of a leap year's February") << "2024-02-29" << "datetime" << "2024-02-29T00:00:00";
+        QTest::newRow("spaces around it") << " 1999-12-31 " << "datetime" << "1999-12-31T00:00:00";
+        QTest::newRow("a date and time") << "2024-03-01T14:05:30" << "datetime" << "2024-03-01T14:05:30";
+        QTest::newRow("a day no month has") << "2023-02-29" << "str" << "2023-02-29";
+        QTest::newRow("a month past December") << "2024-13-01" << "str" << "2024-13-01";
+        QTest::newRow("slashes, which Qt's ISO reading takes too") << "2024/03/01" << "datetime" << "2024-03-01T00:00:00";
+        QTest::newRow("no date") << "soon" << "str" << "soon";
+    }
+    void datesGivenAsTexts()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, type);
+        QFETCH(QString, value);
+        QStandardItemModel model(1, 1);
+        model.setHorizontalHeaderLabels({ "when" });
+        model.setData(model.index(0, 0), text);
+        TQuickRep report;
+        report.SetDataSet(&model);
+        auto* detail = new TQRBand(&report);
+        detail->SetBandType(rbDetail);
+        detail->SetBounds(0, 0, 700, 20);
+        auto* when = new TQRDBText(detail);
+        when->SetAutoSize(false);
+        when->SetBounds(10, 2, 90, 15);
+        when->SetDataField("when");
+        when->SetFormat("dd.MM.yyyy");
+        QTemporaryDir dir;
+        const QString path = dir.filePath("when.xlsx");
+        Xlsx::WriteReport(report, path);
+        const QJsonObject book = ReadBack(path);
+        QVERIFY2(!book.isEmpty(), "openpyxl reads the workbook");
+        const QJsonObject cell = book["cells"].toObject()["A1"].toObject();
+        QCOMPARE(cell["type"].toString(), type);
+        QCOMPARE(cell["v"].toString(), value);
+        if (type == QLatin1String("datetime"))
+            QCOMPARE(cell["format"].toString(), QString("dd.mm.yyyy"));
+    }
+
 private:
     static TQuickRep* LoadExample(QDialog& host)
     {
