@@ -185,6 +185,11 @@ struct TBandLayout {
     // Each printable's format by the kind of value it holds, made when first needed: a band
     // prints over and over with the same looks.
     std::vector<std::array<lxw_format*, vkKinds>> Formats;
+    std::vector<uint32_t> RowPixels; // each row's height
+    // Where no two printables share a grid cell, a print of all of them places each as laid out,
+    // in this order (row by row, left to right): most bands print so, record after record.
+    bool Apart = false;
+    std::vector<size_t> Order;
 };
 
 QByteArray Utf8(const QString& text) { return text.toUtf8(); }
@@ -554,6 +559,20 @@ private:
             }
             layout.Formats.resize(layout.Places.size());
             layout.Fields.resize(layout.Places.size());
+            for (size_t r = 0; r + 1 < layout.RowEdges.size(); ++r)
+                layout.RowPixels.push_back(uint32_t(std::max(1L, std::lround((layout.RowEdges[r + 1] - layout.RowEdges[r]) * 96 / 254))));
+            const auto shares = [](const TPlace& a, const TPlace& b) {
+                return a.Row <= b.LastRow && b.Row <= a.LastRow && a.Column <= b.LastColumn && b.Column <= a.LastColumn;
+            };
+            layout.Apart = true;
+            for (size_t a = 0; a < layout.Places.size() && layout.Apart; ++a)
+                for (size_t b = a + 1; b < layout.Places.size() && layout.Apart; ++b)
+                    layout.Apart = !shares(layout.Places[a], layout.Places[b]);
+            for (size_t i = 0; i < layout.Places.size(); ++i)
+                layout.Order.push_back(i);
+            std::stable_sort(layout.Order.begin(), layout.Order.end(), [&](size_t a, size_t b) {
+                return std::pair(layout.Places[a].Row, layout.Places[a].Column) < std::pair(layout.Places[b].Row, layout.Places[b].Column);
+            });
             FLayouts.insert(KeyOf(band), layout);
         }
     }
@@ -582,12 +601,19 @@ private:
         const int rows = int(layout.RowEdges.size()) - 1;
         const int columns = int(FColumns.Edges.size()) - 1;
         const int top = FRow;
-        for (int r = 0; r < rows; ++r) {
-            const double height = layout.RowEdges[size_t(r + 1)] - layout.RowEdges[size_t(r)];
-            worksheet_set_row_pixels(FWorksheet, lxw_row_t(top + r), uint32_t(std::max(1L, std::lround(height * 96 / 254))), nullptr);
-        }
+        for (int r = 0; r < rows; ++r)
+            worksheet_set_row_pixels(FWorksheet, lxw_row_t(top + r), layout.RowPixels[size_t(r)], nullptr);
         if (band.Type == rbGroupHeader && !band.Group.isEmpty())
             FGroupStart.insert(band.Group, FDetailPrints);
+
+        if (layout.Apart && band.Cells.size() == qsizetype(layout.Places.size()) && !band.Frame.Any()) {
+            for (const size_t i : layout.Order)
+                WriteCell(band, band.Cells[qsizetype(i)], layout, layout.Places[i], top, &layout.Formats[i], &layout.Fields[i]);
+            if (band.Type == rbDetail)
+                ++FDetailPrints;
+            FRow += rows;
+            return;
+        }
 
         // Each grid cell holds one printable; one printed over another's cells moves right of it.
         std::vector<bool>& taken = FTaken;
