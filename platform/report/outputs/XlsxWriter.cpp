@@ -362,18 +362,22 @@ QString TotalFormula(TQRTotal total, int column, const std::vector<int>& rows)
 {
     const char* function = total == qrtSum ? "SUM" : total == qrtCount ? "COUNTA" : total == qrtMin ? "MIN" : total == qrtMax ? "MAX" : "AVERAGE";
     const QString name = ColumnName(column);
-    QStringList ranges;
+    QString formula = QLatin1Char('=') + QLatin1String(function) + QLatin1Char('(');
+    int ranges = 0;
     for (size_t i = 0; i < rows.size();) {
         size_t j = i;
         while (j + 1 < rows.size() && rows[j + 1] == rows[j] + 1)
             ++j;
-        ranges.append(i == j ? QStringLiteral("%1%2").arg(name).arg(rows[i] + 1)
-                             : QStringLiteral("%1%2:%1%3").arg(name).arg(rows[i] + 1).arg(rows[j] + 1));
+        if (ranges++ > 0)
+            formula += u',';
+        formula += name + QString::number(rows[i] + 1);
+        if (j > i)
+            formula += u':' + name + QString::number(rows[j] + 1);
         i = j + 1;
     }
-    if (ranges.isEmpty() || ranges.size() > 255)
+    if (ranges == 0 || ranges > 255)
         return {};
-    QString formula = QStringLiteral("=%1(%2)").arg(QLatin1String(function), ranges.join(u','));
+    formula += u')';
     return formula.size() <= LargestFormula ? formula : QString();
 }
 
