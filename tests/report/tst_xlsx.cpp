@@ -772,6 +772,37 @@ private slots:
             QCOMPARE(cell["format"].toString(), QString("dd.mm.yyyy"));
     }
 
+    // Printables that share grid cells: one printed over another moves right to the next free
+    // column, a print with more printables than the band's first places the extra one so too;
+    // a framed band's cells take its sides; a band whose printables stand apart keeps its columns.
+    void crowdedFramedAndPlainBands()
+    {
+        TSheet sheet;
+        sheet.ColumnHeader = Band("Header", rbColumnHeader, { Cell(0, 100, "One"), Cell(100, 100, "Two"), Cell(200, 100, "Three") });
+        sheet.Bands.append(Band("Detail", rbDetail, { Cell(0, 100, "a"), Cell(0, 100, "b") }));
+        sheet.Bands.append(Band("Detail", rbDetail, { Cell(0, 100, "c"), Cell(0, 100, "d"), Cell(0, 100, "e") }));
+        TSheetBand boxed = Band("Boxed", rbSummary, { Cell(100, 100, "f") });
+        boxed.Frame.Top = boxed.Frame.Bottom = boxed.Frame.Left = boxed.Frame.Right = true;
+        sheet.Bands.append(boxed);
+        sheet.Bands.append(Band("Plain", rbDetail, { Cell(0, 100, "x"), Cell(200, 100, "z") }));
+        sheet.Bands.append(Band("Plain", rbDetail, { Cell(0, 100, "y"), Cell(200, 100, "w") }));
+        QTemporaryDir dir;
+        const QString path = dir.filePath("crowded.xlsx");
+        Write(sheet, path);
+        const QJsonObject book = ReadBack(path);
+        QVERIFY2(!book.isEmpty(), "openpyxl reads the workbook");
+        const QJsonObject cells = book["cells"].toObject();
+        QStringList placed;
+        for (auto at = cells.begin(); at != cells.end(); ++at)
+            if (at.key().mid(1).toInt() > 1)
+                placed.append(at.key() + "=" + at.value().toObject()["v"].toString());
+        placed.sort();
+        QCOMPARE(placed, QStringList({ "A2=a", "A3=c", "A5=x", "A6=y", "B2=b", "B3=d", "B4=f", "C3=e", "C5=z", "C6=w" }));
+        QCOMPARE(cells["B4"].toObject()["bottom"].toString(), QString("thin"));
+        QCOMPARE(cells["A5"].toObject()["bottom"].toString(), QString());
+        QCOMPARE(book["rows"].toInt(), 6);
+    }
+
 private:
     static TQuickRep* LoadExample(QDialog& host)
     {
