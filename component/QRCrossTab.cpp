@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 using namespace Platform;
 using namespace Skewline::Gdi;
@@ -376,6 +377,7 @@ const TQRCrossTab::TGeometry& TQRCrossTab::Geometry() const
                                                        : (total ? table.GrandTotal() : table.RowTotal(r));
             widest = std::max(widest, textWidth(CellText(v)));
         }
+        g.WidestCells.append(widest);
         int width = widest + 2 * CellPadding;
         if (FMaxColumnWidth > 0)
             width = std::min(width, FMaxColumnWidth);
@@ -536,46 +538,77 @@ void TQRCrossTab::PrintTile(const TCrossTile& tile, long double left, long doubl
     line(tx(0, false), g.HeaderHeight, right, g.HeaderHeight);
     line(tx(rowHeaders, false), g.HeaderHeight, tx(rowHeaders, false), foot);
 
-    // The rows: row headers (an outer level's value only where it changes, and atop each page),
-    // then the cells, right-aligned; the total row and column last.
+    if (tile.EndRow > table.RowCount()) {
+        // The total row's rule.
+        const int y = g.HeaderHeight + (table.RowCount() - tile.FirstRow) * g.RowHeight;
+        line(tx(0, false), y, right, y);
+    }
+
     canvas.Brush().SetStyle(bsClear);
     canvas.Font().Assign(*Font());
     canvas.Font().SetColor(Font()->Color());
     const HDC dc = canvas.Handle();
-    const auto text = [&](const QString& s, int x1, int x2, int y, unsigned align) {
-        RECT r { X(x1 + CellPadding), Y(y + CellPadding), X(x2 - CellPadding), Y(y + g.RowHeight - CellPadding) };
-        DrawText(dc, s, int(s.size()), r, align | DT_NOPREFIX);
-    };
-    for (int r = tile.FirstRow; r < tile.EndRow; ++r) {
+    // A clip of its own for each cell would cost a page a path and a saved state for each: a
+    // column that holds its texts prints whole, clipped to its width less the padding, and a text
+    // whose ink stays within its row's height needs no clip of its own. A column MaxColumnWidth
+    // cuts prints its cells row by row, each clipped, as the cuts they make are told in order.
+    const int textTop = Y(g.HeaderHeight + CellPadding), textFoot = Y(foot - CellPadding);
+    const TFontObject::TRealization& cellFont = canvas.Font().Handle()->Realization();
+    const int textHeight = g.RowHeight - 2 * CellPadding;
+    const auto text = [&](const QString& s, int x1, int x2, int r, unsigned align, bool held) {
         const int y = g.HeaderHeight + (r - tile.FirstRow) * g.RowHeight;
-        const bool total = r >= table.RowCount();
-        int x = 0;
-        for (int l = 0; l < int(g.RowHeaderWidths.size()); ++l) {
-            QString value;
-            if (total)
-                value = l == 0 ? QString::fromLatin1(TotalText) : QString();
-            else {
-                bool repeat = r > tile.FirstRow && l + 1 < int(g.RowHeaderWidths.size());
+        RECT box { X(x1 + CellPadding), Y(y + CellPadding), X(x2 - CellPadding), Y(y + g.RowHeight - CellPadding) };
+        if (held) {
+            const QRectF ink = cellFont.InkBound(s);
+            held = ink.isEmpty() || (ink.top() + cellFont.Ascent >= 0 && ink.bottom() + cellFont.Ascent <= textHeight);
+        }
+        DrawText(dc, s, int(s.size()), box, align | DT_NOPREFIX | (held ? DT_NOCLIP : 0u));
+    };
+    const auto column = [&](int x1, int x2, const auto& textOf, unsigned align) {
+        std::optional<TPainterGuard> clip;
+        if (dc && dc->Painter()) {
+            clip.emplace(*dc->Painter());
+            dc->Painter()->setClipRect(
+                QRect(X(x1 + CellPadding), textTop, X(x2 - CellPadding) - X(x1 + CellPadding), textFoot - textTop), Qt::IntersectClip);
+        }
+        for (int r = tile.FirstRow; r < tile.EndRow; ++r)
+            if (const QString s = textOf(r); !s.isEmpty())
+                text(s, x1, x2, r, align, true);
+    };
+    // The row headers: an outer level's value only where it changes, and atop each page.
+    const int levels = int(g.RowHeaderWidths.size());
+    for (int l = 0, x = 0; l < levels; x += g.RowHeaderWidths[l++]) {
+        column(tx(x, false), tx(x + g.RowHeaderWidths[l], false),
+            [&](int r) {
+                if (r >= table.RowCount())
+                    return l == 0 ? QString::fromLatin1(TotalText) : QString();
+                bool repeat = r > tile.FirstRow && l + 1 < levels;
                 for (int k = 0; repeat && k <= l; ++k)
                     repeat = TCrossTable::Compare(table.RowKey(r)[k], table.RowKey(r - 1)[k]) == 0;
-                value = repeat ? QString() : CellText(table.RowKey(r)[l], false);
-            }
-            if (!value.isEmpty())
-                text(value, tx(x, false), tx(x + g.RowHeaderWidths[l], false), y, DT_LEFT);
-            x += g.RowHeaderWidths[l];
-        }
-        if (total)
-            line(tx(0, false), y, right, y);
-        for (int c = tile.FirstColumn; c < tile.EndColumn; ++c) {
-            const QVariant v = c < table.ColumnCount() ? (total ? table.ColumnTotal(c) : table.Cell(r, c))
-                                                       : (total ? table.GrandTotal() : table.RowTotal(r));
-            const QString s = CellText(v);
-            if (!s.isEmpty()) {
-                const int cx = tx(g.ColumnLeft(c), true);
-                text(s, cx, cx + g.ColumnWidths[c], y, DT_RIGHT);
-            }
-        }
+                return repeat ? QString() : CellText(table.RowKey(r)[l], false);
+            },
+            DT_LEFT);
     }
+    // The cells, right-aligned; the total row and column last.
+    const auto cell = [&](int r, int c) {
+        const bool total = r >= table.RowCount();
+        return CellText(c < table.ColumnCount() ? (total ? table.ColumnTotal(c) : table.Cell(r, c))
+                                                : (total ? table.GrandTotal() : table.RowTotal(r)));
+    };
+    QList<int> cut;
+    for (int c = tile.FirstColumn; c < tile.EndColumn; ++c) {
+        const int cx = tx(g.ColumnLeft(c), true);
+        if (g.WidestCells[c] + 2 * CellPadding <= g.ColumnWidths[c])
+            column(cx, cx + g.ColumnWidths[c], [&](int r) { return cell(r, c); }, DT_RIGHT);
+        else
+            cut.append(c);
+    }
+    for (int r = tile.FirstRow; r < tile.EndRow && !cut.isEmpty(); ++r)
+        for (int c : cut)
+            if (const QString s = cell(r, c); !s.isEmpty()) {
+                const int cx = tx(g.ColumnLeft(c), true);
+                text(s, cx, cx + g.ColumnWidths[c], r, DT_RIGHT, false);
+            }
     PrintFrame(RECT { X(0), Y(0), X(tile.Width), Y(tile.Height) });
 }
 

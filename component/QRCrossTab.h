@@ -157,6 +157,9 @@ public:
     struct TGeometry {
         QList<int> RowHeaderWidths; ///< each row level's column
         QList<int> ColumnWidths; ///< each column, the total column last where there is one
+        /// Each column's widest cell text as measured, in pixels: more than its width less the
+        /// padding only where MaxColumnWidth cuts it.
+        QList<int> WidestCells;
         QStringList Captions; ///< each column's header text
         QList<QRect> HeaderBoxes; ///< each header's turned box, as its label lays it out
         QList<QPolygonF> HeaderCells; ///< each header's turned text, the four corners of its cell

@@ -803,6 +803,57 @@ private slots:
         }
     }
 
+    void cellsStayInTheirColumns_data()
+    {
+        QTest::addColumn<int>("maxWidth");
+        QTest::addColumn<int>("dpi");
+        QTest::newRow("columns hold their cells, preview") << 0 << 96;
+        QTest::newRow("columns hold their cells, printed at 600 dpi") << 0 << 600;
+        QTest::newRow("MaxColumnWidth cuts the cells, preview") << 30 << 96;
+        QTest::newRow("MaxColumnWidth cuts the cells, printed at 600 dpi") << 30 << 600;
+    }
+    void cellsStayInTheirColumns()
+    {
+        QFETCH(int, maxWidth);
+        QFETCH(int, dpi);
+        TReport r(FDir.path());
+        r.Cross->SetRowFields("store");
+        r.Cross->SetColumnFields("year");
+        r.Cross->SetValueField("amount");
+        r.Cross->SetFormat("#,##0.00");
+        r.Cross->SetColumnTotals(false);
+        r.Cross->SetMaxColumnWidth(maxWidth);
+        QImage page = PageImage(r.Report.PreparePages().first());
+        if (dpi != 96) {
+            const QString base = FDir.filePath(QString("columns-%1-%2").arg(maxWidth).arg(dpi));
+            PrintToPdf(r.Report, base + ".pdf", dpi);
+            QProcess::execute("pdftoppm", { "-r", "96", "-png", "-singlefile", base + ".pdf", base });
+            page = QImage(base + ".png").convertToFormat(QImage::Format_RGB32);
+        }
+        const TQRCrossTab::TGeometry& g = r.Cross->Geometry();
+        const TCrossTiling tiling = r.Cross->Tiling();
+        const TCrossTile tile = tiling.Tiles().first();
+        const int top = Units::ToScreen(r.Band->SizeValue(TQRPrintable::szTop) + r.Report.Page().Values[TQRPage::Top]);
+        const int left = r.Band->Left() + tiling.LeftRoom(tile.FirstColumn, tile.EndColumn);
+        // A pixel may fall on either side of a box's edge: the print's anti-aliasing, and the pixel
+        // a recorded page keeps left of a clipped box for being drawn again at other scales.
+        const int slack = 1;
+        for (int c = tile.FirstColumn; c < tile.EndColumn; ++c) {
+            const QRect column(left + g.ColumnLeft(c), top + g.HeaderHeight + 1, g.ColumnWidths[c], tile.Height - g.HeaderHeight - 1);
+            const QRect ink = InkBounds(page, column);
+            const int boxLeft = column.left() + TQRCrossTab::CellPadding, boxRight = column.right() - TQRCrossTab::CellPadding;
+            const bool cut = g.WidestCells[c] + 2 * TQRCrossTab::CellPadding > g.ColumnWidths[c];
+            QCOMPARE(cut, maxWidth > 0);
+            QVERIFY2(!ink.isNull() && ink.left() >= boxLeft - slack && ink.right() <= boxRight + slack,
+                qPrintable(QString("column %1's ink from x %2 to %3, its cells' boxes from %4 to %5")
+                               .arg(c).arg(ink.left()).arg(ink.right()).arg(boxLeft).arg(boxRight)));
+            // A cut cell's text runs on to its box's left edge, where the box cuts it.
+            if (cut)
+                QVERIFY2(ink.left() <= boxLeft + slack, qPrintable(QString("column %1's cut cells start at %2, their boxes at %3")
+                                                                       .arg(c).arg(ink.left()).arg(boxLeft)));
+        }
+    }
+
     void whileEditedItShowsSampleColumns()
     {
         // Outside a report, as Qt Designer shows it: turned headers over sample columns.
