@@ -184,6 +184,11 @@ public:
     /// room the run has left. The parts after it print on pages of their own, which it breaks.
     long double PrintHeight() const override;
     bool StretchesBand() const override { return true; }
+    /// Its size follows from its table alone: no pass settles it. It breaks pages as it prints,
+    /// which the pass that counts them must see.
+    bool TakesSizeWhilePrinting() const override { return false; }
+    /// True: see TakesSizeWhilePrinting().
+    bool PrintedWhileCounting() const override { return true; }
     TPublishedList Published() const override;
     const TStoredTable& StoredValues() const override;
 

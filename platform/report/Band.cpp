@@ -63,6 +63,16 @@ bool TQRBand::TakesSizeWhilePrinting() const
     return false;
 }
 
+bool TQRBand::PrintedWhileCounting() const
+{
+    for (const QObject* child : children()) {
+        const auto* printable = qobject_cast<const TQRPrintable*>(child);
+        if (printable && printable->Enabled() && printable->PrintedWhileCounting())
+            return true;
+    }
+    return false;
+}
+
 void TQRBand::Paint()
 {
     TCanvas& canvas = Canvas();

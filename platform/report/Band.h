@@ -52,6 +52,8 @@ public:
     /// True when an enabled printable in it takes its size while it prints; the band's own
     /// background and frame change no size.
     bool TakesSizeWhilePrinting() const override;
+    /// True when a printable of the band must be printed by the pass that counts pages.
+    bool PrintedWhileCounting() const override;
 
     TPublishedList Published() const override;
 

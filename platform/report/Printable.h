@@ -118,6 +118,9 @@ public:
     /// to see; false for a printable that only draws what it has measured. A printable of its own
     /// kind is taken to, unless it says otherwise.
     virtual bool TakesSizeWhilePrinting() const { return true; }
+    /// True when the pass that counts pages must print it: what it takes on the page is known only
+    /// as it prints. By default, a printable that takes its size while printing.
+    virtual bool PrintedWhileCounting() const { return TakesSizeWhilePrinting(); }
     /// True when the size it takes while printing may change from one record to the next (from a
     /// data field, say): settling its size then takes a pass over the records. By default, a
     /// printable with a DataField.

@@ -394,8 +394,8 @@ void TQRRun::PrintBody(TQRBand& band)
 void TQRRun::PrintBand(TQRBand& band, int left, int top)
 {
     // Counting pages needs the bands' heights, which printing leaves alone unless a printable
-    // takes its size as it prints.
-    if (!FCounting || band.TakesSizeWhilePrinting())
+    // takes its size, or breaks the page, as it prints.
+    if (!FCounting || band.PrintedWhileCounting())
         band.Print(qint16(left), qint16(top));
 }
 
