@@ -121,19 +121,21 @@ int Skewline::Gdi::DrawText(HDC dc, const QString& text, int count, RECT& rect, 
     for (QStringView source : sources)
         lines.append(LayOutLine(source, sources.size() == 1 ? &visible : nullptr, format, metrics, measured, font));
     // Where each line lands: its start on the device, by the alignment.
-    const auto lineStart = [&](qsizetype i) {
-        const int width = dc->ScalesText() ? int(std::lround(lines[i].Width * sx)) : lines[i].Width;
+    const bool scales = dc->ScalesText();
+    QVarLengthArray<QPoint, 1> starts;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const int width = scales ? int(std::lround(lines[i].Width * sx)) : lines[i].Width;
         int x = rect.left;
         if (format & DT_RIGHT)
             x = rect.right - width;
         else if (format & DT_CENTER)
             x = (rect.left + rect.right - width) / 2;
-        return QPoint(x, rect.top + deviceY(i));
-    };
+        starts.append(QPoint(x, rect.top + deviceY(i)));
+    }
     if (dc->Watch) {
         const RECT* clip = format & DT_NOCLIP ? nullptr : &rect;
         for (qsizetype i = 0; i < lines.size(); ++i) {
-            const QPoint start = lineStart(i);
+            const QPoint start = starts[i];
             const TTextLine& line = lines[i];
             for (const TTextLine::Run& run : line.Runs)
                 dc->Watch->TextOut(run.Text, *dc->Font,
@@ -147,12 +149,13 @@ int Skewline::Gdi::DrawText(HDC dc, const QString& text, int count, RECT& rect, 
     // Each line in its own frame: on a scaled device, at its start and at the device's scale; on
     // the screen, the painter's own, the line placed by its start point.
     const QTransform outside = painter->worldTransform();
+    // A line's frame: its start and the device's scale, an exact pixel of the device being where
+    // the line starts; the point within it where the line is put.
     const auto frameOf = [&](qsizetype i, QPoint& at) {
-        at = lineStart(i);
-        if (!dc->ScalesText())
+        at = starts[i];
+        if (!scales)
             return QTransform();
-        QTransform frame = QTransform::fromTranslate(at.x(), at.y());
-        frame.scale(sx, sy);
+        const QTransform frame(sx, 0, 0, sy, at.x(), at.y());
         at = QPoint();
         return frame;
     };
@@ -202,7 +205,7 @@ int Skewline::Gdi::DrawText(HDC dc, const QString& text, int count, RECT& rect, 
         const TTextLine& line = lines[i];
         QPoint at;
         const QTransform frame = frameOf(i, at);
-        if (dc->ScalesText())
+        if (scales)
             painter->setWorldTransform(frame * outside);
         if (dc->BkMode == OPAQUE)
             PaintFill(dc, QRect(at.x(), at.y(), line.Width, lineHeight), dc->BkColor);
@@ -215,7 +218,7 @@ int Skewline::Gdi::DrawText(HDC dc, const QString& text, int count, RECT& rect, 
                 QRect(at.x() + ux, at.y() + metrics.Ascent + fm.underlinePos(), underline, std::max(1, fm.lineWidth())),
                 dc->TextColor);
     }
-    if (dc->ScalesText() && !guard)
+    if (scales && !guard)
         painter->setWorldTransform(outside);
     return deviceY(lines.size());
 }
