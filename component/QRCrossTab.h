@@ -189,6 +189,9 @@ public:
     bool TakesSizeWhilePrinting() const override { return false; }
     /// True: see TakesSizeWhilePrinting().
     bool PrintedWhileCounting() const override { return true; }
+    bool IsSheetTable() const override { return true; }
+    /// The table whole, as one block of a sheet: no pages across or down.
+    TSheetTable SheetTable() const override;
     TPublishedList Published() const override;
     const TStoredTable& StoredValues() const override;
 

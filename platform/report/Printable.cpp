@@ -4,6 +4,7 @@
 #include <Skewline/report/QuickRep.h>
 #include <Skewline/report/Run.h>
 #include <Skewline/report/Units.h>
+#include <Skewline/report/outputs/Xlsx.h>
 #include <Skewline/graphics/Color.h>
 #include <Skewline/graphics/GdiCalls.h>
 
@@ -170,6 +171,8 @@ TQRPrinter* TQRPrintable::QRPrinter() const
 void TQRPrintable::Print(qint16, qint16) { }
 
 bool TQRPrintable::SizeFollowsData() const { return !property("DataField").toString().isEmpty(); }
+
+TSheetTable TQRPrintable::SheetTable() const { return {}; }
 
 void TQRPrintable::PaintCorners()
 {

@@ -15,6 +15,7 @@
 class TQRPrinter;
 class TQRRun;
 class TQuickRep;
+struct TSheetTable;
 
 /// The frame a printable draws around itself: which sides, their colour and width.
 class SKEWLINE_PLATFORM_EXPORT TQRFrame : public QObject {
@@ -128,6 +129,12 @@ public:
     /// True when code of the report's user is told of each of its prints (a print handler), which
     /// a report then prints in every pass that prints it. False by default.
     virtual bool WatchedWhilePrinting() const { return false; }
+    /// True when a spreadsheet of the report shows it as a table of its own (SheetTable()) rather
+    /// than as one cell. False by default.
+    virtual bool IsSheetTable() const { return false; }
+    /// The table a spreadsheet shows it as, as the run it prints within gives it; asked only where
+    /// IsSheetTable() is true, once its band has printed. Throws EReportError as printing would.
+    virtual TSheetTable SheetTable() const;
 
     /// Places the printable in pixels; the size values follow, unchanged bounds keeping their fractions.
     void SetBounds(int left, int top, int width, int height) override;

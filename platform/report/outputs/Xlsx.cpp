@@ -5,6 +5,7 @@
 #include "XlsxModule.h"
 
 #include <Skewline/graphics/Color.h>
+#include <Skewline/graphics/Font.h>
 #include <Skewline/report/Band.h>
 #include <Skewline/report/DBText.h>
 #include <Skewline/report/Label.h>
@@ -280,7 +281,7 @@ public:
                 continue;
             const TBandCells& cells = CellsOf(*band);
             TSheetBand sheetBand = cells.Band;
-            sheetBand.Height = band->SizeValue(TQRPrintable::szHeight);
+            sheetBand.Height = CellsHeight(cells, band->SizeValue(TQRPrintable::szHeight));
             for (const TLabelCell& label : cells.Labels)
                 sheetBand.Cells.append(label.Cell);
             if (place == rbColumnHeader && !design.ColumnHeader)
@@ -351,10 +352,27 @@ public:
                 return;
         }
         FBodyPage = page;
+        FTold.insert(&band);
         if (FEachBand)
             FEachBand(Read(run, band, rect.height()));
         else
             FSheet.Bands.append(Read(run, band, rect.height()));
+    }
+
+    // The walk is over. A band whose table went on over further pages is not told of as it
+    // prints: it is read now, with the run's last record current.
+    void WalkEnded(const TQRRun& run)
+    {
+        for (const TQRBand* band : FReport.findChildren<TQRBand*>()) {
+            const TQRBandType place = PlaceOf(*band);
+            if (!band->Enabled() || FTold.contains(band) || IsMargin(place) || place == rbColumnHeader || CellsOf(*band).Tables.empty())
+                continue;
+            FTold.insert(band);
+            if (FEachBand)
+                FEachBand(Read(run, *band, double(band->SizeValue(TQRPrintable::szHeight))));
+            else
+                FSheet.Bands.append(Read(run, *band, double(band->SizeValue(TQRPrintable::szHeight))));
+        }
     }
 
 private:
@@ -414,10 +432,27 @@ private:
     struct TBandCells {
         TSheetBand Band; // all but the cells and the height
         std::vector<TLabelCell> Labels;
+        std::vector<const TQRPrintable*> Tables; // printables that are tables of their own
         // The band's last print, filled again at each: what stays from print to print is
         // copied once, not for every record.
         TSheetBand Print;
     };
+
+    // The height of the rows a band's cells take: all of it, or with tables, down to the highest
+    // table's top, or to the lowest cell where one reaches below it; the tables' rows follow.
+    static long double CellsHeight(const TBandCells& cells, long double height)
+    {
+        if (cells.Tables.empty())
+            return height;
+        if (cells.Labels.empty())
+            return 0;
+        long double bottom = height;
+        for (const TQRPrintable* table : cells.Tables)
+            bottom = std::min(bottom, table->SizeValue(TQRPrintable::szTop));
+        for (const TLabelCell& label : cells.Labels)
+            bottom = std::max(bottom, (long double)label.Cell.Rect.bottom());
+        return bottom;
+    }
 
     TBandCells& CellsOf(const TQRBand& band)
     {
@@ -439,6 +474,8 @@ private:
                 continue;
             if (const auto* label = qobject_cast<const TQRCustomLabel*>(printable))
                 cells.Labels.push_back(LabelCellOf(*label));
+            else if (printable->IsSheetTable())
+                cells.Tables.push_back(printable);
         }
         return *FBands.insert(&band, std::move(cells));
     }
@@ -454,9 +491,14 @@ private:
             for (const TLabelCell& label : cells.Labels)
                 print.Cells.append(label.Cell);
         }
-        print.Height = height;
+        print.Height = CellsHeight(cells, height);
         for (size_t i = 0; i < cells.Labels.size(); ++i)
             FillCell(run, cells.Labels[i], print.Cells[qsizetype(i)]);
+        // A table in the column header would go on top of the sheet: it is left out there.
+        print.Tables.clear();
+        if (PlaceOf(band) != rbColumnHeader)
+            for (const TQRPrintable* table : cells.Tables)
+                print.Tables.append(table->SheetTable());
         return print;
     }
 
@@ -480,14 +522,7 @@ private:
         TSheetCell& cell = labelCell.Cell;
         cell.Rect = QRectF(double(label.SizeValue(TQRPrintable::szLeft)), double(label.SizeValue(TQRPrintable::szTop)),
             double(label.SizeValue(TQRPrintable::szWidth)), double(label.PrintHeight()));
-        const TFont& font = *label.Font();
-        cell.Font.Name = font.Name();
-        cell.Font.Size = font.Size();
-        cell.Font.Bold = font.Style().testFlag(fsBold);
-        cell.Font.Italic = font.Style().testFlag(fsItalic);
-        cell.Font.Underline = font.Style().testFlag(fsUnderline);
-        cell.Font.StrikeOut = font.Style().testFlag(fsStrikeOut);
-        cell.Font.Color = Rgb(font.Color());
+        cell.Font = Xlsx::SheetFontOf(*label.Font());
         if (!label.Transparent() && Rgb(label.Color()) != 0xFFFFFF)
             cell.Fill = Rgb(label.Color());
         cell.Alignment = label.Alignment();
@@ -666,6 +701,7 @@ private:
     bool FPageHeaderIsBody = false;
     std::function<void(const TSheetBand&)> FEachBand;
     QSet<const TQRBand*> FMarginsSeen;
+    QSet<const TQRBand*> FTold; // the body bands told of
     TMarginParts FHeader;
     TMarginParts FFooter;
 };
@@ -673,6 +709,19 @@ private:
 } // namespace
 
 namespace Xlsx {
+
+TSheetFont SheetFontOf(const TFont& font)
+{
+    TSheetFont sheetFont;
+    sheetFont.Name = font.Name();
+    sheetFont.Size = font.Size();
+    sheetFont.Bold = font.Style().testFlag(fsBold);
+    sheetFont.Italic = font.Style().testFlag(fsItalic);
+    sheetFont.Underline = font.Style().testFlag(fsUnderline);
+    sheetFont.StrikeOut = font.Style().testFlag(fsStrikeOut);
+    sheetFont.Color = Rgb(font.Color());
+    return sheetFont;
+}
 
 int CellRotation(int angle)
 {
@@ -718,6 +767,7 @@ void Run(TQuickRep& report, TGatherer& gatherer)
         run.CountPages();
     run.SetListener(&gatherer);
     run.Walk();
+    gatherer.WalkEnded(run);
 }
 
 TSheet SheetOf(TQuickRep& report)

@@ -13,11 +13,13 @@
 #include <QRectF>
 #include <QSizeF>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 #include <optional>
 
 class QIODevice;
+class TFont;
 class TQuickRep;
 
 /// The font of a sheet cell.
@@ -60,6 +62,53 @@ struct TSheetCell {
     TSheetFrame Frame; ///< its frame
 };
 
+/// A cell of a sheet table that holds records: where it stands among the table's rows and columns,
+/// and its value.
+struct TSheetTableCell {
+    int Row = 0; ///< its row, from 0 below the header row
+    int Column = 0; ///< its column, from 0 right of the row header columns
+    QVariant Value; ///< its aggregate: a number, or null where its records hold no value to take
+};
+
+/**
+ * A printable that is a table of its own in the sheet, a cross-tab: a header row, then one row of
+ * the sheet for each of its rows, with its row headers in columns of their own and its columns
+ * side by side, however many pages across and down it prints on. Totals are aggregates over the
+ * records; the writer keeps their values and, where a formula over the cells gives the same value,
+ * writes them as that formula.
+ */
+struct TSheetTable {
+    QString Name; ///< the printable's object name
+    double Left = 0; ///< its left edge in report units from its band's left
+    double Top = 0; ///< its top edge in report units from its band's top
+    QStringList Levels; ///< the caption over each row header column: its row field's name, outermost first
+    QList<double> LevelWidths; ///< each row header column's width in report units
+    /// Each column's header as it prints, the total column's last where there is one.
+    QStringList Captions;
+    QList<double> ColumnWidths; ///< each column's width in report units, as Captions
+    double HeaderHeight = 0; ///< the header row's height in report units
+    double RowHeight = 0; ///< one row's height in report units
+    int Angle = 90; ///< the headers' angle in whole degrees counter-clockwise, 0 to 360
+    bool Wrap = false; ///< the headers wrap onto several lines
+    TSheetFont HeaderFont; ///< the headers' font
+    TSheetFont Font; ///< the row headers', cells' and totals' font
+    QString Format; ///< how cells and totals print, as TQRDBText::Format
+    Platform::TQRTotal Aggregate = Platform::qrtSum; ///< what a cell and a total hold of their records' values
+    /// Each row's headers, outermost first: the value where the table prints one, null where an
+    /// outer level's value goes on from the row above.
+    QList<QList<QVariant>> RowHeaders;
+    /// The cells that hold records, row by row, each row's from left to right; the others are empty.
+    QList<TSheetTableCell> Cells;
+    bool TotalColumn = false; ///< each row ends with its total
+    bool TotalRow = false; ///< a total row ends the table
+    QString TotalText; ///< the total row's header
+    QList<QVariant> RowTotals; ///< each row's total, where there is a total column
+    QList<QVariant> ColumnTotals; ///< each column's total, where there is a total row
+    QVariant GrandTotal; ///< the total over every record, where there are both
+    /// How many of its columns hold cells: the captions but the total column's.
+    int DataColumns() const { return int(Captions.size()) - (TotalColumn ? 1 : 0); }
+};
+
 /// One print of a band: a row or a few of the sheet.
 struct TSheetBand {
     QString Name; ///< the band's object name
@@ -70,9 +119,12 @@ struct TSheetBand {
     /// For a group header the group's own name, for a group footer the name of the group it ends;
     /// empty otherwise.
     QString Group;
-    long double Height = 0; ///< its height in report units
+    /// Its height in report units; with Tables, that of the rows its cells take above them.
+    long double Height = 0;
     TSheetFrame Frame; ///< its frame, drawn as borders along its rows
     QList<TSheetCell> Cells; ///< its printables, in the order they printed
+    /// Its printables that are tables of their own, each written as a block of rows below its cells.
+    QList<TSheetTable> Tables;
 };
 
 /// A report as a spreadsheet: the bands of one run in printed order, without page breaks.
@@ -92,6 +144,8 @@ struct TSheet {
 
 namespace Xlsx {
 
+/// The most columns a worksheet holds.
+inline constexpr int LargestColumns = 16384;
 /// The largest text a sheet's print header or footer holds, in characters.
 inline constexpr int LargestHeaderFooter = 255;
 
@@ -99,6 +153,8 @@ inline constexpr int LargestHeaderFooter = 255;
 /// they are, 270 to 359 as the negative angles, and 91 to 269 as the angle along the same line
 /// (angle - 180); 360 is 0. Always within -90 to 90.
 SKEWLINE_PLATFORM_EXPORT int CellRotation(int angle);
+/// A font as a sheet cell takes it: its family, points, style and colour on paper.
+SKEWLINE_PLATFORM_EXPORT TSheetFont SheetFontOf(const TFont& font);
 /// A cell's number format for a value printed by a TQRDBText::Format: "#,##0.00" stays,
 /// "$0.00" becomes "\"$\"0.00", a date format such as "dd.MM.yyyy" becomes "dd.mm.yyyy". An empty
 /// format gives "General" for numbers and an ISO date or date and time for dates.

@@ -598,6 +598,13 @@ private:
 
     void WriteBand(const TSheetBand& band)
     {
+        WriteCells(band);
+        for (const TSheetTable& table : band.Tables)
+            WriteTable(table);
+    }
+
+    void WriteCells(const TSheetBand& band)
+    {
         const auto found = FLayouts.find(KeyOf(band));
         if (found == FLayouts.end() || band.Height <= 0)
             return;
@@ -755,7 +762,12 @@ private:
         }
         if (cell.Total != qrtNone && WriteTotal(band, cell, row, column, format))
             return;
-        const QVariant& value = cell.Value;
+        WriteValue(row, column, cell.Value, format);
+    }
+
+    // A value as the cell type it is: a number, a date or time, a text; null or an empty text blank.
+    void WriteValue(lxw_row_t row, lxw_col_t column, const QVariant& value, lxw_format* format)
+    {
         if (value.isNull() || !value.isValid()) {
             worksheet_write_blank(FWorksheet, row, column, format);
         } else if (IsNumberValue(value)) {
@@ -777,6 +789,125 @@ private:
             else
                 worksheet_write_string(FWorksheet, row, column, Utf8(text).constData(), format);
         }
+    }
+
+    // A table of its own (a cross-tab) as a block of rows below the sheet's rows so far, from the
+    // grid column its left edge falls in: its header row, its rows, its total row; its columns as
+    // wide as the table's.
+    void WriteTable(const TSheetTable& table)
+    {
+        const int levels = int(table.Levels.size());
+        const int data = table.DataColumns();
+        const int wide = levels + int(table.Captions.size());
+        if (data < 0 || wide > Xlsx::LargestColumns)
+            return;
+        const int first = std::min(FColumns.Range({ table.Left, table.Left }).first, Xlsx::LargestColumns - wide);
+        const auto pixels = [](double units) { return uint32_t(std::max(1L, std::lround(units * 96 / 254))); };
+        for (int l = 0; l < levels; ++l)
+            worksheet_set_column_pixels(FWorksheet, lxw_col_t(first + l), lxw_col_t(first + l), pixels(table.LevelWidths.value(l)), nullptr);
+        for (int c = 0; c < int(table.Captions.size()); ++c)
+            worksheet_set_column_pixels(FWorksheet, lxw_col_t(first + levels + c), lxw_col_t(first + levels + c),
+                pixels(table.ColumnWidths.value(c)), nullptr);
+
+        // The header row: the row fields' names over their columns, each column's header turned
+        // as it prints, standing on the row's foot.
+        TFormats::TLook level;
+        level.Font = table.HeaderFont;
+        level.Vertical = LXW_ALIGN_VERTICAL_BOTTOM;
+        level.Frame.Bottom = true;
+        TFormats::TLook caption = level;
+        caption.Rotation = Xlsx::CellRotation(table.Angle);
+        caption.Horizontal = std::abs(caption.Rotation) > 45 ? LXW_ALIGN_CENTER : LXW_ALIGN_LEFT;
+        caption.Wrap = table.Wrap;
+        const auto header = lxw_row_t(FRow);
+        worksheet_set_row_pixels(FWorksheet, header, pixels(table.HeaderHeight), nullptr);
+        lxw_format* levelFormat = FFormats.Of(level);
+        for (int l = 0; l < levels; ++l)
+            WriteValue(header, lxw_col_t(first + l), table.Levels[l], levelFormat);
+        lxw_format* captionFormat = FFormats.Of(caption);
+        for (int c = 0; c < int(table.Captions.size()); ++c)
+            WriteValue(header, lxw_col_t(first + levels + c), table.Captions[c], captionFormat);
+
+        // The cells in the table's Format, right-aligned as they print; the row headers as a field
+        // with no format prints them; the total row under a line.
+        TFormats::TLook cell;
+        cell.Font = table.Font;
+        cell.Horizontal = LXW_ALIGN_RIGHT;
+        cell.Vertical = LXW_ALIGN_VERTICAL_CENTER;
+        cell.NumberFormat = Xlsx::NumberFormat(table.Format, 0);
+        lxw_format* cellFormat = FFormats.Of(cell);
+        TFormats::TLook totalLook = cell;
+        totalLook.Frame.Top = true;
+        lxw_format* totalFormat = FFormats.Of(totalLook);
+        std::array<lxw_format*, vkKinds> rowHeaderFormats {};
+        const auto rowHeaderFormat = [&](const QVariant& value, bool line) {
+            TFormats::TLook look;
+            look.Font = table.Font;
+            look.Vertical = LXW_ALIGN_VERTICAL_CENTER;
+            look.Frame.Top = line;
+            TSheetCell kind;
+            kind.Value = value;
+            lxw_format*& known = rowHeaderFormats[line ? vkTotal : KindOf(kind)];
+            if (!known) {
+                look.NumberFormat = Xlsx::NumberFormat({}, value);
+                known = FFormats.Of(look);
+            }
+            return known;
+        };
+        const int body = FRow + 1;
+        const int rows = int(table.RowHeaders.size());
+        const int cells = first + levels; // the first column of cells
+        qsizetype next = 0;
+        for (int r = 0; r < rows; ++r) {
+            const auto row = lxw_row_t(body + r);
+            worksheet_set_row_pixels(FWorksheet, row, pixels(table.RowHeight), nullptr);
+            const QList<QVariant>& headers = table.RowHeaders[r];
+            for (int l = 0; l < levels && l < int(headers.size()); ++l)
+                if (!headers[l].isNull())
+                    WriteValue(row, lxw_col_t(first + l), headers[l], rowHeaderFormat(headers[l], false));
+            for (; next < table.Cells.size() && table.Cells[next].Row == r; ++next)
+                if (table.Cells[next].Column < data)
+                    WriteValue(row, lxw_col_t(cells + table.Cells[next].Column), table.Cells[next].Value, cellFormat);
+            if (table.TotalColumn && data > 0)
+                WriteTableTotal(table, row, lxw_col_t(cells + data), table.RowTotals.value(r), { body + r, cells, body + r, cells + data - 1 },
+                    cellFormat);
+        }
+        if (table.TotalRow) {
+            const auto row = lxw_row_t(body + rows);
+            worksheet_set_row_pixels(FWorksheet, row, pixels(table.RowHeight), nullptr);
+            for (int l = 0; l < levels; ++l)
+                WriteValue(row, lxw_col_t(first + l), l == 0 ? QVariant(table.TotalText) : QVariant(), rowHeaderFormat(QString(), true));
+            for (int c = 0; c < data; ++c)
+                WriteTableTotal(table, row, lxw_col_t(cells + c), table.ColumnTotals.value(c), { body, cells + c, body + rows - 1, cells + c },
+                    totalFormat);
+            if (table.TotalColumn && data > 0)
+                WriteTableTotal(table, row, lxw_col_t(cells + data), table.GrandTotal, { body, cells, body + rows - 1, cells + data - 1 },
+                    totalFormat);
+        }
+        FRow = body + rows + (table.TotalRow ? 1 : 0);
+    }
+
+    // A table's total: the aggregate of its records, as a formula over its cells where that gives
+    // the same value (a sum, a count as the sum of the counts, a minimum, a maximum), with the
+    // value stored; an average of records is not the average of its cells, so it is the value alone.
+    void WriteTableTotal(const TSheetTable& table, lxw_row_t row, lxw_col_t column, const QVariant& value,
+        const std::array<int, 4>& range, lxw_format* format)
+    {
+        const char* function = table.Aggregate == qrtSum || table.Aggregate == qrtCount ? "SUM"
+            : table.Aggregate == qrtMin                                                 ? "MIN"
+            : table.Aggregate == qrtMax                                                 ? "MAX"
+                                                                                        : nullptr;
+        const double number = IsNumberValue(value) ? value.toDouble() : 0;
+        if (!function || !IsNumberValue(value) || !std::isfinite(number) || range[0] > range[2] || range[1] > range[3]) {
+            WriteValue(row, column, value, format);
+            return;
+        }
+        const QString formula = QStringLiteral("=%1(%2%3:%4%5)")
+                                    .arg(QLatin1String(function), ColumnName(range[1]))
+                                    .arg(range[0] + 1)
+                                    .arg(ColumnName(range[3]))
+                                    .arg(range[2] + 1);
+        worksheet_write_formula_num(FWorksheet, row, column, Utf8(formula).constData(), format, number);
     }
 
     // A total as a formula over the rows its group's details printed the field in, with the value
