@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: MIT
 // Reports as XLSX workbooks, read back by a reader that is not ours (openpyxl): cells, their types
 // and number formats, rotations, frozen rows, merged cells, totals as formulas with their values.
+#include <Skewline/QRCrossTab.h>
 #include <Skewline/Skewline.h>
 #include <Skewline/SkewlineMemo.h>
 #include <Skewline/forms/FormLoader.h>
 #include <Skewline/report/Band.h>
 #include <Skewline/report/DBText.h>
+#include <Skewline/report/Label.h>
 #include <Skewline/report/Output.h>
 #include <Skewline/report/OutputUnit.h>
 #include <Skewline/report/QuickRep.h>
@@ -22,6 +24,7 @@
 #include <QSet>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QStandardPaths>
 #include <QStandardItemModel>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -163,6 +166,27 @@ QString Shown(const QJsonObject& cell)
     c.setNumberOptions(digits.captured(1).isEmpty() ? QLocale::OmitGroupSeparator : QLocale::NumberOptions());
     return c.toString(value.toDouble(), 'f', int(digits.captured(3).size()));
 }
+
+// A sheet cell's name: column from 0, row from 1.
+QString CellName(int column, int row)
+{
+    QString name;
+    for (int c = column + 1; c > 0; c = (c - 1) / 26)
+        name.prepend(QChar(u'A' + (c - 1) % 26));
+    return name + QString::number(row);
+}
+
+// The sheet row (from 1) whose first column holds text; 0 when none does.
+int RowHolding(const QJsonObject& cells, const QString& text)
+{
+    for (auto it = cells.begin(); it != cells.end(); ++it)
+        if (QRegularExpression("^A[0-9]+$").match(it.key()).hasMatch() && it.value().toObject()["v"].toString() == text)
+            return it.key().mid(1).toInt();
+    return 0;
+}
+
+// A column's width in pixels, from the width in characters the file keeps (7 pixels each).
+int ColumnPixels(double width) { return int(std::lround(width * 7)); }
 
 } // namespace
 
@@ -680,6 +704,263 @@ private slots:
         ::WriteReport(*report, toMemory);
         QVERIFY2(memory == inFile, "the same workbook in memory as in a file");
     }
+
+    // A cross-tab in a summary band under a caption, over records with several values in a cell, a
+    // NULL value and cells no record falls in: a pivot of its own in the sheet, as openpyxl reads it.
+    void crossTab_data()
+    {
+        QTest::addColumn<TQRTotal>("aggregate");
+        QTest::addColumn<int>("angle");
+        QTest::addColumn<int>("wrap");
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QString>("function"); // of the totals' formulas; empty: values alone
+        QTest::newRow("sum, headers at 60, wrapped") << qrtSum << 60 << 40 << "#,##0.0" << "SUM";
+        QTest::newRow("count: the sum of the counts, upright") << qrtCount << 90 << 0 << "" << "SUM";
+        QTest::newRow("minimum, headers down at 300") << qrtMin << 300 << 0 << "0.00" << "MIN";
+        QTest::newRow("maximum, headers at 135 read along their line") << qrtMax << 135 << 0 << "$0.00" << "MAX";
+        QTest::newRow("average: of the records, not the cells, so a value") << qrtAverage << 0 << 0 << "#,##0.00" << "";
+    }
+    void crossTab()
+    {
+        QFETCH(TQRTotal, aggregate);
+        QFETCH(int, angle);
+        QFETCH(int, wrap);
+        QFETCH(QString, format);
+        QFETCH(QString, function);
+        const QList<QVariantList> records {
+            { "North", "Alder", "M1", 10 },
+            { "North", "Alder", "M1", 30 },
+            { "North", "Alder", "M2", 5 },
+            { "North", "Birch", "M1", QVariant() },
+            { "North", "Birch", "M3", 7.5 },
+            { "South", "Cedar", "M2", 12 },
+            { "South", "Cedar", "M3", 1 },
+            { "South", "Cedar", "M3", 2 },
+            { "South", "Cedar", "M3", 3 },
+        };
+        QStandardItemModel model(int(records.size()), 4);
+        model.setHorizontalHeaderLabels({ "region", "store", "month", "units" });
+        for (int r = 0; r < records.size(); ++r)
+            for (int f = 0; f < 4; ++f)
+                model.setData(model.index(r, f), records[r][f]);
+        TQuickRep report;
+        report.SetDataSet(&model);
+        report.SetReportTitle("Units");
+        auto* summary = new TQRBand(&report);
+        summary->SetBandType(rbSummary);
+        summary->SetBounds(0, 0, 700, 300);
+        auto* caption = new TQRLabel(summary);
+        caption->SetAutoSize(false);
+        caption->SetBounds(0, 0, 300, 20);
+        caption->SetCaption("Units by store");
+        auto* cross = new TQRCrossTab(summary);
+        cross->setObjectName("Pivot");
+        cross->SetBounds(0, 30, 700, 200);
+        cross->SetRowFields("region, store");
+        cross->SetColumnFields("month");
+        cross->SetValueField("units");
+        cross->SetAggregate(aggregate);
+        cross->SetFormat(format);
+        cross->SetHeaderAngle(angle);
+        cross->SetHeaderWrap(wrap);
+        cross->HeaderFont().SetStyle(TFontStyles(fsBold));
+        QTemporaryDir dir;
+        const QString path = dir.filePath("pivot.xlsx");
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            Xlsx::WriteReport(report, file);
+        }
+        const QJsonObject book = ReadBack(path);
+        QVERIFY2(!book.isEmpty(), "openpyxl reads the workbook");
+        const QJsonObject cells = book["cells"].toObject();
+        const TCrossTable& table = cross->Table();
+        const TQRCrossTab::TGeometry& g = cross->Geometry();
+        QCOMPARE(table.RowCount(), 3);
+        QCOMPARE(table.ColumnCount(), 3);
+
+        // The caption's rows, then the header row: the row fields over their columns, each
+        // column's header turned as it prints, in the header font.
+        QCOMPARE(cells["A1"].toObject()["v"].toString(), QString("Units by store"));
+        const int head = RowHolding(cells, "region");
+        QVERIFY2(head > 1, "the header row is below the caption's");
+        QCOMPARE(cells[CellName(1, head)].toObject()["v"].toString(), QString("store"));
+        const QStringList captions { "M1", "M2", "M3", "Total" };
+        for (int c = 0; c < captions.size(); ++c) {
+            const QJsonObject header = cells[CellName(2 + c, head)].toObject();
+            QCOMPARE(header["v"].toString(), captions[c]);
+            QCOMPARE(Rotation(header), Xlsx::CellRotation(angle));
+            QCOMPARE(header["wrap"].toBool(), wrap > 0);
+            QVERIFY2(header["bold"].toBool(), "headers in the header font");
+        }
+        QCOMPARE(book["heights"].toObject()[QString::number(head)].toDouble(), g.HeaderHeight * 0.75);
+        for (int c = 0; c < int(g.ColumnWidths.size()); ++c)
+            QCOMPARE(ColumnPixels(book["widths"].toObject()[CellName(2 + c, 1).chopped(1)].toDouble()), g.ColumnWidths[c]);
+        QCOMPARE(ColumnPixels(book["widths"].toObject()["B"].toDouble()), g.RowHeaderWidths[1]);
+
+        // One row a row of the table: its headers (the region where it changes), typed cells equal
+        // to the table's in its Format, empty cells empty, its total last.
+        const QString cellFormat = Xlsx::NumberFormat(format, 0);
+        int empty = 0;
+        bool averageOfCellsDiffers = false;
+        for (int r = 0; r < table.RowCount(); ++r) {
+            const int row = head + 1 + r;
+            const bool newRegion = r == 0 || table.RowKey(r)[0] != table.RowKey(r - 1)[0];
+            QCOMPARE(cells.contains(CellName(0, row)), newRegion);
+            if (newRegion)
+                QCOMPARE(cells[CellName(0, row)].toObject()["v"].toString(), table.RowKey(r)[0].toString());
+            QCOMPARE(cells[CellName(1, row)].toObject()["v"].toString(), table.RowKey(r)[1].toString());
+            double sum = 0;
+            int numbers = 0;
+            for (int c = 0; c < table.ColumnCount(); ++c) {
+                const QString name = CellName(2 + c, row);
+                const QVariant value = table.Cell(r, c);
+                if (!table.HasCell(r, c) || value.isNull()) {
+                    empty += table.HasCell(r, c) ? 0 : 1;
+                    QVERIFY2(!cells.contains(name), qPrintable(name + " is empty, as its cell"));
+                    continue;
+                }
+                const QJsonObject cell = cells[name].toObject();
+                QCOMPARE(cell["t"].toString(), QString("n"));
+                QCOMPARE(cell["v"].toDouble(), value.toDouble());
+                QCOMPARE(cell["format"].toString(), cellFormat);
+                sum += value.toDouble();
+                ++numbers;
+            }
+            const QJsonObject total = cells[CellName(2 + table.ColumnCount(), row)].toObject();
+            if (function.isEmpty()) {
+                QCOMPARE(total["t"].toString(), QString("n"));
+                QCOMPARE(total["v"].toDouble(), table.RowTotal(r).toDouble());
+                averageOfCellsDiffers |= !qFuzzyCompare(sum / numbers, table.RowTotal(r).toDouble());
+            } else {
+                QVERIFY2(total["v"].toString().startsWith("=" + function + "("), qPrintable(total["v"].toString()));
+                QCOMPARE(total["stored"].toDouble(), table.RowTotal(r).toDouble());
+                QCOMPARE(total["evaluated"].toDouble(), table.RowTotal(r).toDouble());
+            }
+        }
+        QCOMPARE(empty, 3);
+        QVERIFY2(function.isEmpty() == averageOfCellsDiffers, "an average over the cells would show another total");
+
+        // The total row: each column's total and the grand total, over the records.
+        const int last = head + 1 + table.RowCount();
+        QCOMPARE(cells[CellName(0, last)].toObject()["v"].toString(), QString("Total"));
+        for (int c = 0; c <= table.ColumnCount(); ++c) {
+            const QVariant value = c < table.ColumnCount() ? table.ColumnTotal(c) : table.GrandTotal();
+            const QJsonObject total = cells[CellName(2 + c, last)].toObject();
+            QCOMPARE(total["format"].toString(), cellFormat);
+            if (function.isEmpty()) {
+                QCOMPARE(total["v"].toDouble(), value.toDouble());
+                continue;
+            }
+            QVERIFY2(total["v"].toString().startsWith("=" + function + "("), qPrintable(total["v"].toString()));
+            QCOMPARE(total["stored"].toDouble(), value.toDouble());
+            QCOMPARE(total["evaluated"].toDouble(), value.toDouble());
+        }
+        QCOMPARE(book["rows"].toInt(), last);
+        QCOMPARE(book["columns"].toInt(), 2 + table.ColumnCount() + 1);
+    }
+
+#ifdef SKEWLINE_CROSSTAB_EXAMPLE
+    // The cross-tab example, which prints two pages across, as one sheet: every month side by side,
+    // every store down, the sums the database's GROUP BY gives; LibreOffice opens it and prints it.
+    void crossTabExample()
+    {
+        QDialog host;
+        TFormLoader loader;
+        loader.RegisterClass<TQRCrossTab>();
+        loader.Load(SKEWLINE_CROSSTAB_EXAMPLE, &host, TFormLoader::TRoot::AnyClass);
+        auto* report = host.findChild<TQuickRep*>();
+        QVERIFY(report);
+        report->SetDataFolder(QFileInfo(SKEWLINE_CROSSTAB_EXAMPLE).absolutePath());
+        QTemporaryDir dir;
+        const QString path = dir.filePath("crosstab.xlsx");
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            Xlsx::WriteReport(*report, file);
+        }
+        const QJsonObject book = ReadBack(path);
+        QVERIFY2(!book.isEmpty(), "openpyxl reads the workbook");
+        const QJsonObject cells = book["cells"].toObject();
+
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "crosstab-example");
+        const auto close = qScopeGuard([&db] {
+            db.close();
+            db = {};
+            QSqlDatabase::removeDatabase("crosstab-example");
+        });
+        db.setDatabaseName(QFileInfo(SKEWLINE_CROSSTAB_EXAMPLE).absolutePath() + "/sales.db");
+        QVERIFY(db.open());
+        QSqlQuery months("SELECT month FROM sales GROUP BY month ORDER BY MIN(period)", db);
+        QStringList order;
+        while (months.next())
+            order.append(months.value(0).toString());
+        QCOMPARE(order.size(), 36);
+        // The header row: the months in the order they were first found, turned at 60 degrees and
+        // wrapped, then the total column.
+        const int head = RowHolding(cells, "region");
+        QCOMPARE(head, 1);
+        QHash<QString, int> columnOf;
+        for (int c = 0; c < order.size(); ++c) {
+            const QJsonObject header = cells[CellName(2 + c, head)].toObject();
+            QCOMPARE(header["v"].toString(), order[c]);
+            QCOMPARE(Rotation(header), 60);
+            QVERIFY(header["wrap"].toBool());
+            columnOf.insert(order[c], 2 + c);
+        }
+        QCOMPARE(cells[CellName(2 + 36, head)].toObject()["v"].toString(), QString("Total"));
+        QCOMPARE(book["columns"].toInt(), 2 + 36 + 1);
+
+        // Each store's row, its region where the region changes; each cell the database's sum.
+        QHash<QString, int> rowOf;
+        QString region;
+        for (int row = head + 1; row <= book["rows"].toInt(); ++row) {
+            if (cells.contains(CellName(0, row)))
+                region = cells[CellName(0, row)].toObject()["v"].toString();
+            if (region != "Total")
+                rowOf.insert(region + "/" + cells[CellName(1, row)].toObject()["v"].toString(), row);
+        }
+        QSqlQuery sums("SELECT region, store, month, SUM(units) FROM sales GROUP BY region, store, month", db);
+        int checked = 0;
+        while (sums.next()) {
+            const QString store = sums.value(0).toString() + "/" + sums.value(1).toString();
+            QVERIFY2(rowOf.contains(store), qPrintable(store));
+            const QJsonObject cell = cells[CellName(columnOf.value(sums.value(2).toString()), rowOf.value(store))].toObject();
+            QCOMPARE(cell["t"].toString(), QString("n"));
+            QCOMPARE(cell["v"].toInt(), sums.value(3).toInt());
+            QCOMPARE(cell["format"].toString(), QString("#,##0"));
+            ++checked;
+        }
+        QCOMPARE(rowOf.size(), 23);
+        // No cell beyond those: a store's months with no sales are empty.
+        int filled = 0;
+        for (int row = head + 1; row < book["rows"].toInt(); ++row)
+            for (int c = 2; c < 2 + 36; ++c)
+                filled += cells.contains(CellName(c, row)) ? 1 : 0;
+        QCOMPARE(filled, checked);
+        QVERIFY2(checked < 23 * 36, "some stores have months with no sales");
+        QSqlQuery all("SELECT SUM(units) FROM sales", db);
+        QVERIFY(all.next());
+        const QJsonObject grand = cells[CellName(2 + 36, book["rows"].toInt())].toObject();
+        QCOMPARE(grand["v"].toString(), QString("=SUM(C2:AL24)"));
+        QCOMPARE(grand["stored"].toInt(), all.value(0).toInt());
+        QCOMPARE(grand["evaluated"].toInt(), all.value(0).toInt());
+
+        // LibreOffice, a spreadsheet that is not ours, opens the workbook and prints it.
+        const QString office = QStandardPaths::findExecutable("libreoffice");
+        if (office.isEmpty())
+            QSKIP("LibreOffice is not installed: the workbook is not opened in it");
+        QProcess convert;
+        convert.setProcessChannelMode(QProcess::MergedChannels);
+        convert.start(office, { "-env:UserInstallation=file://" + dir.filePath("profile"), "--headless", "--convert-to", "pdf",
+                                  "--outdir", dir.path(), path });
+        QVERIFY2(convert.waitForFinished(180000), "LibreOffice finishes");
+        QVERIFY2(convert.exitCode() == 0, convert.readAll().constData());
+        const QString pdf = PdfText(dir.filePath("crosstab.pdf"));
+        for (const char* text : { "Ashford", "Truro", "Total", "region" })
+            QVERIFY2(pdf.contains(text), text);
+    }
+#endif
 
 #ifdef SKEWLINE_RENDER
     // The render tool writes a report's workbook by its extension or by --format, to standard
