@@ -860,6 +860,61 @@ private slots:
         QCOMPARE(book["columns"].toInt(), 2 + table.ColumnCount() + 1);
     }
 
+    // A cross-tab in the title that goes on over a second page is one block of rows on top of the
+    // sheet, before the details that print after it, its header row frozen.
+    void crossTabOverPagesInATitle()
+    {
+        QStandardItemModel model(180, 3);
+        model.setHorizontalHeaderLabels({ "store", "year", "units" });
+        for (int r = 0; r < model.rowCount(); ++r) {
+            model.setData(model.index(r, 0), QString("S%1").arg(r / 2 + 1, 3, 10, QChar(u'0')));
+            model.setData(model.index(r, 1), 2023 + r % 2);
+            model.setData(model.index(r, 2), r);
+        }
+        TQuickRep report;
+        report.SetDataSet(&model);
+        auto* title = new TQRBand(&report);
+        title->SetBandType(rbTitle);
+        title->SetBounds(0, 0, 700, 100);
+        auto* cross = new TQRCrossTab(title);
+        cross->SetBounds(0, 0, 700, 100);
+        cross->SetRowFields("store");
+        cross->SetColumnFields("year");
+        cross->SetValueField("units");
+        auto* detail = new TQRBand(&report);
+        detail->SetBandType(rbDetail);
+        detail->SetBounds(0, 0, 700, 20);
+        auto* units = new TQRDBText(detail);
+        units->SetAutoSize(false);
+        units->SetBounds(0, 0, 100, 15);
+        units->SetDataField("units");
+        QTemporaryDir dir;
+        const QString path = dir.filePath("title.xlsx");
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            Xlsx::WriteReport(report, file);
+        }
+        QVERIFY2(cross->Tiling().Tiles().size() >= 2, "the table prints over two pages or more");
+        const QJsonObject book = ReadBack(path);
+        QVERIFY2(!book.isEmpty(), "openpyxl reads the workbook");
+        const QJsonObject cells = book["cells"].toObject();
+        QCOMPARE(RowHolding(cells, "store"), 1);
+        QCOMPARE(book["freeze"].toString(), QString("B2"));
+        QCOMPARE(cells["B1"].toObject()["v"].toString(), QString("2023"));
+        QCOMPARE(cells["A2"].toObject()["v"].toString(), QString("S001"));
+        QCOMPARE(cells["A91"].toObject()["v"].toString(), QString("S090"));
+        QCOMPARE(cells["C91"].toObject()["v"].toDouble(), 179.0);
+        QCOMPARE(cells["D91"].toObject()["stored"].toDouble(), 178.0 + 179.0);
+        const int total = RowHolding(cells, "Total");
+        QCOMPARE(total, 92);
+        QCOMPARE(cells["D92"].toObject()["stored"].toDouble(), 179.0 * 180 / 2);
+        // The details follow: every record's units, in order.
+        QCOMPARE(cells["A93"].toObject()["v"].toDouble(), 0.0);
+        QCOMPARE(cells["A272"].toObject()["v"].toDouble(), 179.0);
+        QCOMPARE(book["rows"].toInt(), 272);
+    }
+
 #ifdef SKEWLINE_CROSSTAB_EXAMPLE
     // The cross-tab example, which prints two pages across, as one sheet: every month side by side,
     // every store down, the sums the database's GROUP BY gives; LibreOffice opens it and prints it.
@@ -900,6 +955,7 @@ private slots:
         // wrapped, then the total column.
         const int head = RowHolding(cells, "region");
         QCOMPARE(head, 1);
+        QCOMPARE(book["freeze"].toString(), QString("C2"));
         QHash<QString, int> columnOf;
         for (int c = 0; c < order.size(); ++c) {
             const QJsonObject header = cells[CellName(2 + c, head)].toObject();

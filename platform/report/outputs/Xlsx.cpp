@@ -19,6 +19,7 @@
 #include <QHash>
 #include <QLibrary>
 #include <QScopeGuard>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTime>
 
@@ -359,8 +360,8 @@ public:
             FSheet.Bands.append(Read(run, band, rect.height()));
     }
 
-    // The walk is over. A band whose table went on over further pages is not told of as it
-    // prints: it is read now, with the run's last record current.
+    // The walk is over. A body band (a summary, say) whose table went on over further pages is
+    // not told of as it prints: it is read now, with the run's last record current.
     void WalkEnded(const TQRRun& run)
     {
         for (const TQRBand* band : FReport.findChildren<TQRBand*>()) {

@@ -821,6 +821,9 @@ private:
         caption.Wrap = table.Wrap;
         const auto header = lxw_row_t(FRow);
         worksheet_set_row_pixels(FWorksheet, header, pixels(table.HeaderHeight), nullptr);
+        // A table that opens the sheet keeps its headers in sight, as a spreadsheet's pivot does.
+        if (FRow == 0)
+            worksheet_freeze_panes(FWorksheet, 1, lxw_col_t(first + levels));
         lxw_format* levelFormat = FFormats.Of(level);
         for (int l = 0; l < levels; ++l)
             WriteValue(header, lxw_col_t(first + l), table.Levels[l], levelFormat);
