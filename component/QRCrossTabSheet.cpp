@@ -25,7 +25,7 @@ TSheetTable TQRCrossTab::SheetTable() const
     const qsizetype wide = sheet.Levels.size() + sheet.Captions.size();
     if (wide > Xlsx::LargestColumns)
         throw EOutputError(QStringLiteral("%1 is %2 columns wide with its row headers, and a worksheet holds at most %3 columns")
-                               .arg(objectName(), QLocale::c().toString(wide), QLocale::c().toString(Xlsx::LargestColumns))
+                               .arg(objectName(), QLocale(QLocale::English).toString(wide), QLocale(QLocale::English).toString(Xlsx::LargestColumns))
                                .toStdString());
     for (int width : g.ColumnWidths)
         sheet.ColumnWidths.append(double(Units::FromScreen(width)));

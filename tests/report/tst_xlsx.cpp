@@ -915,6 +915,40 @@ private slots:
         QCOMPARE(book["rows"].toInt(), 272);
     }
 
+    // A cross-tab wider than a worksheet is refused, naming it and the bound, and nothing is written.
+    void crossTabWiderThanASheet()
+    {
+        QStandardItemModel model(Xlsx::LargestColumns, 3);
+        model.setHorizontalHeaderLabels({ "store", "day", "units" });
+        for (int r = 0; r < model.rowCount(); ++r) {
+            model.setData(model.index(r, 0), "Alder");
+            model.setData(model.index(r, 1), r);
+            model.setData(model.index(r, 2), 1);
+        }
+        TQuickRep report;
+        report.SetDataSet(&model);
+        auto* summary = new TQRBand(&report);
+        summary->SetBandType(rbSummary);
+        summary->SetBounds(0, 0, 700, 100);
+        auto* cross = new TQRCrossTab(summary);
+        cross->setObjectName("Days");
+        cross->SetBounds(0, 0, 700, 100);
+        cross->SetRowFields("store");
+        cross->SetColumnFields("day");
+        cross->SetValueField("units");
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        QVERIFY(buffer.open(QIODevice::WriteOnly));
+        try {
+            Xlsx::WriteReport(report, buffer);
+            QFAIL("a table of 16,386 columns is written");
+        } catch (const EOutputError& error) {
+            QCOMPARE(QString::fromUtf8(error.what()),
+                QString("Days is 16,386 columns wide with its row headers, and a worksheet holds at most 16,384 columns"));
+        }
+        QVERIFY2(bytes.isEmpty(), "no workbook");
+    }
+
 #ifdef SKEWLINE_CROSSTAB_EXAMPLE
     // The cross-tab example, which prints two pages across, as one sheet: every month side by side,
     // every store down, the sums the database's GROUP BY gives; LibreOffice opens it and prints it.
