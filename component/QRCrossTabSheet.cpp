@@ -24,8 +24,10 @@ TSheetTable TQRCrossTab::SheetTable() const
     sheet.Captions = g.Captions;
     const qsizetype wide = sheet.Levels.size() + sheet.Captions.size();
     if (wide > Xlsx::LargestColumns)
-        throw EOutputError(QStringLiteral("%1 is %2 columns wide with its row headers, and a worksheet holds at most %3 columns")
-                               .arg(objectName(), QLocale(QLocale::English).toString(wide), QLocale(QLocale::English).toString(Xlsx::LargestColumns))
+        throw EOutputError(QStringLiteral(
+            "%1 is %2 columns wide with its row headers, and a worksheet holds at most %3 columns")
+                               .arg(objectName(), QLocale(QLocale::English).toString(wide),
+                                   QLocale(QLocale::English).toString(Xlsx::LargestColumns))
                                .toStdString());
     for (int width : g.ColumnWidths)
         sheet.ColumnWidths.append(double(Units::FromScreen(width)));
