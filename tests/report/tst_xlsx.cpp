@@ -1036,6 +1036,11 @@ private slots:
         QCOMPARE(grand["stored"].toInt(), all.value(0).toInt());
         QCOMPARE(grand["evaluated"].toInt(), all.value(0).toInt());
 
+        // The sheet gathered whole and then written holds the same cells.
+        const QString gathered = dir.filePath("gathered.xlsx");
+        Xlsx::WriteSheet(Xlsx::SheetOf(*report), gathered);
+        QCOMPARE(ReadBack(gathered)["cells"].toObject(), cells);
+
         // LibreOffice, a spreadsheet that is not ours, opens the workbook and prints it.
         const QString office = QStandardPaths::findExecutable("libreoffice");
         if (office.isEmpty())
