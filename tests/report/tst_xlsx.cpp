@@ -949,6 +949,34 @@ private slots:
         QVERIFY2(bytes.isEmpty(), "no workbook");
     }
 
+    // A cross-tab over no records is its header row and its total row, with no cells.
+    void crossTabOfNoRecords()
+    {
+        QStandardItemModel model(0, 3);
+        model.setHorizontalHeaderLabels({ "store", "year", "units" });
+        TQuickRep report;
+        report.SetDataSet(&model);
+        report.SetPrintIfEmpty(true);
+        auto* summary = new TQRBand(&report);
+        summary->SetBandType(rbSummary);
+        summary->SetBounds(0, 0, 700, 100);
+        auto* cross = new TQRCrossTab(summary);
+        cross->SetBounds(0, 0, 700, 100);
+        cross->SetRowFields("store");
+        cross->SetColumnFields("year");
+        cross->SetValueField("units");
+        QTemporaryDir dir;
+        const QString path = dir.filePath("empty.xlsx");
+        Xlsx::WriteSheet(Xlsx::SheetOf(report), path);
+        const QJsonObject book = ReadBack(path);
+        QVERIFY2(!book.isEmpty(), "openpyxl reads the workbook");
+        const QJsonObject cells = book["cells"].toObject();
+        QCOMPARE(cells.keys(), QStringList({ "A1", "A2", "B1" }));
+        QCOMPARE(cells["A1"].toObject()["v"].toString(), QString("store"));
+        QCOMPARE(cells["B1"].toObject()["v"].toString(), QString("Total"));
+        QCOMPARE(cells["A2"].toObject()["v"].toString(), QString("Total"));
+    }
+
 #ifdef SKEWLINE_CROSSTAB_EXAMPLE
     // The cross-tab example, which prints two pages across, as one sheet: every month side by side,
     // every store down, the sums the database's GROUP BY gives; LibreOffice opens it and prints it.
