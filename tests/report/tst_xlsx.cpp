@@ -949,14 +949,22 @@ private slots:
         QVERIFY2(bytes.isEmpty(), "no workbook");
     }
 
-    // A cross-tab over no records is its header row and its total row, with no cells.
+    // A cross-tab over no records, in a report that prints when empty, is its header row and its
+    // total row, with no cells; in one that does not, the sheet is empty, as the page is.
+    void crossTabOfNoRecords_data()
+    {
+        QTest::addColumn<bool>("printIfEmpty");
+        QTest::newRow("printed when empty") << true;
+        QTest::newRow("not printed when empty") << false;
+    }
     void crossTabOfNoRecords()
     {
+        QFETCH(bool, printIfEmpty);
         QStandardItemModel model(0, 3);
         model.setHorizontalHeaderLabels({ "store", "year", "units" });
         TQuickRep report;
         report.SetDataSet(&model);
-        report.SetPrintIfEmpty(true);
+        report.SetPrintIfEmpty(printIfEmpty);
         auto* summary = new TQRBand(&report);
         summary->SetBandType(rbSummary);
         summary->SetBounds(0, 0, 700, 100);
@@ -971,6 +979,10 @@ private slots:
         const QJsonObject book = ReadBack(path);
         QVERIFY2(!book.isEmpty(), "openpyxl reads the workbook");
         const QJsonObject cells = book["cells"].toObject();
+        if (!printIfEmpty) {
+            QVERIFY2(cells.isEmpty(), "nothing printed, no cells");
+            return;
+        }
         QCOMPARE(cells.keys(), QStringList({ "A1", "A2", "B1" }));
         QCOMPARE(cells["A1"].toObject()["v"].toString(), QString("store"));
         QCOMPARE(cells["B1"].toObject()["v"].toString(), QString("Total"));

@@ -361,12 +361,17 @@ public:
     }
 
     // The walk is over. A body band (a summary, say) whose table went on over further pages is
-    // not told of as it prints: it is read now, with the run's last record current.
+    // not told of as it prints: it is read now, with the run's last record current. Without
+    // records only a summary may have printed, and only for a report that prints when empty.
     void WalkEnded(const TQRRun& run)
     {
+        const bool records = run.DetailNumber() > 0;
+        if (!records && !FReport.PrintIfEmpty())
+            return;
         for (const TQRBand* band : FReport.findChildren<TQRBand*>()) {
             const TQRBandType place = PlaceOf(*band);
-            if (!band->Enabled() || FTold.contains(band) || IsMargin(place) || place == rbColumnHeader || CellsOf(*band).Tables.empty())
+            if (!band->Enabled() || FTold.contains(band) || IsMargin(place) || place == rbColumnHeader
+                || (!records && place != rbSummary) || CellsOf(*band).Tables.empty())
                 continue;
             FTold.insert(band);
             if (FEachBand)
