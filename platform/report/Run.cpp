@@ -383,7 +383,9 @@ void TQRRun::PrintBody(TQRBand& band)
         Printed(band, left, top, height);
         FTop += height;
     } else {
-        // A printable broke the page: the band goes on below its headers down to where it reached.
+        // A printable broke the page: the band goes on below its headers down to where it reached,
+        // and is told of as it ends, on its last page.
+        Printed(band, left, FBrokenAt, FOccupied - FBrokenAt);
         FTop = std::max(FTop, FOccupied);
     }
     FFresh = false;
@@ -446,7 +448,7 @@ long double TQRRun::BreakPage()
 {
     ++FBreaks;
     NewPage();
-    FOccupied = FTop;
+    FOccupied = FBrokenAt = FTop;
     return FTop;
 }
 

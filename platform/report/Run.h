@@ -239,6 +239,7 @@ private:
     bool FTitled = false; // the page holds the title
     int FBreaks = 0; // pages started from within a band's print
     long double FOccupied = 0; // how far down the page a band that broke it reached
+    long double FBrokenAt = 0; // where that page's body starts
     std::function<void(const TRecordedPage&)> FEachPage;
     std::unique_ptr<TCutWatch> FCuts; // this pass's
     std::unique_ptr<Skewline::Gdi::TTextWatch> FTextTee; // tells FCuts and the listener of each text
