@@ -237,6 +237,13 @@ TQRRun::~TQRRun()
     FReport.FPrintSerial = FSerial;
 }
 
+void TQRRun::LetRecordsGo()
+{
+    FCursor.reset();
+    if (!FReport.FGenerating && !FReport.FHoldRecords)
+        FReport.FSnapshot.reset();
+}
+
 QVariant TQRRun::FieldValue(const QString& field) const
 {
     const auto it = FFieldIndex.constFind(field);

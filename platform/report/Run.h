@@ -115,6 +115,10 @@ public:
     /// whose printables take their size while they print. For an output that needs the report's
     /// structure and values, not its pixels. Returns the number of pages.
     int Walk();
+    /// Lets the records this run read go, unless a generation or a settling of sizes holds them
+    /// for its next pass: a run made on its own, such as a walk for an output, leaves none behind
+    /// for the report's next generation to take for its own.
+    void LetRecordsGo();
     /// The pages the latest Print() kept.
     QList<TRecordedPage> TakePages();
     /// Tells listener of the bands Print() prints; null for none. The run does not own it.

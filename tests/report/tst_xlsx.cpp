@@ -1188,6 +1188,34 @@ private slots:
             QCOMPARE(cell["format"].toString(), QString("dd.mm.yyyy"));
     }
 
+    // A workbook's walk reads the records afresh each time, as a print does: rows added since the
+    // last workbook are in the next.
+    void recordsReadAfreshForEachWorkbook()
+    {
+        QStandardItemModel model(1, 1);
+        model.setHorizontalHeaderLabels({ "units" });
+        model.setData(model.index(0, 0), 5);
+        TQuickRep report;
+        report.SetDataSet(&model);
+        auto* detail = new TQRBand(&report);
+        detail->SetBandType(rbDetail);
+        detail->SetBounds(0, 0, 700, 20);
+        auto* units = new TQRDBText(detail);
+        units->SetAutoSize(false);
+        units->SetBounds(10, 2, 90, 15);
+        units->SetDataField("units");
+        QTemporaryDir dir;
+        Xlsx::WriteReport(report, dir.filePath("first.xlsx"));
+        model.appendRow(new QStandardItem);
+        model.setData(model.index(1, 0), 7);
+        const QString second = dir.filePath("second.xlsx");
+        Xlsx::WriteReport(report, second);
+        const QJsonObject cells = ReadBack(second)["cells"].toObject();
+        QCOMPARE(cells.keys(), QStringList({ "A1", "A2" }));
+        const QList<TRecordedPage> pages = report.PreparePages();
+        QCOMPARE(pages.size(), 1);
+    }
+
     // Printables that share grid cells: one printed over another moves right to the next free
     // column, a print with more printables than the band's first places the extra one so too;
     // a framed band's cells take its sides; a band whose printables stand apart keeps its columns.

@@ -767,6 +767,8 @@ QString NumberFormat(const QString& format, const QVariant& value)
 void Run(TQuickRep& report, TGatherer& gatherer)
 {
     TQRRun run(report);
+    // The records are read afresh by whatever runs next, as after a print.
+    const auto letGo = qScopeGuard([&run] { run.LetRecordsGo(); });
     // The sheet's own &N stands for a page footer's count of pages: only a count in a band of
     // the sheet's needs the pass that counts them.
     if (run.PrintsPageCount() && gatherer.CountsPagesInCells(report))
