@@ -156,7 +156,7 @@ void TQRLabel::Print(qint16 OfsX, qint16 OfsY)
 
     // The lines are kept: a handler of OnPrint may change what the label lays out.
     QStringList lines = laidOut.Lines;
-    if (lines.size() == 1)
+    if (lines.size() == 1 && WatchedWhilePrinting())
         emit OnPrint(this, lines.first());
     const unsigned format = AlignmentFormat(Alignment()) | DT_NOPREFIX | DT_EXPANDTABS;
     // Each line at its place in report units, so that lines fall alike on every destination.
