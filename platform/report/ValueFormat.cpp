@@ -144,6 +144,23 @@ QString TValueFormatter::Number(long double value, const TValueFormat& format) c
 
 QString TValueFormatter::Format(const QVariant& value, const TValueFormat& valueFormat) const
 {
+    // What a text prints as by a pattern follows from the two alone, the locale being the
+    // formatter's: parsing it and laying the pattern out again is the costly part.
+    if (!valueFormat.Number && !valueFormat.Text.isEmpty() && value.typeId() == QMetaType::QString) {
+        std::pair<QString, QString> key { value.toString(), valueFormat.Text };
+        if (const auto it = FDates.constFind(key); it != FDates.cend())
+            return *it;
+        QString text = FormatAfresh(value, valueFormat);
+        if (FDates.size() >= 4096)
+            FDates.clear();
+        FDates.insert(std::move(key), text);
+        return text;
+    }
+    return FormatAfresh(value, valueFormat);
+}
+
+QString TValueFormatter::FormatAfresh(const QVariant& value, const TValueFormat& valueFormat) const
+{
     if (!value.isValid() || value.isNull())
         return {};
     const QLocale& locale = FLocale;

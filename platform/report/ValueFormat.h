@@ -8,6 +8,7 @@
 #include <Skewline/PlatformExport.h>
 
 #include <QDateTime>
+#include <QHash>
 #include <QLocale>
 #include <QString>
 #include <QVariant>
@@ -61,6 +62,7 @@ public:
 
 private:
     QString Number(long double value, const TValueFormat& format) const;
+    QString FormatAfresh(const QVariant& value, const TValueFormat& format) const;
 
     QLocale FLocale = QLocale::c();
     bool FNamed = false;
@@ -68,4 +70,6 @@ private:
     QLocale FGrouped = QLocale::c();
     QLocale FUngrouped = QLocale::c();
     QString FPoint = QStringLiteral(".");
+    // Texts read as dates and times by a pattern, as printed lately: a report's dates recur.
+    mutable QHash<std::pair<QString, QString>, QString> FDates;
 };
