@@ -467,6 +467,8 @@ void TQRCrossTab::Print(qint16 OfsX, qint16 OfsY)
     const auto done = qScopeGuard([this] { Forget(); });
     const QList<TCrossTile> tiles = Tiling().Tiles();
     TQRRun* run = Run();
+    // A pass that draws nothing needs only the pages the tiles break.
+    const bool draws = !run || !run->Counting();
     const long double left = OfsX + SizeValue(szLeft);
     long double top = OfsY + SizeValue(szTop);
     for (qsizetype i = 0; i < tiles.size(); ++i) {
@@ -476,7 +478,8 @@ void TQRCrossTab::Print(qint16 OfsX, qint16 OfsY)
                 break;
             top = run->BreakPage();
         }
-        PrintTile(tiles[i], left, top);
+        if (draws)
+            PrintTile(tiles[i], left, top);
         if (run && i > 0)
             run->Occupy(top + Units::FromScreen(tiles[i].Height));
     }
