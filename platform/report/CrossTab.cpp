@@ -165,6 +165,7 @@ void TCrossTable::Add(const QList<QVariant>& rowKey, const QList<QVariant>& colu
                                               "the most it holds")
                                    .arg(FMaxCells));
         cell = FCells.insert(key, {});
+        ++FCellCount;
     }
     cell->Add(null, number, v, integral);
     FRowTotals[r].Add(null, number, v, integral);
@@ -191,17 +192,42 @@ void TCrossTable::Finish()
     };
     FRowOrder = order(FRows, true);
     FColumnOrder = order(FColumns, FColumnsByValue);
+    // The cells are read row by row for their widths and their pages: kept in that order, each is
+    // found within its row, and the table holds each once.
+    const auto ranks = [](const QList<int>& order) {
+        QList<int> rank(order.size());
+        for (int i = 0; i < int(order.size()); ++i)
+            rank[order[i]] = i;
+        return rank;
+    };
+    const QList<int> rowRank = ranks(FRowOrder), columnRank = ranks(FColumnOrder);
+    FRowStart.fill(0, FRows.size() + 1);
+    for (auto it = FCells.cbegin(); it != FCells.cend(); ++it)
+        ++FRowStart[rowRank[int(it.key() >> 32)] + 1];
+    std::partial_sum(FRowStart.begin(), FRowStart.end(), FRowStart.begin());
+    QList<qsizetype> next = FRowStart;
+    FOrdered.resize(FCells.size());
+    for (auto it = FCells.cbegin(); it != FCells.cend(); ++it)
+        FOrdered[next[rowRank[int(it.key() >> 32)]]++] = { columnRank[int(it.key() & 0xffffffffu)], it.value() };
+    FCells = {};
+    for (qsizetype r = 0; r + 1 < FRowStart.size(); ++r)
+        std::sort(FOrdered.begin() + FRowStart[r], FOrdered.begin() + FRowStart[r + 1],
+            [](const TCell& a, const TCell& b) { return a.Column < b.Column; });
 }
 
-bool TCrossTable::HasCell(int r, int c) const
+const TCrossAggregate* TCrossTable::Find(int r, int c) const
 {
-    return FCells.contains(quint64(FRowOrder[r]) << 32 | quint64(FColumnOrder[c]));
+    const auto begin = FOrdered.cbegin() + FRowStart[r], end = FOrdered.cbegin() + FRowStart[r + 1];
+    const auto it = std::lower_bound(begin, end, c, [](const TCell& cell, int column) { return cell.Column < column; });
+    return it != end && it->Column == c ? &it->Value : nullptr;
 }
+
+bool TCrossTable::HasCell(int r, int c) const { return Find(r, c) != nullptr; }
 
 QVariant TCrossTable::Cell(int r, int c) const
 {
-    const auto it = FCells.constFind(quint64(FRowOrder[r]) << 32 | quint64(FColumnOrder[c]));
-    return it == FCells.cend() ? QVariant() : it->Value(FAggregate);
+    const TCrossAggregate* cell = Find(r, c);
+    return cell ? cell->Value(FAggregate) : QVariant();
 }
 
 int TCrossTiling::LeftRoom(int first, int end) const

@@ -81,7 +81,7 @@ public:
     /// The aggregate over every record.
     QVariant GrandTotal() const { return FGrand.Value(FAggregate); }
     /// How many cells hold records.
-    qint64 CellCount() const { return FCells.size(); }
+    qint64 CellCount() const { return FCellCount; }
     /// How many records were taken.
     qint64 RecordCount() const { return FRecords; }
     /// The aggregate the cells hold.
@@ -92,6 +92,8 @@ public:
 
 private:
     int Index(QList<QList<QVariant>>& keys, QHash<QString, int>& index, const QList<QVariant>& key);
+    /// The cell at row r and column c in order, or null for an empty one.
+    const TCrossAggregate* Find(int r, int c) const;
 
     Platform::TQRTotal FAggregate;
     int FRowLevels;
@@ -105,7 +107,16 @@ private:
     QHash<QString, int> FColumnIndex;
     QList<int> FRowOrder; // row r in order is FRows[FRowOrder[r]]
     QList<int> FColumnOrder;
-    QHash<quint64, TCrossAggregate> FCells; // by first-seen row << 32 | first-seen column
+    qint64 FCellCount = 0;
+    QHash<quint64, TCrossAggregate> FCells; // while filling: by first-seen row << 32 | first-seen column
+    // Once finished, the cells row by row in order, and in a row by column: row r's are
+    // FOrdered[FRowStart[r]] up to FOrdered[FRowStart[r + 1]].
+    struct TCell {
+        int Column;
+        TCrossAggregate Value;
+    };
+    QList<TCell> FOrdered;
+    QList<qsizetype> FRowStart;
     QList<TCrossAggregate> FRowTotals;
     QList<TCrossAggregate> FColumnTotals;
     TCrossAggregate FGrand;
