@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 #include <numeric>
+#include <optional>
 
 using namespace Platform;
 
@@ -63,25 +64,62 @@ bool IsIntegralType(const QVariant& value)
     return IsNumberValue(value) && value.typeId() != QMetaType::Double && value.typeId() != QMetaType::Float;
 }
 
-// A text of a value that tells values apart as SQL's GROUP BY does: 1 and 1.0 are one value.
-void AppendKey(QString& key, const QVariant& value)
+// Values tell apart as SQL's GROUP BY tells them: all NULLs are one, numbers by their value
+// whatever their type (1 and 1.0 are one), texts by their characters.
+enum class TKind { Null, Number, Text };
+
+TKind KindOf(const QVariant& value)
 {
-    if (value.isNull()) {
-        key += u'\x01';
-        return;
+    return value.isNull() ? TKind::Null : IsNumberValue(value) ? TKind::Number : TKind::Text;
+}
+
+// A number's whole value where it has one that an integer holds exactly.
+std::optional<qlonglong> WholeOf(const QVariant& value)
+{
+    if (IsIntegralType(value))
+        return value.toLongLong();
+    const double v = value.toDouble();
+    if (std::isfinite(v) && v == std::trunc(v) && std::fabs(v) < 1e17)
+        return qlonglong(v);
+    return std::nullopt;
+}
+
+bool SameValue(const QVariant& a, const QVariant& b)
+{
+    const TKind kind = KindOf(a);
+    if (kind != KindOf(b))
+        return false;
+    switch (kind) {
+    case TKind::Null:
+        return true;
+    case TKind::Number: {
+        const std::optional<qlonglong> x = WholeOf(a), y = WholeOf(b);
+        if (x || y)
+            return x == y;
+        const double u = a.toDouble(), v = b.toDouble();
+        return u == v || (std::isnan(u) && std::isnan(v));
     }
-    if (IsNumberValue(value)) {
-        key += u'\x02';
-        // 'g' writes a whole double as an integer prints: 1.0 as "1".
-        key += IsIntegralType(value) ? QString::number(value.toLongLong()) : QString::number(value.toDouble(), 'g', 17);
-        key += u'\x1f';
-        return;
+    case TKind::Text:
+        break;
     }
-    const QString text = value.toString();
-    key += u'\x03';
-    key += QString::number(text.size());
-    key += u':';
-    key += text;
+    return a.toString() == b.toString();
+}
+
+size_t HashOf(const QVariant& value)
+{
+    switch (KindOf(value)) {
+    case TKind::Null:
+        return 1;
+    case TKind::Number: {
+        if (const std::optional<qlonglong> whole = WholeOf(value))
+            return qHash(*whole);
+        const double v = value.toDouble();
+        return std::isnan(v) ? 2 : qHash(v);
+    }
+    case TKind::Text:
+        break;
+    }
+    return qHash(value.toString());
 }
 
 } // namespace
@@ -114,17 +152,23 @@ TCrossTable::TCrossTable(TQRTotal aggregate, int rowLevels, int columnLevels, bo
 {
 }
 
-int TCrossTable::Index(QList<QList<QVariant>>& keys, QHash<QString, int>& index, const QList<QVariant>& key)
+int TCrossTable::Index(QList<QList<QVariant>>& keys, QMultiHash<size_t, int>& index, const QList<QVariant>& key, int levels)
 {
-    QString text;
-    for (const QVariant& value : key)
-        AppendKey(text, value);
-    const auto it = index.constFind(text);
-    if (it != index.cend())
-        return *it;
+    const qsizetype count = std::min(key.size(), qsizetype(levels));
+    size_t hash = 0;
+    for (qsizetype i = 0; i < count; ++i)
+        hash ^= HashOf(key[i]) + 0x9e3779b97f4a7c15u + (hash << 6) + (hash >> 2);
+    for (auto it = index.constFind(hash); it != index.cend() && it.key() == hash; ++it) {
+        const QList<QVariant>& known = keys[*it];
+        bool same = known.size() == count;
+        for (qsizetype i = 0; same && i < count; ++i)
+            same = SameValue(known[i], key[i]);
+        if (same)
+            return *it;
+    }
     const int i = int(keys.size());
-    keys.append(key);
-    index.insert(text, i);
+    keys.append(key.mid(0, count));
+    index.insert(hash, i);
     return i;
 }
 
@@ -151,8 +195,8 @@ void TCrossTable::Add(const QList<QVariant>& rowKey, const QList<QVariant>& colu
     }
     const bool integral = number && (IsIntegralType(value) || (value.typeId() == QMetaType::QString && v == std::trunc(v)
                                                                   && !value.toString().contains(u'.')));
-    const int r = Index(FRows, FRowIndex, rowKey.mid(0, FRowLevels));
-    const int c = Index(FColumns, FColumnIndex, columnKey.mid(0, FColumnLevels));
+    const int r = Index(FRows, FRowIndex, rowKey, FRowLevels);
+    const int c = Index(FColumns, FColumnIndex, columnKey, FColumnLevels);
     if (r >= FRowTotals.size())
         FRowTotals.resize(r + 1);
     if (c >= FColumnTotals.size())

@@ -91,7 +91,7 @@ public:
     static int Compare(const QVariant& a, const QVariant& b);
 
 private:
-    int Index(QList<QList<QVariant>>& keys, QHash<QString, int>& index, const QList<QVariant>& key);
+    int Index(QList<QList<QVariant>>& keys, QMultiHash<size_t, int>& index, const QList<QVariant>& key, int levels);
     /// The cell at row r and column c in order, or null for an empty one.
     const TCrossAggregate* Find(int r, int c) const;
 
@@ -103,8 +103,8 @@ private:
     qint64 FRecords = 0;
     QList<QList<QVariant>> FRows; // as first seen
     QList<QList<QVariant>> FColumns;
-    QHash<QString, int> FRowIndex;
-    QHash<QString, int> FColumnIndex;
+    QMultiHash<size_t, int> FRowIndex; // by the hash of a row's values
+    QMultiHash<size_t, int> FColumnIndex;
     QList<int> FRowOrder; // row r in order is FRows[FRowOrder[r]]
     QList<int> FColumnOrder;
     qint64 FCellCount = 0;

@@ -459,6 +459,46 @@ private slots:
         QCOMPARE(QString::number(TCrossTable::MaxCells), QString("1000000"));
     }
 
+    void valuesGroupAsSqlGroupsThem_data()
+    {
+        QTest::addColumn<QVariant>("first");
+        QTest::addColumn<QVariant>("second");
+        QTest::addColumn<bool>("one");
+        QTest::newRow("1 and 1.0") << QVariant(1) << QVariant(1.0) << true;
+        QTest::newRow("a long and an int") << QVariant(qlonglong(7)) << QVariant(7) << true;
+        QTest::newRow("0 and -0.0") << QVariant(0) << QVariant(-0.0) << true;
+        QTest::newRow("0.5 and 0.5") << QVariant(0.5) << QVariant(0.5f) << true;
+        QTest::newRow("NULL and NULL") << QVariant() << QVariant(QMetaType::fromType<int>()) << true;
+        QTest::newRow("texts alike") << QVariant("North") << QVariant(QByteArray("North")) << true;
+        QTest::newRow("1 and 2") << QVariant(1) << QVariant(2.0) << false;
+        QTest::newRow("1 and 1.5") << QVariant(1) << QVariant(1.5) << false;
+        QTest::newRow("the number 1 and the text 1") << QVariant(1) << QVariant("1") << false;
+        QTest::newRow("NULL and 0") << QVariant() << QVariant(0) << false;
+        QTest::newRow("NULL and an empty text") << QVariant() << QVariant(QString("")) << false;
+        QTest::newRow("texts by their case") << QVariant("north") << QVariant("North") << false;
+        QTest::newRow("2^53 + 1 and 2^53") << QVariant(qlonglong(9007199254740993)) << QVariant(qlonglong(9007199254740992)) << false;
+    }
+    void valuesGroupAsSqlGroupsThem()
+    {
+        QFETCH(QVariant, first);
+        QFETCH(QVariant, second);
+        QFETCH(bool, one);
+        // The same values as rows, as columns, and as both levels of two.
+        TCrossTable table(qrtCount, 2, 2);
+        table.Add({ first, "r" }, { first, "c" }, 1);
+        table.Add({ second, "r" }, { second, "c" }, 1);
+        table.Add({ first, "r" }, { first, "c" }, 1);
+        table.Finish();
+        QCOMPARE(table.RowCount(), one ? 1 : 2);
+        QCOMPARE(table.ColumnCount(), one ? 1 : 2);
+        QCOMPARE(table.CellCount(), one ? 1 : 2);
+        QCOMPARE(table.GrandTotal().toInt(), 3);
+        // The first value found names the group.
+        const int r = one ? 0 : int(TCrossTable::Compare(first, second) > 0);
+        QCOMPARE(table.RowKey(r).first(), first);
+        QCOMPARE(table.Cell(r, one ? 0 : r).toInt(), one ? 3 : 2);
+    }
+
     void nullsAreCountedAsSqlCountsThem()
     {
         TCrossTable count(qrtCount, 1, 1);
