@@ -310,6 +310,18 @@ TQRCrossTab::THeaderPlace TQRCrossTab::PlaceHeader(const QString& caption) const
     return place;
 }
 
+const QString& TQRCrossTab::TGeometry::Text(const TCrossTable& table, int r, int c) const
+{
+    static const QString none;
+    const bool total = r >= table.RowCount();
+    if (c >= table.ColumnCount())
+        return total ? GrandTotalText : RowTotalTexts[r];
+    if (total)
+        return ColumnTotalTexts[c];
+    const qint64 i = table.CellIndex(r, c);
+    return i >= 0 ? CellTexts[i] : none;
+}
+
 int TQRCrossTab::TGeometry::ColumnLeft(int c) const
 {
     int x = 0;
@@ -369,14 +381,24 @@ const TQRCrossTab::TGeometry& TQRCrossTab::Geometry() const
         const QRect box = place.Box;
         g.HeaderHeight = std::max(g.HeaderHeight, box.height());
     }
+    // Each cell's text, made once for its column's width and its page.
+    g.CellTexts.resize(table.CellCount());
+    for (int r = 0; r < table.RowCount(); ++r)
+        for (int c = 0; c < table.ColumnCount(); ++c)
+            if (const qint64 i = table.CellIndex(r, c); i >= 0)
+                g.CellTexts[i] = CellText(table.Cell(r, c));
+    if (FRowTotals)
+        for (int r = 0; r < table.RowCount(); ++r)
+            g.RowTotalTexts.append(CellText(table.RowTotal(r)));
+    if (FColumnTotals)
+        for (int c = 0; c < table.ColumnCount(); ++c)
+            g.ColumnTotalTexts.append(CellText(table.ColumnTotal(c)));
+    if (FRowTotals || FColumnTotals)
+        g.GrandTotalText = CellText(table.GrandTotal());
     for (int c = 0; c < columns; ++c) {
         int widest = 0;
-        for (int r = 0; r < rows; ++r) {
-            const bool total = r >= table.RowCount();
-            const QVariant v = c < table.ColumnCount() ? (total ? table.ColumnTotal(c) : table.Cell(r, c))
-                                                       : (total ? table.GrandTotal() : table.RowTotal(r));
-            widest = std::max(widest, textWidth(CellText(v)));
-        }
+        for (int r = 0; r < rows; ++r)
+            widest = std::max(widest, textWidth(g.Text(table, r, c)));
         g.WidestCells.append(widest);
         int width = widest + 2 * CellPadding;
         if (FMaxColumnWidth > 0)
@@ -593,11 +615,7 @@ void TQRCrossTab::PrintTile(const TCrossTile& tile, long double left, long doubl
             DT_LEFT);
     }
     // The cells, right-aligned; the total row and column last.
-    const auto cell = [&](int r, int c) {
-        const bool total = r >= table.RowCount();
-        return CellText(c < table.ColumnCount() ? (total ? table.ColumnTotal(c) : table.Cell(r, c))
-                                                : (total ? table.GrandTotal() : table.RowTotal(r)));
-    };
+    const auto cell = [&](int r, int c) -> const QString& { return g.Text(table, r, c); };
     QList<int> cut;
     for (int c = tile.FirstColumn; c < tile.EndColumn; ++c) {
         const int cx = tx(g.ColumnLeft(c), true);

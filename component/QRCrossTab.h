@@ -161,6 +161,13 @@ public:
         /// padding only where MaxColumnWidth cuts it.
         QList<int> WidestCells;
         QStringList Captions; ///< each column's header text
+        QStringList CellTexts; ///< each cell's text as it prints, in TCrossTable::CellIndex() order
+        QStringList RowTotalTexts; ///< each row's total as it prints, where rows have totals
+        QStringList ColumnTotalTexts; ///< each column's total as it prints, where columns have totals
+        QString GrandTotalText; ///< the grand total as it prints, where rows or columns have totals
+        /// The text of row r's cell in column c as it prints, the total row and column last;
+        /// empty for an empty cell.
+        const QString& Text(const TCrossTable& table, int r, int c) const;
         QList<QRect> HeaderBoxes; ///< each header's turned box, as its label lays it out
         QList<QPolygonF> HeaderCells; ///< each header's turned text, the four corners of its cell
         int HeaderHeight = 0; ///< the header row

@@ -259,19 +259,19 @@ void TCrossTable::Finish()
             [](const TCell& a, const TCell& b) { return a.Column < b.Column; });
 }
 
-const TCrossAggregate* TCrossTable::Find(int r, int c) const
+qint64 TCrossTable::CellIndex(int r, int c) const
 {
     const auto begin = FOrdered.cbegin() + FRowStart[r], end = FOrdered.cbegin() + FRowStart[r + 1];
     const auto it = std::lower_bound(begin, end, c, [](const TCell& cell, int column) { return cell.Column < column; });
-    return it != end && it->Column == c ? &it->Value : nullptr;
+    return it != end && it->Column == c ? qint64(it - FOrdered.cbegin()) : -1;
 }
 
-bool TCrossTable::HasCell(int r, int c) const { return Find(r, c) != nullptr; }
+bool TCrossTable::HasCell(int r, int c) const { return CellIndex(r, c) >= 0; }
 
 QVariant TCrossTable::Cell(int r, int c) const
 {
-    const TCrossAggregate* cell = Find(r, c);
-    return cell ? cell->Value(FAggregate) : QVariant();
+    const qint64 i = CellIndex(r, c);
+    return i >= 0 ? FOrdered[i].Value.Value(FAggregate) : QVariant();
 }
 
 int TCrossTiling::LeftRoom(int first, int end) const

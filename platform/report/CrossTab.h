@@ -74,6 +74,9 @@ public:
     bool HasCell(int r, int c) const;
     /// The aggregate of the cell at row r and column c; NULL for an empty cell.
     QVariant Cell(int r, int c) const;
+    /// Where the cell at row r and column c stands among the cells that hold records, row by row
+    /// in order and in a row by column: 0 to CellCount() - 1; -1 for an empty cell.
+    qint64 CellIndex(int r, int c) const;
     /// The aggregate of row r over all of its records.
     QVariant RowTotal(int r) const { return FRowTotals[FRowOrder[r]].Value(FAggregate); }
     /// The aggregate of column c over all of its records.
@@ -92,8 +95,6 @@ public:
 
 private:
     int Index(QList<QList<QVariant>>& keys, QMultiHash<size_t, int>& index, const QList<QVariant>& key, int levels);
-    /// The cell at row r and column c in order, or null for an empty one.
-    const TCrossAggregate* Find(int r, int c) const;
 
     Platform::TQRTotal FAggregate;
     int FRowLevels;
