@@ -201,21 +201,40 @@ void TCrossTable::Add(const QList<QVariant>& rowKey, const QList<QVariant>& colu
         FRowTotals.resize(r + 1);
     if (c >= FColumnTotals.size())
         FColumnTotals.resize(c + 1);
-    const quint64 key = quint64(r) << 32 | quint64(c);
-    auto cell = FCells.find(key);
-    if (cell == FCells.end()) {
-        if (FCells.size() >= FMaxCells)
-            throw EReportError(QStringLiteral("the cross-tab has more than %1 cells (rows by columns that hold records), "
-                                              "the most it holds")
-                                   .arg(FMaxCells));
-        cell = FCells.insert(key, {});
-        ++FCellCount;
-    }
-    cell->Add(null, number, v, integral);
+    CellOf(quint64(r) << 32 | quint64(c)).Add(null, number, v, integral);
     FRowTotals[r].Add(null, number, v, integral);
     FColumnTotals[c].Add(null, number, v, integral);
     FGrand.Add(null, number, v, integral);
     ++FRecords;
+}
+
+TCrossAggregate& TCrossTable::CellOf(quint64 key)
+{
+    const auto slot = [](quint64 k, qsizetype mask) { return qsizetype((k * 0x9e3779b97f4a7c15u) >> 32) & mask; };
+    qsizetype mask = FSlots.size() - 1;
+    qsizetype at = FSlots.isEmpty() ? 0 : slot(key, mask);
+    for (; !FSlots.isEmpty() && FSlots[at] >= 0; at = (at + 1) & mask)
+        if (FFound[FSlots[at]].first == key)
+            return FFound[FSlots[at]].second;
+    if (FFound.size() >= FMaxCells)
+        throw EReportError(QStringLiteral("the cross-tab has more than %1 cells (rows by columns that hold records), "
+                                          "the most it holds")
+                               .arg(FMaxCells));
+    FFound.emplaceBack(key, TCrossAggregate());
+    ++FCellCount;
+    if (FFound.size() * 2 > FSlots.size()) {
+        FSlots.fill(-1, std::max<qsizetype>(64, FSlots.size() * 2));
+        mask = FSlots.size() - 1;
+        for (qsizetype i = 0; i < FFound.size(); ++i) {
+            qsizetype free = slot(FFound[i].first, mask);
+            while (FSlots[free] >= 0)
+                free = (free + 1) & mask;
+            FSlots[free] = qint32(i);
+        }
+    } else {
+        FSlots[at] = qint32(FFound.size() - 1);
+    }
+    return FFound.last().second;
 }
 
 void TCrossTable::Finish()
@@ -246,14 +265,15 @@ void TCrossTable::Finish()
     };
     const QList<int> rowRank = ranks(FRowOrder), columnRank = ranks(FColumnOrder);
     FRowStart.fill(0, FRows.size() + 1);
-    for (auto it = FCells.cbegin(); it != FCells.cend(); ++it)
-        ++FRowStart[rowRank[int(it.key() >> 32)] + 1];
+    for (const auto& [key, cell] : std::as_const(FFound))
+        ++FRowStart[rowRank[int(key >> 32)] + 1];
     std::partial_sum(FRowStart.begin(), FRowStart.end(), FRowStart.begin());
     QList<qsizetype> next = FRowStart;
-    FOrdered.resize(FCells.size());
-    for (auto it = FCells.cbegin(); it != FCells.cend(); ++it)
-        FOrdered[next[rowRank[int(it.key() >> 32)]]++] = { columnRank[int(it.key() & 0xffffffffu)], it.value() };
-    FCells = {};
+    FOrdered.resize(FFound.size());
+    for (const auto& [key, cell] : std::as_const(FFound))
+        FOrdered[next[rowRank[int(key >> 32)]]++] = { columnRank[int(key & 0xffffffffu)], cell };
+    FFound = {};
+    FSlots = {};
     for (qsizetype r = 0; r + 1 < FRowStart.size(); ++r)
         std::sort(FOrdered.begin() + FRowStart[r], FOrdered.begin() + FRowStart[r + 1],
             [](const TCell& a, const TCell& b) { return a.Column < b.Column; });

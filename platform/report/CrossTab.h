@@ -108,8 +108,14 @@ private:
     QMultiHash<size_t, int> FColumnIndex;
     QList<int> FRowOrder; // row r in order is FRows[FRowOrder[r]]
     QList<int> FColumnOrder;
+    /// The cell of a first-seen row << 32 | first-seen column, made where there is none yet.
+    TCrossAggregate& CellOf(quint64 key);
+
     qint64 FCellCount = 0;
-    QHash<quint64, TCrossAggregate> FCells; // while filling: by first-seen row << 32 | first-seen column
+    // While filling: the cells as first found, with their keys, and an open-addressed table of
+    // where each is (-1: a free slot), kept at least twice as large as the cells.
+    QList<std::pair<quint64, TCrossAggregate>> FFound;
+    QList<qint32> FSlots;
     // Once finished, the cells row by row in order, and in a row by column: row r's are
     // FOrdered[FRowStart[r]] up to FOrdered[FRowStart[r + 1]].
     struct TCell {
