@@ -24,6 +24,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -710,6 +711,35 @@ private slots:
         r.Cross->SetHeaderAngle(90);
         const TQRCrossTab::TGeometry& turned = r.Cross->Geometry();
         QCOMPARE(turned.ColumnWidths.first(), turned.HeaderBoxes.first().width());
+    }
+
+    void eachCellPrintsItsValueByTheFormat()
+    {
+        TReport r(FDir.path());
+        r.Cross->SetRowFields("region,store");
+        r.Cross->SetColumnFields("year,month");
+        r.Cross->SetValueField("amount");
+        r.Cross->SetFormat("#,##0.00");
+        const TCrossTable& table = r.Cross->Table();
+        const TQRCrossTab::TGeometry& g = r.Cross->Geometry();
+        QSet<qint64> places;
+        for (int row = 0; row <= table.RowCount(); ++row)
+            for (int c = 0; c <= table.ColumnCount(); ++c) {
+                const bool totalRow = row == table.RowCount(), totalColumn = c == table.ColumnCount();
+                const QVariant value = totalRow ? (totalColumn ? table.GrandTotal() : table.ColumnTotal(c))
+                                                : (totalColumn ? table.RowTotal(row) : table.Cell(row, c));
+                QCOMPARE(g.Text(table, row, c), r.Report.FormatValue(value, "#,##0.00"));
+                if (!totalRow && !totalColumn) {
+                    const qint64 place = table.CellIndex(row, c);
+                    QCOMPARE(place >= 0, table.HasCell(row, c));
+                    if (place >= 0)
+                        places.insert(place);
+                }
+            }
+        // Each cell that holds records has a place of its own among them.
+        QCOMPARE(places.size(), table.CellCount());
+        QVERIFY(table.CellCount() < qint64(table.RowCount()) * table.ColumnCount());
+        QCOMPARE(*std::max_element(places.cbegin(), places.cend()), table.CellCount() - 1);
     }
 
     void pagesRepeatTheHeadersAndNeverSplitAColumn_data()
