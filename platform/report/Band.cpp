@@ -53,25 +53,19 @@ void TQRBand::Print(qint16 OfsX, qint16 OfsY)
     PrintFrame(r);
 }
 
-bool TQRBand::TakesSizeWhilePrinting() const
+bool TQRBand::AnyPrintable(bool (TQRPrintable::*asked)() const) const
 {
     for (const QObject* child : children()) {
         const auto* printable = qobject_cast<const TQRPrintable*>(child);
-        if (printable && printable->Enabled() && printable->TakesSizeWhilePrinting())
+        if (printable && printable->Enabled() && (printable->*asked)())
             return true;
     }
     return false;
 }
 
-bool TQRBand::PrintedWhileCounting() const
-{
-    for (const QObject* child : children()) {
-        const auto* printable = qobject_cast<const TQRPrintable*>(child);
-        if (printable && printable->Enabled() && printable->PrintedWhileCounting())
-            return true;
-    }
-    return false;
-}
+bool TQRBand::TakesSizeWhilePrinting() const { return AnyPrintable(&TQRPrintable::TakesSizeWhilePrinting); }
+
+bool TQRBand::PrintedWhileCounting() const { return AnyPrintable(&TQRPrintable::PrintedWhileCounting); }
 
 void TQRBand::Paint()
 {

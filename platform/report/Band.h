@@ -61,6 +61,9 @@ protected:
     void Paint() override;
 
 private:
+    // True when an enabled printable in the band answers the question asked of it with true.
+    bool AnyPrintable(bool (TQRPrintable::*asked)() const) const;
+
     Platform::TQRBandType FBandType = Platform::rbDetail;
     bool FAlignToBottom = false;
     bool FForceNewColumn = false;
