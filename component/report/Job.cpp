@@ -37,11 +37,6 @@
 using namespace Platform;
 using namespace Skewline::Gdi;
 
-EJobUsage::EJobUsage(const QString& problem)
-    : std::runtime_error(problem.toStdString())
-{
-}
-
 namespace {
 
 // The largest image a job draws, a side; past it a label would only cost time and memory.

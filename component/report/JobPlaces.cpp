@@ -124,6 +124,11 @@ QString JobPaths::InsideFolder(const QString& root, const QString& name, const Q
     throw outside();
 }
 
+EJobUsage::EJobUsage(const QString& problem)
+    : std::runtime_error(problem.toStdString())
+{
+}
+
 struct TJobPlaces::TPrivate {
     QString InputDir; // canonical: where jobs' files are read from
     QString OutputDir; // canonical, or empty: outputs from the working folder
