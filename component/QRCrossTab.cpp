@@ -468,9 +468,10 @@ TCrossTiling TQRCrossTab::Tiling() const
     const long double down = page.height() - v[TQRPage::Top] - v[TQRPage::Bottom] - bands;
     const auto pixels = [](long double units) { return int(std::floor(units * Units::ScreenPpi / Units::PerInch + 1e-6L)); };
     t.PageWidth = pixels(across);
-    t.PageRoom = pixels(down);
-    // Where it stands in a run, the room the run has left below it on this page.
+    // Where it stands in a run, the room the run leaves it: on this page below it, on further
+    // pages below their headers, the group headers printed again among them.
     const TQRRun* run = Run();
+    t.PageRoom = run ? pixels(run->FurtherRoom()) : pixels(down);
     t.FirstRoom = run ? pixels(run->RoomLeft() - SizeValue(szTop)) : pixels(down - SizeValue(szTop));
     return t;
 }

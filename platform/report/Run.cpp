@@ -459,6 +459,26 @@ long double TQRRun::BreakPage()
     return FTop;
 }
 
+long double TQRRun::FurtherRoom() const
+{
+    // As StartPage() and ReprintGroupHeaders() lay a page out.
+    const TQRPage& values = FReport.Page();
+    long double top = values.Values[TQRPage::Top];
+    long double bottom = FReport.PageSize().height() - values.Values[TQRPage::Bottom];
+    for (const TQRBand* band : FBands) {
+        if (qobject_cast<const TQRChildBand*>(band))
+            continue;
+        if (band->BandType() == rbPageHeader || (band->BandType() == rbColumnHeader && !qobject_cast<const TQRGroup*>(band)))
+            top += ChainHeight(*band);
+        else if (band->BandType() == rbPageFooter)
+            bottom -= ChainHeight(*band);
+    }
+    for (qsizetype g = 0; g < FOpenGroups; ++g)
+        if (FGroups[g].Header->ReprintOnNewPage())
+            top += ChainHeight(*FGroups[g].Header);
+    return bottom - top;
+}
+
 void TQRRun::Occupy(long double bottom) { FOccupied = std::max(FOccupied, bottom); }
 
 void TQRRun::PrintTypes(TQRBandType type, bool body)

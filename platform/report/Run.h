@@ -156,6 +156,9 @@ public:
 
     /// While a band prints: the room from the band's top down to the page's footers, in report units.
     long double RoomLeft() const { return FLimit - FTop; }
+    /// The room a page after this one leaves below its headers, in report units: its page and
+    /// column headers and the open groups' headers printed again stand above it, its footers below.
+    long double FurtherRoom() const;
     /// From within a printable's Print: ends the page (its footers print) and starts the next, with
     /// its page and column headers and the group headers that print again, as a page break between
     /// bands does. Returns where on the new page (report units from the paper's top) the band

@@ -828,6 +828,44 @@ private slots:
         }
     }
 
+    // A cross-tab in a group's footer continues on pages that start with the group's header printed
+    // again: its further pages take their room below that header, and nothing runs into the
+    // page footer.
+    void furtherPagesLeaveRoomForReprintedGroupHeaders()
+    {
+        TReport r(FDir.path(), "SELECT * FROM sales ORDER BY year");
+        r.Report.Page().Values[TQRPage::Length] = 700;
+        auto* footer = new TQRBand(&r.Report);
+        footer->setObjectName("Footer");
+        footer->SetBandType(rbPageFooter);
+        footer->SetBounds(58, 0, 700, 20);
+        auto* number = new TQRSysData(footer);
+        number->setObjectName("Number");
+        number->SetData(qrsPageNumber);
+        number->SetBounds(0, 2, 80, 15);
+        auto* group = new TQRGroup(&r.Report);
+        group->setObjectName("Year");
+        group->SetBandType(rbGroupHeader);
+        group->SetBounds(58, 0, 700, 60);
+        group->SetExpression("year");
+        group->SetReprintOnNewPage(true);
+        group->SetFooterBandName("Summary");
+        auto* year = new TQRDBText(group);
+        year->setObjectName("YearText");
+        year->SetDataField("year");
+        year->SetBounds(0, 2, 80, 15);
+        r.Band->SetBandType(rbGroupFooter);
+        r.Cross->SetRowFields("region,store,kind");
+        r.Cross->SetColumnFields("month");
+        r.Cross->SetValueField("amount");
+        const QList<TRecordedPage> pages = r.Report.PreparePages();
+        QVERIFY2(pages.size() >= 4, qPrintable(QString::number(pages.size())));
+        QStringList cuts;
+        for (const TQRCut& cut : r.Report.Cuts())
+            cuts.append(cut.Description());
+        QVERIFY2(cuts.isEmpty(), qPrintable(cuts.join('\n')));
+    }
+
     void printedPagesAreThePreviews()
     {
         TReport r(FDir.path());
