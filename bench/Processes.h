@@ -3,9 +3,13 @@
 
 // Whole processes as the benchmarks time and measure them.
 
+#include <benchmark/benchmark.h>
+
 #include <QByteArray>
 #include <QFile>
+#include <QString>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -58,4 +62,45 @@ inline TProcessRun RunProcess(std::vector<std::string> args)
     run.CpuSeconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     posix_spawn_file_actions_destroy(&actions);
     return run;
+}
+
+// The middle of the values; 0 for none.
+inline double Median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+    return values[values.size() / 2];
+}
+
+// One program of a comparison: how it is started, what it writes, and what its runs took.
+struct TContender {
+    std::string Name;
+    std::vector<std::string> Command;
+    QString Output;
+    std::vector<double> Seconds, CpuSeconds;
+};
+
+// The contenders as processes in turns, one round a benchmark iteration, their order turning each
+// round so none always runs first; an iteration's time is the first contender's. False, the
+// benchmark skipped with the failing one named, when one does not run to a clean end.
+inline bool RunInTurns(benchmark::State& state, std::vector<TContender>& contenders)
+{
+    size_t round = 0;
+    for (auto _ : state) {
+        for (size_t i = 0; i < contenders.size(); ++i) {
+            TContender& contender = contenders[(round + i) % contenders.size()];
+            const TProcessRun run = RunProcess(contender.Command);
+            if (!run.Ok) {
+                state.SkipWithError((contender.Name + " failed: " + contender.Command[0]).c_str());
+                return false;
+            }
+            contender.Seconds.push_back(run.Seconds);
+            contender.CpuSeconds.push_back(run.CpuSeconds);
+            if (&contender == &contenders.front())
+                state.SetIterationTime(run.Seconds);
+        }
+        ++round;
+    }
+    return true;
 }

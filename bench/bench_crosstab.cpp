@@ -58,51 +58,25 @@ QString Database(int records)
     return path;
 }
 
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
-}
-
-struct TContender {
-    std::vector<std::string> Command;
-    QString Pdf;
-    std::vector<double> Seconds, CpuSeconds;
-};
-
 void CrossTabAgainstFloor(benchmark::State& state)
 {
     const int records = int(state.range(0));
     const QString database = Database(records);
     const auto pdf = [records](const char* name) { return Folder().filePath(QString("%1-%2.pdf").arg(name).arg(records)); };
     std::vector<TContender> contenders {
-        { { SKEWLINE_RENDER, "--report", BENCH_CROSSTAB_LAYOUT, "--data", database.toStdString(), pdf("crosstab").toStdString() },
+        { "skewline-render", { SKEWLINE_RENDER, "--report", BENCH_CROSSTAB_LAYOUT, "--data", database.toStdString(), pdf("crosstab").toStdString() },
             pdf("crosstab"), {}, {} },
-        { { BENCH_CROSSTAB_FLOOR, database.toStdString(), pdf("floor").toStdString() }, pdf("floor"), {}, {} },
-        { { QCoreApplication::applicationFilePath().toStdString(), "--print-once", BENCH_CROSSTAB_LAYOUT, database.toStdString(),
+        { "floor", { BENCH_CROSSTAB_FLOOR, database.toStdString(), pdf("floor").toStdString() }, pdf("floor"), {}, {} },
+        { "program", { QCoreApplication::applicationFilePath().toStdString(), "--print-once", BENCH_CROSSTAB_LAYOUT, database.toStdString(),
               pdf("program").toStdString() },
             pdf("program"), {}, {} },
     };
-    size_t round = 0;
-    for (auto _ : state) {
-        for (size_t i = 0; i < contenders.size(); ++i) {
-            TContender& contender = contenders[(round + i) % contenders.size()];
-            const TProcessRun run = RunProcess(contender.Command);
-            if (!run.Ok) {
-                state.SkipWithError(("failed: " + contender.Command[0]).c_str());
-                return;
-            }
-            contender.Seconds.push_back(run.Seconds);
-            contender.CpuSeconds.push_back(run.CpuSeconds);
-            if (&contender == &contenders[0])
-                state.SetIterationTime(run.Seconds);
-        }
-        ++round;
-    }
+    if (!RunInTurns(state, contenders))
+        return;
     QString why;
-    const std::optional<TPdfPages> report = PdfWords(contenders[0].Pdf, &why);
-    const std::optional<TPdfPages> floor = report ? PdfWords(contenders[1].Pdf, &why) : std::nullopt;
-    const std::optional<TPdfPages> program = floor ? PdfWords(contenders[2].Pdf, &why) : std::nullopt;
+    const std::optional<TPdfPages> report = PdfWords(contenders[0].Output, &why);
+    const std::optional<TPdfPages> floor = report ? PdfWords(contenders[1].Output, &why) : std::nullopt;
+    const std::optional<TPdfPages> program = floor ? PdfWords(contenders[2].Output, &why) : std::nullopt;
     if (!report || !floor || !program) {
         state.SkipWithError(("no ratio: the words cannot be compared: " + why).toStdString().c_str());
         return;

@@ -213,14 +213,6 @@ void PrintRecords(benchmark::State& state)
 BENCHMARK(PrintRecords)->Name("BM_Pdf1000Records")->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(PrintRecords)->Name("BM_Pdf100000Records")->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(1);
 
-double Median(std::vector<double> values)
-{
-    if (values.empty())
-        return 0;
-    std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
-    return values[values.size() / 2];
-}
-
 // A Python that has ReportLab, or an empty text: the interpreter itself, not a launcher in front
 // of it (such as pyenv's), whose start would count against ReportLab.
 std::string PythonWithReportLab()
@@ -251,14 +243,6 @@ double LoadAverage()
     return getloadavg(&load, 1) == 1 ? load : 0;
 }
 
-// One program of the comparison: how it is started, and what its runs took.
-struct TContender {
-    std::string Name;
-    std::vector<std::string> Command;
-    QString Pdf;
-    std::vector<double> Seconds, CpuSeconds;
-};
-
 // The report, the floor, the render tool and (where found) ReportLab, each a process of its own,
 // printing the same report over `rows` records: one round a benchmark iteration, the programs' order turning each
 // round so none always runs first; the benchmark's time is the report's.
@@ -279,28 +263,14 @@ void ReportAgainstFloor(benchmark::State& state)
     if (!python.empty())
         contenders.push_back({ "reportlab", { python, BENCH_DATA_REPORTLAB, database.toStdString(), pdf("reportlab").toStdString() }, pdf("reportlab"), {}, {} });
     const double load = LoadAverage();
-    size_t round = 0;
-    for (auto _ : state) {
-        for (size_t i = 0; i < contenders.size(); ++i) {
-            TContender& contender = contenders[(round + i) % contenders.size()];
-            const TProcessRun run = RunProcess(contender.Command);
-            if (!run.Ok) {
-                state.SkipWithError((contender.Name + " failed: " + contender.Command[0]).c_str());
-                return;
-            }
-            contender.Seconds.push_back(run.Seconds);
-            contender.CpuSeconds.push_back(run.CpuSeconds);
-            if (contender.Name == "report")
-                state.SetIterationTime(run.Seconds);
-        }
-        ++round;
-    }
+    if (!RunInTurns(state, contenders))
+        return;
     // pdftotext takes longer over these files than the programs took to write them: the files are
     // read at once.
     std::vector<QString> why(contenders.size());
     std::vector<std::future<std::optional<TPdfPages>>> reading;
     for (size_t i = 0; i < contenders.size(); ++i)
-        reading.push_back(std::async(std::launch::async, [&, i] { return PdfWords(contenders[i].Pdf, &why[i]); }));
+        reading.push_back(std::async(std::launch::async, [&, i] { return PdfWords(contenders[i].Output, &why[i]); }));
     std::vector<std::optional<TPdfPages>> words;
     for (auto& read : reading)
         words.push_back(read.get());
@@ -314,7 +284,7 @@ void ReportAgainstFloor(benchmark::State& state)
         return;
     }
     const auto seconds = [](const TContender& c) { return Median(c.Seconds); };
-    const auto bytes = [](const TContender& c) { return double(QFileInfo(c.Pdf).size()); };
+    const auto bytes = [](const TContender& c) { return double(QFileInfo(c.Output).size()); };
     const TContender &report = contenders[0], &floor = contenders[1];
     state.counters["load"] = load;
     state.counters["pages"] = double(reportWords->size());

@@ -73,48 +73,20 @@ QString Differences(const QString& a, const QString& b)
     return QString::fromLocal8Bit(python.readAllStandardOutput()).trimmed();
 }
 
-double Median(std::vector<double> values)
-{
-    if (values.empty())
-        return 0;
-    std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
-    return values[values.size() / 2];
-}
-
-struct TContender {
-    std::vector<std::string> Command;
-    QString Path;
-    std::vector<double> Seconds, CpuSeconds;
-};
-
 void XlsxAgainstFloor(benchmark::State& state)
 {
     const int rows = int(state.range(0));
     const QString database = SalesDatabase(rows);
     const auto out = [rows](const char* name) { return Folder().filePath(QString("%1-%2.xlsx").arg(name).arg(rows)); };
     std::vector<TContender> contenders {
-        { { QCoreApplication::applicationFilePath().toStdString(), "--write-once", BENCH_XLSX_LAYOUT, database.toStdString(),
+        { "report", { QCoreApplication::applicationFilePath().toStdString(), "--write-once", BENCH_XLSX_LAYOUT, database.toStdString(),
               out("report").toStdString() },
             out("report"), {}, {} },
-        { { BENCH_XLSX_FLOOR, database.toStdString(), out("floor").toStdString() }, out("floor"), {}, {} },
+        { "floor", { BENCH_XLSX_FLOOR, database.toStdString(), out("floor").toStdString() }, out("floor"), {}, {} },
     };
-    size_t round = 0;
-    for (auto _ : state) {
-        for (size_t i = 0; i < contenders.size(); ++i) {
-            TContender& contender = contenders[(round + i) % contenders.size()];
-            const TProcessRun run = RunProcess(contender.Command);
-            if (!run.Ok) {
-                state.SkipWithError(("failed: " + contender.Command[0]).c_str());
-                return;
-            }
-            contender.Seconds.push_back(run.Seconds);
-            contender.CpuSeconds.push_back(run.CpuSeconds);
-            if (&contender == &contenders[0])
-                state.SetIterationTime(run.Seconds);
-        }
-        ++round;
-    }
-    if (const QString differs = Differences(contenders[0].Path, contenders[1].Path); !differs.isEmpty()) {
+    if (!RunInTurns(state, contenders))
+        return;
+    if (const QString differs = Differences(contenders[0].Output, contenders[1].Output); !differs.isEmpty()) {
         state.SkipWithError(("no ratio: the floor does not write what the report writes: " + differs).toStdString().c_str());
         return;
     }
@@ -122,7 +94,7 @@ void XlsxAgainstFloor(benchmark::State& state)
     state.counters["us_per_record"] = Median(contenders[0].Seconds) * 1e6 / rows;
     state.counters["x_floor"] = Median(contenders[0].Seconds) / Median(contenders[1].Seconds);
     state.counters["x_floor_cpu"] = Median(contenders[0].CpuSeconds) / Median(contenders[1].CpuSeconds);
-    state.counters["x_floor_size"] = double(QFileInfo(contenders[0].Path).size()) / double(QFileInfo(contenders[1].Path).size());
+    state.counters["x_floor_size"] = double(QFileInfo(contenders[0].Output).size()) / double(QFileInfo(contenders[1].Output).size());
 }
 
 // Seven rounds at each size; the rounds are the repetitions.
