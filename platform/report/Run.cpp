@@ -36,18 +36,26 @@ void TQRTotalValue::Add(const QVariant& value)
     if (value.isNull())
         return;
     ++FCount;
-    bool number = false;
-    const double v = value.toDouble(&number);
+    // A record's numbers come mostly as the database's own integers and doubles, read as they are.
+    const int type = value.typeId();
+    bool number = true;
+    const double v = type == QMetaType::Double ? *static_cast<const double*>(value.constData())
+        : type == QMetaType::LongLong          ? double(*static_cast<const qlonglong*>(value.constData()))
+        : type == QMetaType::Int               ? double(*static_cast<const int*>(value.constData()))
+                                               : value.toDouble(&number);
     if (!number || !std::isfinite(v))
         return;
     ++FNumbers;
     FSum += v;
-    const int type = value.typeId();
     FIntegral = FIntegral && type != QMetaType::Double && type != QMetaType::Float && v == std::trunc(v);
-    if (FMin.isNull() || v < FMin.toDouble())
+    if (FMin.isNull() || v < FMinNumber) {
         FMin = value;
-    if (FMax.isNull() || v > FMax.toDouble())
+        FMinNumber = v;
+    }
+    if (FMax.isNull() || v > FMaxNumber) {
         FMax = value;
+        FMaxNumber = v;
+    }
 }
 
 QVariant TQRTotalValue::Value(TQRTotal kind) const

@@ -49,6 +49,8 @@ private:
     bool FIntegral = true;
     QVariant FMin;
     QVariant FMax;
+    double FMinNumber = 0; // FMin and FMax as numbers, while they are not null
+    double FMaxNumber = 0;
 };
 
 /// What a run tells as it prints, for an output that needs the report's structure rather than its
@@ -135,6 +137,10 @@ public:
     QVariant FieldValue(const QString& field) const;
     /// Whether the data set has the named field.
     bool HasField(const QString& field) const { return FFieldIndex.contains(field); }
+    /// Where a field stands among the record's values, for FieldAt(); -1 for a field it lacks.
+    int FieldIndex(const QString& field) const { return FFieldIndex.value(field, -1); }
+    /// The current record's value at a place FieldIndex() gave; a null value for -1.
+    QVariant FieldAt(int index) const { return index >= 0 && index < FRecord.size() ? FRecord.at(index) : QVariant(); }
     /// The formatter of the report's locale, which the run's values print through.
     const TValueFormatter& Formatter() const { return FFormatter; }
     /// A value as text in the report's locale, by format.

@@ -431,9 +431,10 @@ private:
         TSheetCell Cell; // all but the value
         bool DateFormat = false; // a Format that reads an ISO text as a date
         bool Stretches = false; // its height is worked out at each print
-        // Whether the records of the run FieldsOf hold Field: a run's fields stay as it began.
+        // Where the records of the run FieldsOf hold Field (-1: they lack it): a run's fields stay
+        // as it began.
         const TQRRun* FieldsOf = nullptr;
-        bool HasField = false;
+        int FieldIndex = -1;
     };
     struct TBandCells {
         TSheetBand Band; // all but the cells and the height
@@ -576,9 +577,9 @@ private:
             }
             if (labelCell.FieldsOf != &run) {
                 labelCell.FieldsOf = &run;
-                labelCell.HasField = run.HasField(cell.Field);
+                labelCell.FieldIndex = run.FieldIndex(cell.Field);
             }
-            QVariant value = cell.Total != qrtNone ? run.TotalValue(text) : labelCell.HasField ? run.FieldValue(cell.Field) : QVariant();
+            QVariant value = cell.Total != qrtNone ? run.TotalValue(text) : run.FieldAt(labelCell.FieldIndex);
             const int type = value.typeId();
             if (value.isNull() || !value.isValid())
                 value = QVariant();
