@@ -107,6 +107,19 @@ QJsonObject ReadBack(const QString& path)
     return QJsonDocument::fromJson(python.readAllStandardOutput()).object();
 }
 
+// The report written as a workbook into path through a device, as a program writes one, and read
+// back by openpyxl; empty where either fails.
+QJsonObject WrittenAndReadBack(TQuickRep& report, const QString& path)
+{
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly))
+            return {};
+        Xlsx::WriteReport(report, file);
+    }
+    return ReadBack(path);
+}
+
 // The rotation a cell shows: the file keeps -1 to -90 as 91 to 180.
 int Rotation(const QJsonObject& cell)
 {
@@ -385,12 +398,7 @@ private slots:
         }
         QTemporaryDir dir;
         const QString path = dir.filePath("trees.xlsx");
-        {
-            QFile file(path);
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            Xlsx::WriteReport(report, file);
-        }
-        const QJsonObject book = ReadBack(path);
+        const QJsonObject book = WrittenAndReadBack(report, path);
         QVERIFY2(!book.isEmpty(), "openpyxl reads the workbook");
         const QJsonObject cells = book["cells"].toObject();
         QCOMPARE(book["name"].toString(), QString("Trees"));
@@ -450,12 +458,7 @@ private slots:
         QObject::connect(label, &TQRCustomLabel::OnPrint, [&prints](QObject*, QString& value) { value = QString("row %1").arg(++prints); });
         QTemporaryDir dir;
         const QString path = dir.filePath("handled.xlsx");
-        {
-            QFile file(path);
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            Xlsx::WriteReport(report, file);
-        }
-        const QJsonObject book = ReadBack(path);
+        const QJsonObject book = WrittenAndReadBack(report, path);
         QVERIFY2(!book.isEmpty(), "openpyxl reads the workbook");
         const QJsonObject cells = book["cells"].toObject();
         QCOMPARE(book["rows"].toInt(), 3);
@@ -588,12 +591,8 @@ private slots:
         pdf.Resolution = 300;
         report->PrintToPdf(pdf);
         const QString path = dir.filePath("report.xlsx");
-        {
-            QFile file(path);
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            Xlsx::WriteReport(*report, file);
-        }
-        const QJsonObject book = ReadBack(path);
+        const QJsonObject book = WrittenAndReadBack(*report, path);
+        QVERIFY2(!book.isEmpty(), "the workbook is written and openpyxl reads it");
         QSet<QString> sheetWords;
         const QJsonObject cells = book["cells"].toObject();
         for (auto it = cells.begin(); it != cells.end(); ++it)
@@ -766,12 +765,7 @@ private slots:
         cross->HeaderFont().SetStyle(TFontStyles(fsBold));
         QTemporaryDir dir;
         const QString path = dir.filePath("pivot.xlsx");
-        {
-            QFile file(path);
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            Xlsx::WriteReport(report, file);
-        }
-        const QJsonObject book = ReadBack(path);
+        const QJsonObject book = WrittenAndReadBack(report, path);
         QVERIFY2(!book.isEmpty(), "openpyxl reads the workbook");
         const QJsonObject cells = book["cells"].toObject();
         const TCrossTable& table = cross->Table();
@@ -1003,12 +997,7 @@ private slots:
         report->SetDataFolder(QFileInfo(SKEWLINE_CROSSTAB_EXAMPLE).absolutePath());
         QTemporaryDir dir;
         const QString path = dir.filePath("crosstab.xlsx");
-        {
-            QFile file(path);
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            Xlsx::WriteReport(*report, file);
-        }
-        const QJsonObject book = ReadBack(path);
+        const QJsonObject book = WrittenAndReadBack(*report, path);
         QVERIFY2(!book.isEmpty(), "openpyxl reads the workbook");
         const QJsonObject cells = book["cells"].toObject();
 
