@@ -149,6 +149,8 @@ public:
         QRectF InkBound(const QString& text) const;
         /// Texts measured lately, shared by every font of this face whatever its escapement.
         mutable QHash<QString, TMeasure> Measured;
+        /// The characters of the texts in Measured: past a mebicharacter they are measured afresh.
+        mutable qsizetype MeasuredChars = 0;
         /// Each common character's ink box from its baseline start, and its advance, once measured.
         struct TGlyphBox {
             QRectF Ink; ///< the character's ink from its baseline start
@@ -170,6 +172,8 @@ public:
         mutable QHash<QString, TShaped> ShapedTexts;
         /// The texts drawn before those, kept until the newer fill up.
         mutable QHash<QString, TShaped> ShapedBefore;
+        /// The characters of the texts in ShapedTexts.
+        mutable qsizetype ShapedChars = 0;
         /// The font the shaped texts are shaped in.
         mutable QFont ShapedIn;
     };

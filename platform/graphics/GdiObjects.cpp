@@ -113,22 +113,29 @@ const TFontObject::TRealization& TFontObject::Realization() const
     if (realized.size() >= 64)
         realized.erase(realized.begin());
     realized.push_back(std::make_shared<const TRealization>(
-        TRealization { key, font, fm.ascent(), fm.descent(), fm.height(), fm.averageCharWidth(), {}, {}, {}, {}, {} }));
+        TRealization { key, font, fm.ascent(), fm.descent(), fm.height(), fm.averageCharWidth(), {}, 0, {}, {}, {}, 0, {} }));
     FRealization = realized.back();
     return *FRealization;
 }
 
 namespace {
 
+// The longest text whose shape a font keeps.
+constexpr qsizetype LongestKept = 255;
+
 // The text's entry among the realization's measured texts, made with its width where it has none.
 TFontObject::TMeasure& MeasuredEntry(const TFontObject::TRealization& font, const QString& text)
 {
     auto it = font.Measured.find(text);
     if (it == font.Measured.end()) {
+
         // Enough for a page of cross-tab cells measured for their columns and then drawn; a few
         // hundred kilobytes at most.
-        if (font.Measured.size() >= 16384)
+        if (font.Measured.size() >= 16384 || font.MeasuredChars + text.size() > (1 << 20)) {
             font.Measured.clear();
+            font.MeasuredChars = 0;
+        }
+        font.MeasuredChars += text.size();
         it = font.Measured.insert(text, TFontObject::TMeasure { QFontMetrics(font.Font).horizontalAdvance(text), QRect(), false });
     }
     return *it;
@@ -220,7 +227,7 @@ const QList<QGlyphRun>* TFontObject::TRealization::Shaped(const QString& text, c
     // Shaping lays a text out afresh at every draw, and a report draws the same few texts over
     // and over: a store's name, a price, a date. Only common characters, whose shaping is the
     // same in any context, and plain fonts, whose decoration Qt draws alike either way, are kept.
-    if (Font.underline() || Font.strikeOut() || Font.overline() || text.isEmpty())
+    if (Font.underline() || Font.strikeOut() || Font.overline() || text.isEmpty() || text.size() > LongestKept)
         return nullptr;
     for (QChar ch : text)
         if (!Common(ch.unicode()))
@@ -228,6 +235,7 @@ const QList<QGlyphRun>* TFontObject::TRealization::Shaped(const QString& text, c
     if (deviceFont != ShapedIn) {
         ShapedTexts.clear();
         ShapedBefore.clear();
+        ShapedChars = 0;
         ShapedIn = deviceFont;
     }
     auto it = ShapedTexts.find(text);
@@ -236,8 +244,12 @@ const QList<QGlyphRun>* TFontObject::TRealization::Shaped(const QString& text, c
         auto before = ShapedBefore.find(text);
         const bool seen = before != ShapedBefore.end();
         TShaped known = seen ? std::move(*before) : TShaped();
-        if (ShapedTexts.size() >= 4096)
+        // A generation holds 4,096 texts or 256 Ki characters, whichever it reaches first.
+        if (ShapedTexts.size() >= 4096 || ShapedChars + text.size() > (1 << 18)) {
             ShapedBefore = std::exchange(ShapedTexts, {});
+            ShapedChars = 0;
+        }
+        ShapedChars += text.size();
         it = ShapedTexts.insert(text, std::move(known));
         // A text seen once, such as a record's number, is drawn as a text: shaping it into glyph
         // runs costs more than drawing it, and pays only when the text comes again.

@@ -122,7 +122,13 @@ void TCutWatch::TextOut(
 QRectF TCutWatch::OutlineInk(const QString& text, const TFontObject::TRealization& font, const QTransform& place)
 {
     // The glyphs' outlines, not their box: a turned box's corners are mostly blank. A page's
-    // repeated captions cross their boxes alike on every page: their outlines are kept.
+    // repeated captions cross their boxes alike on every page: their outlines are kept, a long
+    // text's not.
+    if (text.size() > 1024) {
+        QPainterPath outline;
+        outline.addText(QPointF(0, font.Ascent), font.Font, text);
+        return place.map(outline).boundingRect();
+    }
     const std::pair<QFont, QString> key { font.Font, text };
     auto it = FOutlines.find(key);
     if (it == FOutlines.end()) {

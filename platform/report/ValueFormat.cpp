@@ -145,8 +145,10 @@ QString TValueFormatter::Number(long double value, const TValueFormat& format) c
 QString TValueFormatter::Format(const QVariant& value, const TValueFormat& valueFormat) const
 {
     // What a text prints as by a pattern follows from the two alone, the locale being the
-    // formatter's: parsing it and laying the pattern out again is the costly part.
-    if (!valueFormat.Number && !valueFormat.Text.isEmpty() && value.typeId() == QMetaType::QString) {
+    // formatter's: parsing it and laying the pattern out again is the costly part. Only texts a
+    // date or time could be are kept, so that the kept ones stay small.
+    if (!valueFormat.Number && !valueFormat.Text.isEmpty() && value.typeId() == QMetaType::QString
+        && value.toString().size() <= 64) {
         std::pair<QString, QString> key { value.toString(), valueFormat.Text };
         if (const auto it = FDates.constFind(key); it != FDates.cend())
             return *it;

@@ -233,6 +233,30 @@ private slots:
         QCOMPARE(measure.Ink, ArialMetrics().tightBoundingRect(text).translated(0, ArialMetrics().ascent()));
     }
 
+    // What a font keeps of the texts it measured and drew is bounded by their characters, not only
+    // by their number: long texts from the data cannot make it hold any amount of memory, and
+    // each is still measured and drawn right.
+    void longTextsKeepTheFontsMemoryBounded()
+    {
+        TSurface s(300, 40);
+        const TFontObject::TRealization& realized = s.Font.Handle()->Realization();
+        for (int i = 0; i < 40; ++i) {
+            const QString text = QString(50000, QChar(u'a' + i % 26)) + QString::number(i);
+            QCOMPARE(realized.Width(text), QFontMetrics(realized.Font).horizontalAdvance(text));
+            QVERIFY2(realized.MeasuredChars <= (1 << 20), qPrintable(QString::number(realized.MeasuredChars)));
+        }
+        // Texts drawn twice are shaped and kept, to a bound of characters.
+        for (int i = 0; i < 3000; ++i) {
+            const QString text = QString(200, QChar(u'a' + i % 26)) + QString::number(i);
+            for (int twice = 0; twice < 2; ++twice) {
+                RECT r { 0, 0, 300, 40 };
+                DrawText(s.Dc.get(), text, int(text.size()), r, DT_LEFT | DT_NOPREFIX);
+            }
+            QVERIFY2(realized.ShapedChars <= (1 << 18), qPrintable(QString::number(realized.ShapedChars)));
+        }
+        QVERIFY2(!realized.ShapedBefore.isEmpty(), "the texts filled a generation");
+    }
+
     void escapementTurnsCounterClockwiseAboutTheCellCorner()
     {
         TSurface s(200, 200);
